@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace kq {
+
+// Message boxes, questions, the open-file dialog and the beep.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    // A warning box with one OK button.
+    virtual void Warn(const QString &text, const QString &title = {}) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool Ask(const QString &text, const QString &title = {}) = 0;
+    // An open-file dialog; the empty text when it was cancelled.
+    virtual QString OpenFileName(const QString &title, const QString &directory, const QString &filter) = 0;
+    virtual void Beep() = 0;
+};
+
+} // namespace kq

@@ -1,0 +1,202 @@
+#include "core/records/Attendance.h"
+
+#include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
+#include "core/records/FileSync.h"
+#include "core/records/Text.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace kq {
+
+namespace {
+constexpr int kStatusOffset = 20;
+constexpr int kRemarkOffset = 1684;
+constexpr int kMarkerOffset = 3348;
+constexpr int kYearsOffset = 3352;
+constexpr char kMarker[4] = {'K', 'Q', 'Y', '1'};
+
+bool ValidSlot(int position, int month)
+{
+    return position >= 0 && position < kPositions && month >= 0 && month < kMonthSlots;
+}
+} // namespace
+
+AttendanceRecord::AttendanceRecord() : m_bytes(kAttendanceRecordLength, '\0') {}
+
+AttendanceRecord AttendanceRecord::FromBytes(const QByteArray &bytes)
+{
+    AttendanceRecord r;
+    r.m_bytes = bytes.left(kAttendanceRecordLength);
+    r.m_bytes.append(QByteArray(kAttendanceRecordLength - r.m_bytes.size(), '\0'));
+    return r;
+}
+
+QString AttendanceRecord::StaffKey() const
+{
+    return DecodeText(QByteArrayView(m_bytes).first(10));
+}
+
+void AttendanceRecord::SetStaffKey(const QString &key)
+{
+    PutBytes(m_bytes, 0, EncodeField(key, 10));
+}
+
+double AttendanceRecord::RecordDate() const
+{
+    return GetF64(m_bytes, 10);
+}
+
+void AttendanceRecord::SetRecordDate(double value)
+{
+    PutF64(m_bytes, 10, value);
+}
+
+std::int32_t AttendanceRecord::StatusWord(int position, int month) const
+{
+    return ValidSlot(position, month) ? GetI32(m_bytes, kStatusOffset + Offset(position, month)) : 0;
+}
+
+void AttendanceRecord::SetStatusWord(int position, int month, std::int32_t word)
+{
+    if (ValidSlot(position, month))
+        PutI32(m_bytes, kStatusOffset + Offset(position, month), word);
+}
+
+std::int32_t AttendanceRecord::RemarkPointer(int position, int month) const
+{
+    return ValidSlot(position, month) ? GetI32(m_bytes, kRemarkOffset + Offset(position, month)) : 0;
+}
+
+void AttendanceRecord::SetRemarkPointer(int position, int month, std::int32_t pointer)
+{
+    if (ValidSlot(position, month))
+        PutI32(m_bytes, kRemarkOffset + Offset(position, month), pointer);
+}
+
+bool AttendanceRecord::HasMarker() const
+{
+    return m_bytes.mid(kMarkerOffset, 4) == QByteArray(kMarker, 4);
+}
+
+int AttendanceRecord::YearOf(int month) const
+{
+    if (month < 1 || month > 12 || !HasMarker())
+        return 0;
+    return static_cast<std::uint16_t>(GetI16(m_bytes, kYearsOffset + 2 * (month - 1)));
+}
+
+void AttendanceRecord::SetYear(int month, int year)
+{
+    if (month < 1 || month > 12)
+        return;
+    if (!HasMarker()) {
+        PutBytes(m_bytes, kMarkerOffset, QByteArray(kMarker, 4));
+        PutBytes(m_bytes, kYearsOffset, QByteArray(24, '\0'));
+    }
+    PutI16(m_bytes, kYearsOffset + 2 * (month - 1), static_cast<std::int16_t>(year));
+}
+
+void AttendanceRecord::ClearYearStamps()
+{
+    PutBytes(m_bytes, kMarkerOffset, QByteArray(4 + 24, '\0'));
+}
+
+bool AttendanceRecord::MonthHoldsYear(int month, int year) const
+{
+    const int stamped = YearOf(month);
+    return stamped == 0 || stamped == year;
+}
+
+std::int32_t AttendanceRecord::StatusWordFor(int position, int month, int year) const
+{
+    return MonthHoldsYear(month, year) ? StatusWord(position, month) : 0;
+}
+
+std::int32_t AttendanceRecord::RemarkPointerFor(int position, int month, int year) const
+{
+    return MonthHoldsYear(month, year) ? RemarkPointer(position, month) : 0;
+}
+
+void AttendanceRecord::ClearMonth(int month)
+{
+    for (int p = 0; p < kPositions; ++p) {
+        SetStatusWord(p, month, 0);
+        SetRemarkPointer(p, month, 0);
+    }
+}
+
+double DateToSerial(const QDate &date)
+{
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
+}
+
+QDate SerialToDate(double serial)
+{
+    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6)
+        return QDate(1899, 12, 30);
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(serial)));
+}
+
+QString SingleText(double seconds)
+{
+    return QString::number(static_cast<double>(static_cast<float>(seconds)), 'g', 7);
+}
+
+AttendanceFile::AttendanceFile(const QString &dataDir)
+    : m_dataDir(dataDir), m_file(PathIn(dataDir), kAttendanceRecordLength)
+{
+}
+
+QString AttendanceFile::PathIn(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("KQ_JL.DAT"));
+}
+
+QString AttendanceFile::ArchivePathIn(const QString &dataDir, int year)
+{
+    return QDir(dataDir).filePath(QStringLiteral("KQ_JL_%1.DAT").arg(year));
+}
+
+AttendanceRecord AttendanceFile::Read(int recordNo) const
+{
+    return AttendanceRecord::FromBytes(m_file.read(recordNo));
+}
+
+Status AttendanceFile::Write(int recordNo, const AttendanceRecord &record)
+{
+    return m_file.write(recordNo, record.ToBytes());
+}
+
+Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int month, int year)
+{
+    const int stamped = record.YearOf(month);
+    if (stamped != 0 && stamped != year) {
+        const QString archive = ArchivePathIn(m_dataDir, stamped);
+        if (!QFile::exists(archive)) {
+            // Copy through a temporary name so that a half-written copy never
+            // stands under the archive's name.
+            const QString temporary = archive + QStringLiteral(".part");
+            QFile::remove(temporary);
+            if (Status s = m_file.sync(); !s)
+                return s;
+            if (!QFile::copy(m_file.path(), temporary))
+                return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1").arg(archive));
+            {
+                QFile copy(temporary);
+                if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy))
+                    return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1").arg(archive));
+            }
+            if (!QFile::rename(temporary, archive))
+                return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1").arg(archive));
+        }
+        record.ClearMonth(month);
+    }
+    record.SetYear(month, year);
+    return {};
+}
+
+} // namespace kq

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/records/RecordFile.h"
+#include "core/records/Result.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace kq {
+
+inline constexpr int kAttendanceRecordLength = 3500;
+inline constexpr int kPositions = 32; // 0..31, 0 unused
+inline constexpr int kMonthSlots = 13; // 0..12, 0 unused
+
+// One record of KQ_JL.DAT. The whole 3500 bytes are kept in `bytes`, so that
+// the reserved integer and the bytes after the tables travel with every
+// rewrite; the accessors read and write them in place.
+class AttendanceRecord final
+{
+public:
+    AttendanceRecord();
+    static AttendanceRecord FromBytes(const QByteArray &bytes);
+    const QByteArray &ToBytes() const { return m_bytes; }
+
+    // Staff number (stripped, cut to 10 bytes) or, in the header, the
+    // last-close time as text.
+    QString StaffKey() const;
+    void SetStaffKey(const QString &key);
+    // Days since 30 December 1899, the fraction being the time of day.
+    double RecordDate() const;
+    void SetRecordDate(double value);
+
+    std::int32_t StatusWord(int position, int month) const;
+    void SetStatusWord(int position, int month, std::int32_t word);
+    std::int32_t RemarkPointer(int position, int month) const;
+    void SetRemarkPointer(int position, int month, std::int32_t pointer);
+
+    // Year stamps in the spare bytes: the attendance year whose data month
+    // index 1..12 holds, 0 when unknown (also when the marker is missing).
+    int YearOf(int month) const;
+    void SetYear(int month, int year);
+    // Makes every year unknown (a created or repaired record).
+    void ClearYearStamps();
+    // True when the month holds data of `year` or of an unknown year.
+    bool MonthHoldsYear(int month, int year) const;
+    // The word and pointer as seen by a reader of month `month` of `year`:
+    // a month stamped with another year reads as empty.
+    std::int32_t StatusWordFor(int position, int month, int year) const;
+    std::int32_t RemarkPointerFor(int position, int month, int year) const;
+    // Zeroes the month's 32 words and pointers.
+    void ClearMonth(int month);
+
+    static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
+
+private:
+    bool HasMarker() const;
+    QByteArray m_bytes;
+};
+
+double DateToSerial(const QDate &date);
+QDate SerialToDate(double serial);
+// The decimal text of a single-precision number, as the header keeps it.
+QString SingleText(double seconds);
+
+// KQ_JL.DAT: record 1 is the header (last-close time and date).
+class AttendanceFile final
+{
+public:
+    explicit AttendanceFile(const QString &dataDir);
+    static QString PathIn(const QString &dataDir);
+    static QString ArchivePathIn(const QString &dataDir, int year);
+
+    Status open() { return m_file.open(); }
+    Status openReadOnly() { return m_file.openReadOnly(); }
+    bool isOpen() const { return m_file.isOpen(); }
+    void close() { m_file.close(); }
+    RecordFile &raw() { return m_file; }
+
+    AttendanceRecord Read(int recordNo) const;
+    Status Write(int recordNo, const AttendanceRecord &record);
+
+    // Before a write into month `month` for attendance year `year`: when the
+    // month holds another year, keeps a copy of the whole file as
+    // KQ_JL_<that year>.DAT (once) and clears the month in `record`; then
+    // stamps the month with `year`. The caller writes the record afterwards.
+    Status PrepareMonthForWrite(AttendanceRecord &record, int month, int year);
+
+private:
+    QString m_dataDir;
+    RecordFile m_file;
+};
+
+} // namespace kq

@@ -1,0 +1,80 @@
+#include "core/records/Codepage.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace kq {
+
+static bool IsLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+QByteArray EncodeText(const QString &text)
+{
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    QByteArray out = encoder.encode(text);
+    return out;
+}
+
+qsizetype ByteLengthOfCharacters(QByteArrayView bytes, int characters)
+{
+    qsizetype i = 0;
+    for (int c = 0; c < characters && i < bytes.size(); ++c) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        i += (IsLeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
+    }
+    return i;
+}
+
+int CharacterCount(QByteArrayView bytes)
+{
+    int count = 0;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        i += (IsLeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
+        ++count;
+    }
+    return count;
+}
+
+QByteArray EncodeField(const QString &text, int width)
+{
+    QByteArray bytes = EncodeText(text);
+    if (bytes.size() > width) {
+        // Walk whole characters and stop before one that would not fit.
+        qsizetype cut = 0;
+        while (cut < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[cut]);
+            const qsizetype len = (IsLeadByte(b) && cut + 1 < bytes.size()) ? 2 : 1;
+            if (cut + len > width)
+                break;
+            cut += len;
+        }
+        bytes.truncate(cut);
+    }
+    bytes.append(QByteArray(width - bytes.size(), ' '));
+    return bytes;
+}
+
+QString DecodeText(QByteArrayView bytes)
+{
+    // A lead byte cut off by the end of the field is half a character: it
+    // reads as U+FFFD instead of vanishing.
+    qsizetype i = 0;
+    bool dangling = false;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (IsLeadByte(b) && i + 1 == bytes.size())
+            dangling = true;
+        i += IsLeadByte(b) ? 2 : 1;
+    }
+    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    QString out = decoder.decode(dangling ? bytes.first(bytes.size() - 1) : bytes);
+    if (dangling)
+        out.append(QChar(QChar::ReplacementCharacter));
+    return out;
+}
+
+} // namespace kq

@@ -1,0 +1,105 @@
+#include "core/records/RecordFile.h"
+
+#include "core/records/FileSync.h"
+
+namespace kq {
+
+RecordFile::RecordFile(QString path, int recordLength)
+    : m_path(std::move(path)), m_recordLength(recordLength)
+{
+}
+
+RecordFile::~RecordFile()
+{
+    close();
+}
+
+Status RecordFile::open()
+{
+    close();
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(QIODevice::ReadWrite))
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
+    m_file = std::move(file);
+    return {};
+}
+
+Status RecordFile::openReadOnly()
+{
+    close();
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
+    m_file = std::move(file);
+    return {};
+}
+
+bool RecordFile::isOpen() const
+{
+    return m_file && m_file->isOpen();
+}
+
+void RecordFile::close()
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+}
+
+qint64 RecordFile::sizeInBytes() const
+{
+    return m_file ? m_file->size() : 0;
+}
+
+qint64 RecordFile::recordCount() const
+{
+    const qint64 size = sizeInBytes();
+    return (size + m_recordLength - 1) / m_recordLength;
+}
+
+QByteArray RecordFile::read(qint64 recordNo) const
+{
+    QByteArray record(m_recordLength, '\0');
+    if (!m_file || recordNo < 1)
+        return record;
+    const qint64 offset = (recordNo - 1) * m_recordLength;
+    if (offset >= m_file->size() || !m_file->seek(offset))
+        return record;
+    const qint64 got = m_file->read(record.data(), m_recordLength);
+    if (got < m_recordLength)
+        std::fill(record.begin() + std::max<qint64>(got, 0), record.end(), '\0');
+    return record;
+}
+
+Status RecordFile::writeUnsynced(qint64 recordNo, const QByteArray &record)
+{
+    if (!m_file)
+        return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
+    if (recordNo < 1 || record.size() != m_recordLength)
+        return Status::failure(QStringLiteral("记录号无效：%1").arg(recordNo));
+    const qint64 offset = (recordNo - 1) * m_recordLength;
+    // Records skipped over when extending the file must read as zero; a
+    // seek past the end followed by a write leaves a hole of zeros.
+    if (!m_file->seek(offset) || m_file->write(record) != m_recordLength)
+        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
+    return {};
+}
+
+Status RecordFile::write(qint64 recordNo, const QByteArray &record)
+{
+    if (Status s = writeUnsynced(recordNo, record); !s)
+        return s;
+    return sync();
+}
+
+Status RecordFile::sync()
+{
+    if (!m_file)
+        return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
+    if (!SyncToDisk(*m_file))
+        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
+    return {};
+}
+
+} // namespace kq

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/records/Result.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+namespace kq {
+
+// A file of fixed-length records numbered from 1. A record read beyond the
+// end of the file, or cut short by it, reads as zero bytes where it has none.
+// Every write is one whole record at its offset, pushed to the disk before
+// the call returns.
+class RecordFile final
+{
+public:
+    RecordFile(QString path, int recordLength);
+    ~RecordFile();
+    RecordFile(const RecordFile &) = delete;
+    RecordFile &operator=(const RecordFile &) = delete;
+
+    // Opens for reading and writing, creating an empty file when missing.
+    Status open();
+    // Opens an existing file for reading only, creating nothing.
+    Status openReadOnly();
+    bool isOpen() const;
+    void close();
+
+    const QString &path() const { return m_path; }
+    int recordLength() const { return m_recordLength; }
+    qint64 sizeInBytes() const;
+    // Number of records the file holds (a short last record counts).
+    qint64 recordCount() const;
+
+    QByteArray read(qint64 recordNo) const;
+    // Writes the record and pushes it to the disk.
+    Status write(qint64 recordNo, const QByteArray &record);
+    // Writes without pushing to the disk, for bulk rewrites that sync once.
+    Status writeUnsynced(qint64 recordNo, const QByteArray &record);
+    Status sync();
+
+private:
+    QString m_path;
+    int m_recordLength;
+    std::unique_ptr<QFile> m_file;
+};
+
+} // namespace kq

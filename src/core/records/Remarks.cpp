@@ -1,0 +1,73 @@
+#include "core/records/Remarks.h"
+
+#include "core/records/Codepage.h"
+#include "core/records/FileSync.h"
+
+#include <QDir>
+
+namespace kq {
+
+RemarksFile::RemarksFile(const QString &dataDir) : m_path(PathIn(dataDir)) {}
+
+QString RemarksFile::PathIn(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("KQ_BZ.DAT"));
+}
+
+Status RemarksFile::open()
+{
+    close();
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(QIODevice::ReadWrite))
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
+    m_file = std::move(file);
+    return {};
+}
+
+Status RemarksFile::openReadOnly()
+{
+    close();
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
+    m_file = std::move(file);
+    return {};
+}
+
+void RemarksFile::close()
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+}
+
+Result<std::int32_t> RemarksFile::Append(const QString &text)
+{
+    if (!m_file)
+        return Result<std::int32_t>::failure(QStringLiteral("备注文件未打开"));
+    const QByteArray bytes = EncodeText(text);
+    const int length = CharacterCount(bytes);
+    if (length > kMaxRemarkCharacters)
+        return Result<std::int32_t>::failure(QStringLiteral("备注不能超过 99 个字符！"));
+    const qint64 position = m_file->size() + 1;
+    if (position > kMaxRemarkPosition)
+        return Result<std::int32_t>::failure(QStringLiteral("备注文件已满，无法再保存备注！"));
+    if (!m_file->seek(position - 1) || m_file->write(bytes) != bytes.size() || !SyncToDisk(*m_file))
+        return Result<std::int32_t>::failure(QStringLiteral("无法写入备注文件：%1").arg(m_file->errorString()));
+    return static_cast<std::int32_t>(position * 100 + length);
+}
+
+QString RemarksFile::Read(std::int32_t pointer) const
+{
+    if (pointer <= 0 || !m_file)
+        return {};
+    const qint64 position = pointer / 100;
+    const int length = pointer - static_cast<std::int32_t>(position * 100);
+    if (length == 0 || position - 1 >= m_file->size() || !m_file->seek(position - 1))
+        return {};
+    const QByteArray bytes = m_file->read(2LL * length);
+    return DecodeText(QByteArrayView(bytes).first(ByteLengthOfCharacters(bytes, length)));
+}
+
+} // namespace kq

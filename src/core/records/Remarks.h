@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/records/Result.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace kq {
+
+inline constexpr int kMaxRemarkCharacters = 99;
+// The last byte position a pointer P * 100 + 99 can still name.
+inline constexpr qint64 kMaxRemarkPosition = (2147483647LL - 99) / 100;
+
+// KQ_BZ.DAT: the remark texts one after another, code page 936, no
+// separators. A pointer P * 100 + L names L characters from byte P (from 1).
+class RemarksFile final
+{
+public:
+    explicit RemarksFile(const QString &dataDir);
+    static QString PathIn(const QString &dataDir);
+
+    Status open();          // creates the file when missing
+    Status openReadOnly();  // creates nothing
+    bool isOpen() const { return m_file && m_file->isOpen(); }
+    void close();
+
+    // Appends the text, pushes it to the disk and gives its pointer; refuses
+    // a text of more than 99 characters or one the pointer cannot address.
+    Result<std::int32_t> Append(const QString &text);
+    // The remark of a pointer; empty when it is not positive. A pointer past
+    // the end of the file reads the bytes that exist.
+    QString Read(std::int32_t pointer) const;
+
+private:
+    QString m_path;
+    std::unique_ptr<QFile> m_file;
+};
+
+} // namespace kq

@@ -1,0 +1,106 @@
+#include "core/records/Staff.h"
+
+#include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
+#include "core/records/Text.h"
+
+#include <QDir>
+
+namespace kq {
+
+namespace {
+struct TextField
+{
+    QString StaffRecord::*member;
+    int offset;
+    int width;
+};
+constexpr TextField kTextFields[] = {
+    {&StaffRecord::name, 0, 8},           {&StaffRecord::ethnicity, 8, 8},
+    {&StaffRecord::sex, 16, 2},           {&StaffRecord::idNumber, 18, 16},
+    {&StaffRecord::education, 34, 12},    {&StaffRecord::speciality, 46, 12},
+    {&StaffRecord::contact, 58, 12},      {&StaffRecord::seniorityDate, 70, 12},
+    {&StaffRecord::staffNumber, 82, 12},  {&StaffRecord::post, 94, 12},
+    {&StaffRecord::department, 106, 12},
+};
+} // namespace
+
+StaffRecord StaffRecord::FromBytes(const QByteArray &bytes)
+{
+    QByteArray b = bytes.left(kStaffRecordLength);
+    b.append(QByteArray(kStaffRecordLength - b.size(), '\0'));
+    StaffRecord r;
+    for (const TextField &f : kTextFields)
+        r.*(f.member) = DecodeText(QByteArrayView(b).sliced(f.offset, f.width));
+    r.wageGrade = GetI16(b, 118);
+    r.recordNo = GetI16(b, 120);
+    return r;
+}
+
+QByteArray StaffRecord::ToBytes() const
+{
+    QByteArray b(kStaffRecordLength, '\0');
+    for (const TextField &f : kTextFields)
+        PutBytes(b, f.offset, EncodeField(this->*(f.member), f.width));
+    PutI16(b, 118, wageGrade);
+    PutI16(b, 120, recordNo);
+    return b;
+}
+
+QString StaffRecord::Key() const
+{
+    return StripSpaces(staffNumber);
+}
+
+bool StaffRecord::IsDeleted() const
+{
+    return Key() == kDeletedMark;
+}
+
+bool StaffRecord::IsLive() const
+{
+    const QString key = Key();
+    return !key.isEmpty() && key != kDeletedMark;
+}
+
+StaffFile::StaffFile(const QString &dataDir) : m_file(PathIn(dataDir), kStaffRecordLength) {}
+
+QString StaffFile::PathIn(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("RD_XX.DAT"));
+}
+
+int StaffFile::LastRecordNo() const
+{
+    const int n = Read(1).recordNo;
+    return n < 1 ? 1 : n;
+}
+
+Status StaffFile::WriteHeader(int lastRecordNo)
+{
+    QByteArray header(kStaffRecordLength, '\0');
+    PutI16(header, 120, static_cast<std::int16_t>(lastRecordNo));
+    return m_file.write(1, header);
+}
+
+StaffRecord StaffFile::Read(int recordNo) const
+{
+    return StaffRecord::FromBytes(m_file.read(recordNo));
+}
+
+Status StaffFile::Write(int recordNo, const StaffRecord &record)
+{
+    return m_file.write(recordNo, record.ToBytes());
+}
+
+std::optional<int> StaffFile::Find(const QString &number, int from, int last) const
+{
+    const QString wanted = StripSpaces(number);
+    for (int n = from; n <= last; ++n) {
+        if (Read(n).Key() == wanted)
+            return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace kq

@@ -1,0 +1,118 @@
+#include "core/records/SysParam.h"
+
+#include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
+#include "core/records/RecordFile.h"
+#include "core/records/Text.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+namespace kq {
+
+namespace {
+struct TextField
+{
+    QString SysParamRecord::*member;
+    int offset;
+    int width;
+};
+constexpr TextField kTextFields[] = {
+    {&SysParamRecord::userName, 0, 20},      {&SysParamRecord::workPassword, 28, 10},
+    {&SysParamRecord::storagePath, 68, 68},  {&SysParamRecord::databaseName, 136, 20},
+    {&SysParamRecord::morningOn, 158, 10},   {&SysParamRecord::morningOff, 168, 10},
+    {&SysParamRecord::afternoonOn, 178, 10}, {&SysParamRecord::afternoonOff, 188, 10},
+};
+} // namespace
+
+SysParamRecord SysParamRecord::FromBytes(const QByteArray &bytes)
+{
+    SysParamRecord r;
+    r.raw = bytes.left(kSysParamLength);
+    r.raw.append(QByteArray(kSysParamLength - r.raw.size(), '\0'));
+    for (const TextField &f : kTextFields)
+        r.*(f.member) = DecodeText(QByteArrayView(r.raw).sliced(f.offset, f.width));
+    r.cutoffDay = GetI16(r.raw, 156);
+    r.graceMinutes = GetI16(r.raw, 198);
+    r.restDays = GetI16(r.raw, 204);
+    r.readerPort = GetI16(r.raw, 206);
+    r.shutdownMinutes = GetI16(r.raw, 208);
+    return r;
+}
+
+QByteArray SysParamRecord::ToBytes() const
+{
+    QByteArray b = raw;
+    b.resize(kSysParamLength, '\0');
+    for (const TextField &f : kTextFields)
+        PutBytes(b, f.offset, EncodeField(this->*(f.member), f.width));
+    PutI16(b, 156, cutoffDay);
+    PutI16(b, 198, graceMinutes);
+    PutI16(b, 204, restDays);
+    PutI16(b, 206, readerPort);
+    PutI16(b, 208, shutdownMinutes);
+    return b;
+}
+
+int SysParamRecord::GraceMinutesAbs() const
+{
+    return std::abs(static_cast<int>(graceMinutes));
+}
+
+QString DataDirOf(const SysParamRecord &record)
+{
+    return NormalizeSpaces(record.storagePath) + QDir::separator() + StripSpaces(record.databaseName);
+}
+
+QString SnapshotDirOf(const SysParamRecord &record)
+{
+    return NormalizeSpaces(record.storagePath) + QDir::separator() + QStringLiteral("KQ_SXDA");
+}
+
+QString SysParamPath(const QString &programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("SYS_KQ.DAT"));
+}
+
+Result<LoadedSysParams> LoadSysParams(const QString &programDir)
+{
+    RecordFile file(SysParamPath(programDir), kSysParamLength);
+    if (Status s = file.open(); !s)
+        return Result<LoadedSysParams>::failure(s.error());
+    LoadedSysParams loaded;
+    loaded.present = file.sizeInBytes();
+    loaded.record = SysParamRecord::FromBytes(file.read(1));
+    if (loaded.record.readerPort > 9 || loaded.record.readerPort < 1) {
+        // A blank record has port 0 too, which is how a new file receives its
+        // first record.
+        loaded.record.readerPort = 0;
+        const QByteArray bytes = loaded.record.ToBytes();
+        if (Status s = file.write(1, bytes); !s)
+            return Result<LoadedSysParams>::failure(s.error());
+        loaded.record.raw = bytes;
+        loaded.portCorrected = true;
+    }
+    if (loaded.present != 0)
+        loaded.dataDir = DataDirOf(loaded.record);
+    return loaded;
+}
+
+Result<LoadedSysParams> SaveSysParams(const QString &programDir, const SysParamRecord &fields)
+{
+    RecordFile file(SysParamPath(programDir), kSysParamLength);
+    if (Status s = file.open(); !s)
+        return Result<LoadedSysParams>::failure(s.error());
+    LoadedSysParams saved;
+    saved.present = file.sizeInBytes();
+    SysParamRecord record = fields;
+    record.raw = file.read(1);
+    const QByteArray bytes = record.ToBytes();
+    if (Status s = file.write(1, bytes); !s)
+        return Result<LoadedSysParams>::failure(s.error());
+    saved.record = SysParamRecord::FromBytes(bytes);
+    saved.dataDir = DataDirOf(saved.record);
+    return saved;
+}
+
+} // namespace kq

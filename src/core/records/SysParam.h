@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/records/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace kq {
+
+inline constexpr int kSysParamLength = 214;
+
+// Record 1 of SYS_KQ.DAT. Texts hold the decoded field, padding included;
+// `raw` keeps the bytes as read so that reserved bytes survive a save.
+struct SysParamRecord final
+{
+    QString userName;     // 0, 20
+    QString workPassword; // 28, 10
+    QString storagePath;  // 68, 68
+    QString databaseName; // 136, 20
+    std::int16_t cutoffDay = 0;
+    QString morningOn;    // 158, 10
+    QString morningOff;   // 168, 10
+    QString afternoonOn;  // 178, 10
+    QString afternoonOff; // 188, 10
+    std::int16_t graceMinutes = 0;
+    std::int16_t restDays = 0;
+    std::int16_t readerPort = 0;
+    std::int16_t shutdownMinutes = 0;
+    QByteArray raw = QByteArray(kSysParamLength, '\0');
+
+    static SysParamRecord FromBytes(const QByteArray &bytes);
+    QByteArray ToBytes() const;
+
+    int GraceMinutesAbs() const;
+    bool CameraOn() const { return graceMinutes >= 0; }
+    int RestFirst() const { return restDays % 100; }
+    int RestSecond() const { return restDays / 100; }
+    bool IsRestWeekday(int weekday) const { return weekday == RestFirst() || weekday == RestSecond(); }
+};
+
+// NormalizeSpaces(StoragePath) + separator + StripSpaces(DatabaseName).
+QString DataDirOf(const SysParamRecord &record);
+// NormalizeSpaces(StoragePath) + separator + "KQ_SXDA".
+QString SnapshotDirOf(const SysParamRecord &record);
+
+QString SysParamPath(const QString &programDir);
+
+struct LoadedSysParams final
+{
+    SysParamRecord record;
+    qint64 present = 0; // length of SYS_KQ.DAT when it was opened
+    QString dataDir;    // empty while the system is not defined
+    bool portCorrected = false;
+};
+
+// Start-up load: creates a missing file, reads record 1 (blank beyond the
+// end), puts a reader port outside 1..9 to 0 and writes the record back.
+Result<LoadedSysParams> LoadSysParams(const QString &programDir);
+
+// Save: reads record 1, overwrites every settable field with those of
+// `fields`, writes the whole record and gives it back as stored.
+Result<LoadedSysParams> SaveSysParams(const QString &programDir, const SysParamRecord &fields);
+
+} // namespace kq

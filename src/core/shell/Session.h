@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/records/Attendance.h"
+#include "core/records/Remarks.h"
+#include "core/records/Staff.h"
+#include "core/records/SysParam.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace kq {
+
+class Clock;
+class Prompter;
+class Settings;
+class SoundPlayer;
+class Shutdown;
+
+// The state the running program shares between its windows, created once by
+// main() and handed to every window.
+struct Session final
+{
+    // The program's directory: SYS_KQ.DAT, the installation file, tips and
+    // sounds live there.
+    QString programDir;
+
+    SysParamRecord sysParam;
+    qint64 sysParamPresent = 0;
+    QString dataDir;
+
+    std::array<int, 13> monthDays{};
+    bool leapYear = false;
+
+    QString orgName;
+    QString userSerial;
+
+    int gateCaller = 0;
+
+    bool fullScreenMode = false;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    bool layoutScaled = false;
+
+    QString noticeText;
+
+    int gridStartCell = 0;
+    int gridDayCell = 0;
+
+    // The open record files of the window that holds them.
+    std::unique_ptr<StaffFile> staffFile;
+    std::unique_ptr<AttendanceFile> attendanceFile;
+    std::unique_ptr<RemarksFile> remarksFile;
+
+    // The shared record buffers.
+    StaffRecord staffBuffer;
+    AttendanceRecord attendanceBuffer;
+
+    // The outside world.
+    Clock *clock = nullptr;
+    Prompter *prompter = nullptr;
+    Settings *settings = nullptr;
+    SoundPlayer *sound = nullptr;
+    Shutdown *shutdown = nullptr;
+
+    void CloseAllFiles()
+    {
+        staffFile.reset();
+        attendanceFile.reset();
+        remarksFile.reset();
+    }
+};
+
+} // namespace kq
