@@ -47,14 +47,29 @@ TEST(TypedNumbers, LeadingValueRoundedHalfToEven)
         std::optional<std::int16_t> value;
     };
     const Case cases[] = {
-        {u"25", 25},        {u" 2 5 ", 25},      {u"7级", 7},        {u"", 0},
-        {u"abc", 0},        {u"2.5", 2},         {u"3.5", 4},        {u"-2.5", -2},
-        {u"10.49", 10},     {u"32767", 32767},   {u"-32768", -32768}, {u"32768", std::nullopt},
-        {u"-32769", std::nullopt}, {u"99999999999999999999", std::nullopt}, {u"1e3", 1000},
-        {u"&H10", 16},      {u"+8", 8},          {u".5", 0},         {u"1e999", std::nullopt},
+        {u"25", 25},
+        {u" 2 5 ", 25},
+        {u"7级", 7},
+        {u"", 0},
+        {u"abc", 0},
+        {u"2.5", 2},
+        {u"3.5", 4},
+        {u"-2.5", -2},
+        {u"10.49", 10},
+        {u"32767", 32767},
+        {u"-32768", -32768},
+        {u"32768", std::nullopt},
+        {u"-32769", std::nullopt},
+        {u"99999999999999999999", std::nullopt},
+        {u"1e3", 1000},
+        {u"&H10", 16},
+        {u"+8", 8},
+        {u".5", 0},
+        {u"1e999", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TypedInt16(QString::fromUtf16(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(TypedInt16(QString::fromUtf16(c.text)), c.value)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(TimeOfDay, AcceptsHourMinuteAndSeconds)
@@ -65,13 +80,16 @@ TEST(TimeOfDay, AcceptsHourMinuteAndSeconds)
         std::optional<int> seconds;
     };
     const Case cases[] = {
-        {u"8:00", 8 * 3600},      {u"12:00:30", 12 * 3600 + 30}, {u"18:00    ", 18 * 3600},
-        {u"0:00", 0},             {u"23:59:59", 86399},          {u"24:00", std::nullopt},
-        {u"8:60", std::nullopt},  {u"8", std::nullopt},          {u"", std::nullopt},
-        {u"a:00", std::nullopt},  {u"8:00:00:00", std::nullopt}, {u"-1:00", std::nullopt},
+        {u"8:00", 8 * 3600},           {u"12:00:30", 12 * 3600 + 30},
+        {u"18:00    ", 18 * 3600},     {u"0:00", 0},
+        {u"23:59:59", 86399},          {u"24:00", std::nullopt},
+        {u"8:60", std::nullopt},       {u"8", std::nullopt},
+        {u"", std::nullopt},           {u"a:00", std::nullopt},
+        {u"8:00:00:00", std::nullopt}, {u"-1:00", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ParseTimeOfDay(QString::fromUtf16(c.text)), c.seconds) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(ParseTimeOfDay(QString::fromUtf16(c.text)), c.seconds)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(Codepage, FieldsArePaddedAndCutAtCharacterBoundaries)

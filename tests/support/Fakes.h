@@ -30,7 +30,10 @@ public:
 class FakePrompter final : public Prompter
 {
 public:
-    void Warn(const QString &text, const QString &title) override { warnings.append(text), titles.append(title); }
+    void Warn(const QString &text, const QString &title) override
+    {
+        warnings.append(text), titles.append(title);
+    }
     bool Ask(const QString &text, const QString &title) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     void Beep() override { ++beeps; }
@@ -38,7 +41,7 @@ public:
     QStringList warnings;
     QStringList titles;
     QStringList questions;
-    std::deque<bool> answers;     // next answers of Ask; No when empty
+    std::deque<bool> answers;      // next answers of Ask; No when empty
     std::deque<QString> fileNames; // next answers of OpenFileName; cancel when empty
     int beeps = 0;
 };

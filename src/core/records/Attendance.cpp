@@ -148,8 +148,7 @@ QString SingleText(double seconds)
 
 AttendanceFile::AttendanceFile(const QString &dataDir)
     : m_dataDir(dataDir), m_file(PathIn(dataDir), kAttendanceRecordLength)
-{
-}
+{}
 
 QString AttendanceFile::PathIn(const QString &dataDir)
 {

@@ -13,7 +13,7 @@
 namespace kq {
 
 inline constexpr int kAttendanceRecordLength = 3500;
-inline constexpr int kPositions = 32; // 0..31, 0 unused
+inline constexpr int kPositions = 32;  // 0..31, 0 unused
 inline constexpr int kMonthSlots = 13; // 0..12, 0 unused
 
 // One record of KQ_JL.DAT. The whole 3500 bytes are kept in `bytes`, so that

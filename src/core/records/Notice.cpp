@@ -33,13 +33,15 @@ Status WriteNotice(const QString &dataDir, const QString &text)
 {
     QSaveFile file(NoticePathIn(dataDir));
     if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString()));
+        return Status::failure(
+            QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString()));
     QByteArray line = "\"";
     line += EncodeText(text);
     line += "\"\r\n";
     file.write(line);
     if (!file.commit())
-        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString()));
+        return Status::failure(
+            QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString()));
     return {};
 }
 
@@ -52,7 +54,8 @@ Result<QString> LoadNotice(const QString &dataDir)
         return QString();
     }
     if (!file.open(QIODevice::ReadOnly))
-        return Result<QString>::failure(QStringLiteral("无法打开文件 %1：%2").arg(file.fileName(), file.errorString()));
+        return Result<QString>::failure(
+            QStringLiteral("无法打开文件 %1：%2").arg(file.fileName(), file.errorString()));
     // One line is all a notice is; a huge file is not read whole.
     return ParseNoticeLine(file.read(64 * 1024));
 }

@@ -4,10 +4,8 @@
 
 namespace kq {
 
-RecordFile::RecordFile(QString path, int recordLength)
-    : m_path(std::move(path)), m_recordLength(recordLength)
-{
-}
+RecordFile::RecordFile(QString path, int recordLength) : m_path(std::move(path)), m_recordLength(recordLength)
+{}
 
 RecordFile::~RecordFile()
 {

@@ -54,7 +54,8 @@ Result<std::int32_t> RemarksFile::Append(const QString &text)
     if (position > kMaxRemarkPosition)
         return Result<std::int32_t>::failure(QStringLiteral("备注文件已满，无法再保存备注！"));
     if (!m_file->seek(position - 1) || m_file->write(bytes) != bytes.size() || !SyncToDisk(*m_file))
-        return Result<std::int32_t>::failure(QStringLiteral("无法写入备注文件：%1").arg(m_file->errorString()));
+        return Result<std::int32_t>::failure(
+            QStringLiteral("无法写入备注文件：%1").arg(m_file->errorString()));
     return static_cast<std::int32_t>(position * 100 + length);
 }
 

@@ -22,8 +22,8 @@ public:
     explicit RemarksFile(const QString &dataDir);
     static QString PathIn(const QString &dataDir);
 
-    Status open();          // creates the file when missing
-    Status openReadOnly();  // creates nothing
+    Status open();         // creates the file when missing
+    Status openReadOnly(); // creates nothing
     bool isOpen() const { return m_file && m_file->isOpen(); }
     void close();
 

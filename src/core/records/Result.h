@@ -8,8 +8,7 @@
 namespace kq {
 
 // Errors are values: a failed step carries the message the user is to see.
-template <typename T>
-class [[nodiscard]] Result final
+template <typename T> class [[nodiscard]] Result final
 {
 public:
     Result(T value) : m_value(std::move(value)) {}

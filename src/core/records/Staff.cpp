@@ -16,11 +16,11 @@ struct TextField
     int width;
 };
 constexpr TextField kTextFields[] = {
-    {&StaffRecord::name, 0, 8},           {&StaffRecord::ethnicity, 8, 8},
-    {&StaffRecord::sex, 16, 2},           {&StaffRecord::idNumber, 18, 16},
-    {&StaffRecord::education, 34, 12},    {&StaffRecord::speciality, 46, 12},
-    {&StaffRecord::contact, 58, 12},      {&StaffRecord::seniorityDate, 70, 12},
-    {&StaffRecord::staffNumber, 82, 12},  {&StaffRecord::post, 94, 12},
+    {&StaffRecord::name, 0, 8},          {&StaffRecord::ethnicity, 8, 8},
+    {&StaffRecord::sex, 16, 2},          {&StaffRecord::idNumber, 18, 16},
+    {&StaffRecord::education, 34, 12},   {&StaffRecord::speciality, 46, 12},
+    {&StaffRecord::contact, 58, 12},     {&StaffRecord::seniorityDate, 70, 12},
+    {&StaffRecord::staffNumber, 82, 12}, {&StaffRecord::post, 94, 12},
     {&StaffRecord::department, 106, 12},
 };
 } // namespace
