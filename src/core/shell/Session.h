@@ -5,15 +5,19 @@
 #include "core/records/Staff.h"
 #include "core/records/SysParam.h"
 
+#include <QMap>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace kq {
 
+class Camera;
 class Clock;
 class Prompter;
+class SerialLink;
 class Settings;
 class SoundPlayer;
 class Shutdown;
@@ -33,8 +37,11 @@ struct Session final
     std::array<int, 13> monthDays{};
     bool leapYear = false;
 
+    // Values of the installation file beside the program.
     QString orgName;
     QString userSerial;
+    QMap<int, QString> serialDevices; // COM n -> device path
+    QString cameraChoice;
 
     int gateCaller = 0;
 
@@ -63,6 +70,9 @@ struct Session final
     Settings *settings = nullptr;
     SoundPlayer *sound = nullptr;
     Shutdown *shutdown = nullptr;
+    Camera *camera = nullptr;
+    // Each window that reads cards owns its own serial link.
+    std::function<std::unique_ptr<SerialLink>()> makeSerialLink;
 
     void CloseAllFiles()
     {
