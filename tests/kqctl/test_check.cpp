@@ -143,10 +143,11 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
                 f.value(QStringLiteral("file")).toString() != QString::fromLatin1(c.file))
                 continue;
             found = true;
-            if (c.record > 0)
+            if (c.record > 0) {
                 EXPECT_EQ(f.value(QStringLiteral("record")).toInteger(), c.record) << c.code;
-            else
+            } else {
                 EXPECT_TRUE(f.value(QStringLiteral("record")).isNull()) << c.code;
+            }
             EXPECT_FALSE(f.value(QStringLiteral("message")).toString().isEmpty());
         }
         EXPECT_TRUE(found) << c.code << "\n" << r.Out().toStdString();
@@ -180,4 +181,56 @@ TEST(KqctlCheck, UnreadableFilesEndWithTwo)
         Home::RunIn({QStringLiteral("check"), QStringLiteral("--home"), QStringLiteral("/nonexistent/kq")});
     EXPECT_EQ(missing.code, kqctl::kExitError);
     EXPECT_EQ(missing.err.count('\n'), 1);
+}
+
+TEST(KqctlCheck, EveryReadCommandSurvivesGarbageFiles)
+{
+    // Deterministic noise, with the headers and pointers it produces landing
+    // anywhere: far beyond the files, negative, inside half characters.
+    quint32 state = 12345;
+    const auto noise = [&state](qsizetype size) {
+        QByteArray bytes(size, '\0');
+        for (char &c : bytes) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 16);
+        }
+        return bytes;
+    };
+    const std::pair<int, std::int16_t> variants[] = {{25, 41}, {31, 32767}, {100, 12}, {-3, 41}};
+    for (const auto &[cutoff, header] : variants) {
+        Home home(cutoff);
+        home.staff.close();
+        home.attendance.close();
+        home.remarks.close();
+        QFile(DataFile(home, "RD_XX.DAT")).remove();
+        QFile(DataFile(home, "KQ_JL.DAT")).remove();
+        QFile(DataFile(home, "KQ_BZ.DAT")).remove();
+        // A header that makes the readers walk the noise.
+        QByteArray staff = noise(122 * 40 + 17);
+        kq::PutI16(staff, 120, header);
+        Append(DataFile(home, "RD_XX.DAT"), staff);
+        Append(DataFile(home, "KQ_JL.DAT"), noise(3500 * 30 + 3));
+        Append(DataFile(home, "KQ_BZ.DAT"), noise(5000));
+        const QList<QStringList> commands = {
+            {QStringLiteral("check")},
+            {QStringLiteral("check"), QStringLiteral("--format=json")},
+            {QStringLiteral("summary"), QStringLiteral("2"), QStringLiteral("--format=csv")},
+            {QStringLiteral("summary"), QStringLiteral("12")},
+            {QStringLiteral("staff"), QStringLiteral("list"), QStringLiteral("--all")},
+            {QStringLiteral("staff"), QStringLiteral("export"), QStringLiteral("--format=json")},
+            {QStringLiteral("month"), QStringLiteral("1001"), QStringLiteral("3")},
+        };
+        for (const QStringList &command : commands) {
+            const RunResult r = home.Run(command);
+            EXPECT_TRUE(r.code == 0 || r.code == kqctl::kExitFindings || r.code == kqctl::kExitError)
+                << command.join(u' ').toStdString() << " cutoff " << cutoff << " gave " << r.code;
+            if (r.code == kqctl::kExitError) {
+                EXPECT_EQ(r.err.count('\n'), 1);
+            }
+        }
+        const RunResult check = home.Run({QStringLiteral("check")});
+        if (cutoff > 0) {
+            EXPECT_EQ(check.code, kqctl::kExitFindings);
+        }
+    }
 }
