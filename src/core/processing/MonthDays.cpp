@@ -1,0 +1,31 @@
+#include "core/processing/MonthDays.h"
+
+namespace kq {
+
+std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
+                                               int cutoff, int restDays, const RemarksFile &remarks)
+{
+    std::vector<AttendanceDay> days;
+    const int length = MonthLength(month, cutoff);
+    const QDate first = MonthStart(month, cutoff);
+    days.reserve(static_cast<size_t>(length));
+    for (int position = 1; position <= length; ++position) {
+        AttendanceDay day;
+        day.date = first.addDays(position - 1);
+        day.position = position;
+        day.weekday = WeekdayOf(day.date);
+        day.restDay = day.weekday == restDays % 100 || day.weekday == restDays / 100;
+        day.word = record.StatusWordFor(position, month.index, month.year);
+        day.status = DecodeDayStatus(day.word);
+        const std::int32_t pointer = record.RemarkPointerFor(position, month.index, month.year);
+        if (pointer > 0) {
+            day.hasRemark = true;
+            day.remark = remarks.Read(pointer);
+            day.correction = CorrectionOf(day.remark);
+        }
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
+} // namespace kq

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/processing/Corrections.h"
+#include "core/records/Attendance.h"
+#include "core/records/Calendar.h"
+#include "core/records/DayStatus.h"
+#include "core/records/Remarks.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace kq {
+
+// One day of a member's attendance month as every reader sees it.
+struct AttendanceDay final
+{
+    QDate date;
+    int position = 0; // 1 = the month's first day
+    int weekday = 0;  // 0 = Sunday
+    bool restDay = false;
+    std::int32_t word = 0;
+    DayStatus status;       // decoded word, uncorrected
+    bool hasRemark = false; // the pointer is positive, even for an empty text
+    QString remark;
+    Correction correction = Correction::None;
+};
+
+// The days of attendance month `month` in `record`: positions 1 to the
+// month's length, weekdays from the real calendar, rest days by `restDays`
+// (second * 100 + first). A month stamped with another year reads as empty.
+// `cutoff` must be 1 or more.
+std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
+                                               int cutoff, int restDays, const RemarksFile &remarks);
+
+} // namespace kq

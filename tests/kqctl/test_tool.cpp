@@ -1,0 +1,128 @@
+#include "Fixture.h"
+#include "Output.h"
+
+#include <QProcess>
+
+using kqctl::test::Home;
+using kqctl::test::RunResult;
+
+TEST(KqctlOutput, CsvQuotesOnlyWhatNeedsIt)
+{
+    kqctl::Table t;
+    t.columns = {{QStringLiteral("a"), QStringLiteral("甲")}};
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *field;
+    } cases[] = {{u"张三", u"张三"},
+                 {u"a,b", u"\"a,b\""},
+                 {u"say \"hi\"", u"\"say \"\"hi\"\"\""},
+                 {u"two\nlines", u"\"two\nlines\""},
+                 {u" lead", u"\" lead\""},
+                 {u"", u""}};
+    for (const auto &c : cases)
+        t.rows.append({kqctl::Cell::Text(QString::fromUtf16(c.text))});
+    const QByteArray csv = kqctl::RenderCsv(t);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    QString want = QStringLiteral("甲\r\n");
+    for (const auto &c : cases)
+        want += QString::fromUtf16(c.field) + QStringLiteral("\r\n");
+    EXPECT_EQ(QString::fromUtf8(csv.mid(3)), want);
+}
+
+TEST(KqctlOutput, TableColumnsLineUpWithChineseText)
+{
+    EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("张三")), 4);
+    EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("a张")), 3);
+    kqctl::Table t;
+    t.columns = {{QStringLiteral("name"), QStringLiteral("姓名")},
+                 {QStringLiteral("n"), QStringLiteral("数")}};
+    t.rows.append({kqctl::Cell::Text(QStringLiteral("欧阳修文")), kqctl::Cell::Int(7)});
+    t.rows.append({kqctl::Cell::Text(QStringLiteral("Li\tLei")), kqctl::Cell::Int(12)});
+    const QStringList lines = QString::fromUtf8(kqctl::RenderText(t)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    // Every line has the same display width, and a tab cannot break it.
+    EXPECT_EQ(kqctl::DisplayWidth(lines[1]), kqctl::DisplayWidth(lines[2]));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("12")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 7")));
+    EXPECT_FALSE(lines[2].contains(u'\t'));
+}
+
+TEST(KqctlHome, TheLockKeepsASecondWriterOut)
+{
+    Home home;
+    kqctl::ProgramLock first;
+    ASSERT_FALSE(first.Acquire(home.dir.path()).has_value());
+    EXPECT_TRUE(first.held());
+    EXPECT_TRUE(QFile::exists(QDir(home.dir.path()).filePath(QStringLiteral("kq.lock"))));
+    kqctl::ProgramLock second;
+    const auto refused = second.Acquire(home.dir.path());
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code, kqctl::kExitLocked);
+    EXPECT_FALSE(second.held());
+}
+
+TEST(KqctlHome, AnUndefinedSystemIsReportedNotCreated)
+{
+    kq::test::TempDir dir;
+    const RunResult r =
+        Home::RunIn({QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--home"), dir.path()});
+    EXPECT_EQ(r.code, kqctl::kExitError);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("系统尚未定义")));
+    EXPECT_FALSE(dir.exists(QStringLiteral("SYS_KQ.DAT")));
+
+    Home noCutoff(0);
+    const RunResult month = noCutoff.Run({QStringLiteral("summary"), QStringLiteral("3")});
+    EXPECT_EQ(month.code, kqctl::kExitError);
+    EXPECT_TRUE(QString::fromUtf8(month.err).contains(QStringLiteral("考勤截止日未定义")));
+}
+
+namespace {
+RunResult RunBinary(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(KQCTL_BINARY), arguments);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    RunResult r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+} // namespace
+
+TEST(KqctlBinary, ExitCodesAndStreams)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    struct Case
+    {
+        QStringList args;
+        int code;
+        bool out;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("decode"), QStringLiteral("86")}, kqctl::kExitOk, true},
+        {{QStringLiteral("--help")}, kqctl::kExitOk, true},
+        {{QStringLiteral("frobnicate")}, kqctl::kExitUsage, false},
+        {{QStringLiteral("staff"), QStringLiteral("list"), QStringLiteral("--home"), home.dir.path()},
+         kqctl::kExitOk,
+         true},
+        {{QStringLiteral("month"), QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("--home"),
+          home.dir.path()},
+         kqctl::kExitError,
+         false},
+        {{QStringLiteral("check"), QStringLiteral("--home"), home.dir.path()}, kqctl::kExitOk, true},
+    };
+    for (const Case &c : cases) {
+        const RunResult r = RunBinary(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(!r.out.isEmpty(), c.out) << c.args.join(u' ').toStdString();
+        if (c.code != kqctl::kExitOk) {
+            EXPECT_TRUE(r.err.startsWith("kqctl: ")) << r.err.toStdString();
+            EXPECT_EQ(r.err.count('\n'), 1);
+        }
+    }
+    const RunResult decoded = RunBinary({QStringLiteral("decode"), QStringLiteral("768")});
+    EXPECT_TRUE(QString::fromUtf8(decoded.out).contains(QStringLiteral("上午缺勤/下午缺勤")));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kqctl {
+
+// One value of a report: its text in a table or a CSV file, its value in JSON.
+struct Cell final
+{
+    QString text;
+    QJsonValue json;
+    bool numeric = false; // right-aligned in a table
+
+    static Cell Text(const QString &text) { return {text, text, false}; }
+    static Cell Int(qint64 value) { return {QString::number(value), value, true}; }
+    static Cell Shown(const QString &text, const QJsonValue &json, bool numeric = false)
+    {
+        return {text, json, numeric};
+    }
+    static Cell Null() { return {QString(), QJsonValue(QJsonValue::Null), false}; }
+};
+
+struct Column final
+{
+    QString key;    // JSON key, English snake_case
+    QString header; // heading of a table or a CSV file
+};
+
+struct Table final
+{
+    QList<Column> columns;
+    QList<QList<Cell>> rows;
+};
+
+// Columns of the width a terminal gives them: East Asian wide characters
+// take two cells.
+int DisplayWidth(const QString &text);
+
+// Aligned columns under their headings, with the heading lines above and the
+// footer lines below; UTF-8, LF.
+QByteArray RenderText(const Table &table, const QStringList &heading = {}, const QStringList &footer = {});
+// The table as key: value lines, for reports of a single row.
+QByteArray RenderVertical(const Table &table, const QStringList &heading = {});
+// UTF-8 with a byte order mark so that spreadsheets take it as such; CR LF;
+// fields quoted where they hold a comma, a quote, a line break or spaces at
+// either end.
+QByteArray RenderCsv(const Table &table);
+// The rows as JSON objects keyed by the columns' keys.
+QJsonArray RowsToJson(const Table &table);
+QByteArray RenderJson(const QJsonObject &document);
+
+} // namespace kqctl

@@ -1,0 +1,382 @@
+// The read commands: decode, month, summary, staff list and staff export.
+#include "Tool.h"
+
+#include "core/processing/MonthDays.h"
+#include "core/records/Attendance.h"
+#include "core/records/Calendar.h"
+#include "core/records/DayStatus.h"
+#include "core/records/Remarks.h"
+#include "core/records/Staff.h"
+#include "core/records/Text.h"
+#include "core/summary/Summary.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kqctl {
+
+namespace {
+// The twelve outputs of the decoder, in their order.
+const char16_t *const kFlagHeaders[] = {u"上午上班", u"上午迟到", u"上午下班",     u"上午早退",
+                                        u"下午上班", u"下午迟到", u"下午下班",     u"下午早退",
+                                        u"上午缺勤", u"下午缺勤", u"上午空缺次数", u"下午空缺次数"};
+const char *const kFlagKeys[] = {"morning_on",       "morning_late",    "morning_off",
+                                 "morning_early",    "afternoon_on",    "afternoon_late",
+                                 "afternoon_off",    "afternoon_early", "morning_absent",
+                                 "afternoon_absent", "morning_missing", "afternoon_missing"};
+
+QString Chinese(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+QJsonValue NumberJson(double value)
+{
+    return QJsonValue(value == 0 ? 0.0 : value);
+}
+
+// Text fields without their space (or zero) fill at the end; what was typed
+// in front stays.
+QString Field(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() <= 32)
+        --end;
+    return text.left(end);
+}
+
+// The five counts and the rate, as cells and as JSON.
+QList<Cell> TotalsCells(const std::optional<kq::MonthTotals> &totals)
+{
+    if (!totals)
+        return {Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()};
+    const auto count = [](double v) { return Cell::Shown(kq::NumberText(v), NumberJson(v), true); };
+    const std::optional<double> rate = kq::AttendanceRate(*totals);
+    return {
+        count(totals->normal),
+        count(totals->late),
+        count(totals->early),
+        count(totals->vacancy),
+        count(totals->absence),
+        Cell::Shown(kq::RateText(*totals), rate ? QJsonValue(*rate) : QJsonValue(QJsonValue::Null), true)};
+}
+
+const QList<Column> kTotalsColumns = {
+    {QStringLiteral("normal"), QStringLiteral("正常")},  {QStringLiteral("late"), QStringLiteral("迟到")},
+    {QStringLiteral("early"), QStringLiteral("早退")},   {QStringLiteral("vacancy"), QStringLiteral("空缺")},
+    {QStringLiteral("absence"), QStringLiteral("缺勤")}, {QStringLiteral("rate"), QStringLiteral("全勤率")},
+};
+
+QJsonObject TotalsJson(const kq::MonthTotals &totals)
+{
+    Table t{kTotalsColumns, {TotalsCells(totals)}};
+    return RowsToJson(t).first().toObject();
+}
+
+int ParseMonth(const QString &text, const ToolIo &io, int &month)
+{
+    bool ok = false;
+    month = text.toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return Fail(io, kExitUsage, QStringLiteral("月份无效：“%1”（应为 1 到 12）").arg(text));
+    return kExitOk;
+}
+
+struct OpenFiles
+{
+    std::unique_ptr<kq::StaffFile> staff;
+    std::unique_ptr<kq::AttendanceFile> attendance;
+    std::unique_ptr<kq::RemarksFile> remarks;
+};
+
+// Opens the files for reading only; a missing remarks file reads as empty.
+std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAttendance)
+{
+    files.staff = std::make_unique<kq::StaffFile>(home.dataDir);
+    if (kq::Status s = files.staff->openReadOnly(); !s)
+        return Failure{kExitError, s.error()};
+    if (!withAttendance)
+        return std::nullopt;
+    files.attendance = std::make_unique<kq::AttendanceFile>(home.dataDir);
+    if (kq::Status s = files.attendance->openReadOnly(); !s)
+        return Failure{kExitError, s.error()};
+    files.remarks = std::make_unique<kq::RemarksFile>(home.dataDir);
+    if (QFileInfo::exists(kq::RemarksFile::PathIn(home.dataDir))) {
+        if (kq::Status s = files.remarks->openReadOnly(); !s)
+            return Failure{kExitError, s.error()};
+    }
+    return std::nullopt;
+}
+
+QString MonthCaption(kq::AttendanceMonth month, int cutoff)
+{
+    return QStringLiteral("%1年%2月（%3 至 %4）")
+        .arg(month.year)
+        .arg(month.index)
+        .arg(kq::ShortDate(kq::MonthStart(month, cutoff)), kq::ShortDate(kq::MonthEnd(month, cutoff)));
+}
+} // namespace
+
+int CmdDecode(const Options &options, const ToolIo &io)
+{
+    const QString text = options.positional[0];
+    bool ok = false;
+    qint64 value = 0;
+    if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        value = static_cast<qint64>(text.mid(2).toULongLong(&ok, 16));
+        ok = ok && value <= 0xFFFFFFFFLL;
+    } else {
+        value = text.toLongLong(&ok, 10);
+        ok = ok && value >= -2147483648LL && value <= 4294967295LL;
+    }
+    if (!ok)
+        return Fail(io, kExitUsage, QStringLiteral("状态字无效：“%1”（应为 32 位整数）").arg(text));
+    const auto word = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    const kq::DayStatus status = kq::DecodeDayStatus(word);
+
+    Table table;
+    table.columns.append({QStringLiteral("word"), QStringLiteral("状态字")});
+    QList<Cell> row{Cell::Int(word)};
+    QJsonArray flags;
+    for (int i = 0; i < 12; ++i) {
+        table.columns.append({QString::fromLatin1(kFlagKeys[i]), Chinese(kFlagHeaders[i])});
+        row.append(Cell::Int(status.Flag(i + 1)));
+        flags.append(status.Flag(i + 1));
+    }
+    table.columns.append({QStringLiteral("text"), QStringLiteral("状态")});
+    row.append(Cell::Text(status.text));
+    table.rows.append(row);
+
+    QJsonObject json{{QStringLiteral("word"), word},
+                     {QStringLiteral("flags"), flags},
+                     {QStringLiteral("text"), status.text}};
+    if (options.format == Format::Table)
+        Write(io, RenderVertical(table));
+    else
+        Emit(io, options.format, table, json);
+    return kExitOk;
+}
+
+int CmdMonth(const Options &options, const ToolIo &io)
+{
+    int index = 0;
+    if (int code = ParseMonth(options.positional[1], io, index))
+        return code;
+    const QString number = kq::StripSpaces(options.positional[0]);
+    if (number.isEmpty())
+        return Fail(io, kExitUsage, QStringLiteral("工号为空"));
+    Home home;
+    if (auto failure = OpenHome(options.home, home))
+        return Fail(io, *failure);
+    if (auto failure = RequireCutoff(home))
+        return Fail(io, *failure);
+    OpenFiles files;
+    if (auto failure = OpenData(home, files, true))
+        return Fail(io, *failure);
+
+    const int last = files.staff->LastRecordNo();
+    const std::optional<int> found = files.staff->Find(number, 2, last);
+    if (!found)
+        return Fail(io, kExitError, QStringLiteral("未找到工号 %1").arg(number));
+    const kq::StaffRecord member = files.staff->Read(*found);
+    if (member.recordNo < 2)
+        return Fail(io, kExitError,
+                    QStringLiteral("工号 %1（记录 %2）的记录号为 %3，没有考勤记录")
+                        .arg(number)
+                        .arg(*found)
+                        .arg(member.recordNo));
+
+    const int cutoff = home.sys.cutoffDay;
+    const kq::AttendanceMonth month = options.year ? kq::AttendanceMonth{index, *options.year}
+                                                   : kq::LatestMonth(index, Today(options, io), cutoff);
+    const auto days = kq::ReadAttendanceMonth(files.attendance->Read(member.recordNo), month, cutoff,
+                                              home.sys.restDays, *files.remarks);
+
+    Table table;
+    table.columns = {
+        {QStringLiteral("date"), QStringLiteral("日期")},
+        {QStringLiteral("weekday"), QStringLiteral("星期")},
+        {QStringLiteral("position"), QStringLiteral("位置")},
+        {QStringLiteral("rest_day"), QStringLiteral("休息日")},
+        {QStringLiteral("word"), QStringLiteral("状态字")},
+        {QStringLiteral("text"), QStringLiteral("状态")},
+        {QStringLiteral("remark"), QStringLiteral("备注")},
+        {QStringLiteral("correction"), QStringLiteral("更正")},
+    };
+    table.columns.append(kTotalsColumns.mid(0, 5));
+    QJsonArray jsonDays;
+    for (const kq::AttendanceDay &day : days) {
+        QList<Cell> row{
+            Cell::Shown(kq::ShortDate(day.date), day.date.toString(Qt::ISODate)),
+            Cell::Shown(WeekdayName(day.weekday), day.weekday),
+            Cell::Int(day.position),
+            Cell::Shown(day.restDay ? QStringLiteral("是") : QString(), day.restDay),
+            Cell::Int(day.word),
+            Cell::Text(day.status.text),
+            day.hasRemark ? Cell::Text(day.remark) : Cell::Null(),
+            day.correction == kq::Correction::None ? Cell::Null()
+                                                   : Cell::Text(kq::CorrectionPrefix(day.correction)),
+        };
+        row.append(TotalsCells(kq::CountDay(day)).mid(0, 5));
+        table.rows.append(row);
+    }
+    const kq::MonthTotals totals = kq::SummariseMonth(days);
+    QJsonObject json{
+        {QStringLiteral("staff_number"), member.Key()},
+        {QStringLiteral("name"), kq::NormalizeSpaces(member.name)},
+        {QStringLiteral("department"), kq::StripSpaces(member.department)},
+        {QStringLiteral("record_no"), member.recordNo},
+        {QStringLiteral("month"), month.index},
+        {QStringLiteral("year"), month.year},
+        {QStringLiteral("first_day"), kq::MonthStart(month, cutoff).toString(Qt::ISODate)},
+        {QStringLiteral("last_day"), kq::MonthEnd(month, cutoff).toString(Qt::ISODate)},
+        {QStringLiteral("days"), RowsToJson(table)},
+        {QStringLiteral("totals"), TotalsJson(totals)},
+    };
+    const QStringList heading = {QStringLiteral("%1 %2 %3  %4")
+                                     .arg(kq::NormalizeSpaces(member.name), member.Key(),
+                                          kq::StripSpaces(member.department), MonthCaption(month, cutoff))};
+    const QStringList footer = {QStringLiteral("合计  正常 %1  迟到 %2  早退 %3  空缺 %4  缺勤 %5  全勤率 %6")
+                                    .arg(kq::NumberText(totals.normal), kq::NumberText(totals.late),
+                                         kq::NumberText(totals.early), kq::NumberText(totals.vacancy),
+                                         kq::NumberText(totals.absence), kq::RateText(totals))};
+    Emit(io, options.format, table, json, heading, footer);
+    return kExitOk;
+}
+
+int CmdSummary(const Options &options, const ToolIo &io)
+{
+    int index = 0;
+    if (int code = ParseMonth(options.positional[0], io, index))
+        return code;
+    Home home;
+    if (auto failure = OpenHome(options.home, home))
+        return Fail(io, *failure);
+    if (auto failure = RequireCutoff(home))
+        return Fail(io, *failure);
+    OpenFiles files;
+    if (auto failure = OpenData(home, files, true))
+        return Fail(io, *failure);
+
+    const int last = files.staff->LastRecordNo();
+    const auto records = kq::ReadStaffRecords(*files.staff, last);
+    QStringList departments = kq::DepartmentsOf(records);
+    if (options.department) {
+        const QString wanted = kq::StripSpaces(*options.department);
+        if (!departments.contains(wanted))
+            return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(wanted));
+        departments = {wanted};
+    }
+    const int cutoff = home.sys.cutoffDay;
+    const kq::AttendanceMonth month = options.year ? kq::AttendanceMonth{index, *options.year}
+                                                   : kq::LatestMonth(index, Today(options, io), cutoff);
+
+    Table table;
+    table.columns = {{QStringLiteral("staff_number"), QStringLiteral("职工工号")},
+                     {QStringLiteral("name"), QStringLiteral("名称")},
+                     {QStringLiteral("department"), QStringLiteral("部门")}};
+    table.columns.append(kTotalsColumns);
+    Table totalsTable;
+    totalsTable.columns = {{QStringLiteral("department"), QStringLiteral("部门")},
+                           {QStringLiteral("members"), QStringLiteral("人数")}};
+    totalsTable.columns.append(kTotalsColumns);
+    QJsonArray memberRows;
+    for (const QString &department : departments) {
+        const kq::DepartmentSummary summary = kq::SummariseDepartment(
+            department, records, last, *files.attendance, *files.remarks, month, cutoff, home.sys.restDays);
+        Table members{table.columns, {}};
+        for (const kq::SummaryRow &row : summary.rows) {
+            QList<Cell> cells{Cell::Text(row.staffNumber), Cell::Text(kq::NormalizeSpaces(row.name)),
+                              Cell::Text(row.department)};
+            cells.append(TotalsCells(row.totals));
+            members.rows.append(cells);
+        }
+        for (const QJsonValue &v : RowsToJson(members))
+            memberRows.append(v);
+        table.rows.append(members.rows);
+        QList<Cell> totalsRow{Cell::Null(), Cell::Text(kq::kDepartmentTotalsCaption), Cell::Text(department)};
+        totalsRow.append(TotalsCells(summary.totals));
+        table.rows.append(totalsRow);
+        QList<Cell> departmentRow{Cell::Text(department),
+                                  Cell::Int(static_cast<qint64>(summary.rows.size()))};
+        departmentRow.append(TotalsCells(summary.totals));
+        totalsTable.rows.append(departmentRow);
+    }
+    QJsonObject json{
+        {QStringLiteral("month"), month.index},
+        {QStringLiteral("year"), month.year},
+        {QStringLiteral("first_day"), kq::MonthStart(month, cutoff).toString(Qt::ISODate)},
+        {QStringLiteral("last_day"), kq::MonthEnd(month, cutoff).toString(Qt::ISODate)},
+        {QStringLiteral("rows"), memberRows},
+        {QStringLiteral("department_totals"), RowsToJson(totalsTable)},
+    };
+    Emit(io, options.format, table, json, {QStringLiteral("考勤汇总  %1").arg(MonthCaption(month, cutoff))});
+    return kExitOk;
+}
+
+int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
+{
+    Home home;
+    if (auto failure = OpenHome(options.home, home))
+        return Fail(io, *failure);
+    OpenFiles files;
+    if (auto failure = OpenData(home, files, false))
+        return Fail(io, *failure);
+    const int last = files.staff->LastRecordNo();
+
+    Table table;
+    if (exporting) {
+        // The staff editor's boxes, in the order of its focus.
+        table.columns = {
+            {QStringLiteral("name"), QStringLiteral("姓名")},
+            {QStringLiteral("ethnicity"), QStringLiteral("民族")},
+            {QStringLiteral("sex"), QStringLiteral("性别")},
+            {QStringLiteral("id_number"), QStringLiteral("身份证号")},
+            {QStringLiteral("education"), QStringLiteral("文化程度")},
+            {QStringLiteral("speciality"), QStringLiteral("从事专业")},
+            {QStringLiteral("contact"), QStringLiteral("联系方式")},
+            {QStringLiteral("seniority_date"), QStringLiteral("工龄起计")},
+            {QStringLiteral("staff_number"), QStringLiteral("职工工号")},
+            {QStringLiteral("department"), QStringLiteral("所在部门")},
+            {QStringLiteral("post"), QStringLiteral("聘任岗位")},
+            {QStringLiteral("wage_grade"), QStringLiteral("工资级别")},
+        };
+    } else {
+        table.columns = {
+            {QStringLiteral("record_no"), QStringLiteral("记录号")},
+            {QStringLiteral("staff_number"), QStringLiteral("职工工号")},
+            {QStringLiteral("name"), QStringLiteral("姓名")},
+            {QStringLiteral("sex"), QStringLiteral("性别")},
+            {QStringLiteral("department"), QStringLiteral("所在部门")},
+            {QStringLiteral("post"), QStringLiteral("聘任岗位")},
+            {QStringLiteral("seniority_date"), QStringLiteral("工龄起计")},
+            {QStringLiteral("deleted"), QStringLiteral("状态")},
+        };
+    }
+    for (int n = 2; n <= last; ++n) {
+        const kq::StaffRecord r = files.staff->Read(n);
+        if (!r.IsLive() && !(options.all && r.IsDeleted()))
+            continue;
+        if (exporting) {
+            table.rows.append({Cell::Text(Field(r.name)), Cell::Text(Field(r.ethnicity)),
+                               Cell::Text(Field(r.sex)), Cell::Text(Field(r.idNumber)),
+                               Cell::Text(Field(r.education)), Cell::Text(Field(r.speciality)),
+                               Cell::Text(Field(r.contact)), Cell::Text(Field(r.seniorityDate)),
+                               Cell::Text(Field(r.staffNumber)), Cell::Text(Field(r.department)),
+                               Cell::Text(Field(r.post)), Cell::Int(r.wageGrade)});
+        } else {
+            table.rows.append({Cell::Int(n), Cell::Text(r.Key()), Cell::Text(kq::NormalizeSpaces(r.name)),
+                               Cell::Text(kq::StripSpaces(r.sex)), Cell::Text(kq::StripSpaces(r.department)),
+                               Cell::Text(kq::NormalizeSpaces(r.post)),
+                               Cell::Text(kq::StripSpaces(r.seniorityDate)),
+                               Cell::Shown(r.IsDeleted() ? QStringLiteral("已删除") : QStringLiteral("在册"),
+                                           r.IsDeleted())});
+        }
+    }
+    const QJsonObject json{{QStringLiteral("staff"), RowsToJson(table)}};
+    Emit(io, options.format, table, json);
+    return kExitOk;
+}
+
+} // namespace kqctl

@@ -1,0 +1,287 @@
+#include "Tool.h"
+
+#include "core/records/RecordFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+#include <set>
+
+namespace kqctl {
+
+namespace {
+const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
+
+命令:
+  decode WORD                          状态字的标志、空缺次数和状态文字
+  month STAFFNO MONTH [--year Y]       一名职工的考勤月
+  summary MONTH [--department NAME] [--year Y]
+                                       部门月汇总（不指定部门时为全部部门）
+  staff list [--all]                   职工名册（--all 含已删除的记录）
+  staff export [--all]                 导出职工名册（默认 CSV）
+  check                                检查数据目录的完整性
+
+选项:
+  --home DIR                 程序目录（存放 SYS_KQ.DAT），默认为当前目录
+  --format table|csv|json    输出格式，默认 table
+  --today YYYY-MM-DD         以该日期为今天（用于可重现的报表）
+  -h, --help                 显示本说明
+)";
+
+const std::set<QString> kValueOptions = {QStringLiteral("--home"), QStringLiteral("--format"),
+                                         QStringLiteral("--year"), QStringLiteral("--department"),
+                                         QStringLiteral("--today")};
+const std::set<QString> kFlagOptions = {QStringLiteral("--all"), QStringLiteral("--dry-run"),
+                                        QStringLiteral("--help"), QStringLiteral("-h")};
+
+std::optional<Failure> Usage(const QString &message)
+{
+    return Failure{kExitUsage, message};
+}
+
+std::optional<Failure> SetOption(Options &o, const QString &name, const QString &value)
+{
+    if (name == QStringLiteral("--home")) {
+        if (value.isEmpty())
+            return Usage(QStringLiteral("--home 需要一个目录"));
+        o.home = value;
+    } else if (name == QStringLiteral("--format")) {
+        static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
+                                                          {QStringLiteral("csv"), Format::Csv},
+                                                          {QStringLiteral("json"), Format::Json}};
+        const auto it = formats.find(value);
+        if (it == formats.end())
+            return Usage(QStringLiteral("未知的输出格式“%1”（可用 table、csv、json）").arg(value));
+        o.format = it->second;
+        o.formatGiven = true;
+    } else if (name == QStringLiteral("--year")) {
+        bool ok = false;
+        const int year = value.toInt(&ok);
+        if (!ok || year < 1900 || year > 9999)
+            return Usage(QStringLiteral("年份无效：“%1”").arg(value));
+        o.year = year;
+    } else if (name == QStringLiteral("--department")) {
+        o.department = value;
+    } else if (name == QStringLiteral("--today")) {
+        const QDate date = QDate::fromString(value, QStringLiteral("yyyy-M-d"));
+        if (!date.isValid())
+            return Usage(QStringLiteral("日期无效：“%1”（应为 年-月-日）").arg(value));
+        o.today = date;
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Parse(const QStringList &arguments, Options &o)
+{
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (optionsEnded || !a.startsWith(u'-') || a == QStringLiteral("-")) {
+            o.positional.append(a);
+            continue;
+        }
+        if (a == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = a;
+        std::optional<QString> value;
+        if (const qsizetype eq = a.indexOf(u'='); eq > 0 && a.startsWith(QStringLiteral("--"))) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+        }
+        if (kFlagOptions.count(name)) {
+            if (value)
+                return Usage(QStringLiteral("选项 %1 不带值").arg(name));
+            if (name == QStringLiteral("--all"))
+                o.all = true;
+            else if (name == QStringLiteral("--dry-run"))
+                o.dryRun = true;
+            else
+                o.help = true;
+        } else if (kValueOptions.count(name)) {
+            if (!value) {
+                if (i + 1 >= arguments.size())
+                    return Usage(QStringLiteral("选项 %1 缺少值").arg(name));
+                value = arguments[++i];
+            }
+            if (auto failure = SetOption(o, name, *value))
+                return failure;
+        } else {
+            // A negative number is a value, not an option.
+            bool number = false;
+            a.toLongLong(&number);
+            if (!number)
+                return Usage(QStringLiteral("未知选项：%1").arg(a));
+            o.positional.append(a);
+            continue;
+        }
+        o.given.append(name == QStringLiteral("-h") ? QStringLiteral("--help") : name);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Accept(const Options &o, const QString &command, const QStringList &allowed,
+                              qsizetype minArgs, qsizetype maxArgs)
+{
+    static const QStringList common = {QStringLiteral("--home"), QStringLiteral("--format"),
+                                       QStringLiteral("--today"), QStringLiteral("--help")};
+    for (const QString &name : o.given) {
+        if (!common.contains(name) && !allowed.contains(name))
+            return Usage(QStringLiteral("命令 %1 不接受选项 %2").arg(command, name));
+    }
+    if (o.positional.size() < minArgs)
+        return Usage(QStringLiteral("命令 %1 缺少参数（kqctl --help 查看用法）").arg(command));
+    if (o.positional.size() > maxArgs)
+        return Usage(
+            QStringLiteral("命令 %1 的参数过多：%2").arg(command, o.positional.mid(maxArgs).join(u' ')));
+    return std::nullopt;
+}
+} // namespace
+
+void Write(const ToolIo &io, const QByteArray &bytes)
+{
+    if (io.out)
+        io.out->write(bytes);
+}
+
+int Fail(const ToolIo &io, const Failure &failure)
+{
+    if (io.err)
+        io.err->write((QStringLiteral("kqctl: ") + failure.message + u'\n').toUtf8());
+    return failure.code;
+}
+
+int Fail(const ToolIo &io, int code, const QString &message)
+{
+    return Fail(io, Failure{code, message});
+}
+
+QDate Today(const Options &options, const ToolIo &io)
+{
+    if (options.today)
+        return *options.today;
+    return io.clock ? io.clock->Now().date() : QDate();
+}
+
+QString WeekdayName(int weekday)
+{
+    static const char16_t *const names[] = {u"星期日", u"星期一", u"星期二", u"星期三",
+                                            u"星期四", u"星期五", u"星期六"};
+    return weekday >= 0 && weekday < 7 ? QString::fromUtf16(names[weekday]) : QString();
+}
+
+void Emit(const ToolIo &io, Format format, const Table &table, const QJsonObject &json,
+          const QStringList &heading, const QStringList &footer)
+{
+    switch (format) {
+    case Format::Table:
+        Write(io, RenderText(table, heading, footer));
+        break;
+    case Format::Csv:
+        Write(io, RenderCsv(table));
+        break;
+    case Format::Json:
+        Write(io, RenderJson(json));
+        break;
+    }
+}
+
+std::optional<Failure> OpenHome(const QString &programDir, Home &home)
+{
+    const QFileInfo dir(programDir);
+    if (!dir.isDir())
+        return Failure{kExitError, QStringLiteral("程序目录不存在：%1").arg(programDir)};
+    home.programDir = dir.absoluteFilePath();
+    const QString path = kq::SysParamPath(home.programDir);
+    if (!QFileInfo::exists(path))
+        return Failure{kExitError, QStringLiteral("%1：文件不存在，系统尚未定义").arg(path)};
+    kq::RecordFile file(path, kq::kSysParamLength);
+    if (kq::Status s = file.openReadOnly(); !s)
+        return Failure{kExitError, s.error()};
+    if (file.sizeInBytes() == 0)
+        return Failure{kExitError, QStringLiteral("%1：文件为空，系统尚未定义").arg(path)};
+    home.sys = kq::SysParamRecord::FromBytes(file.read(1));
+    home.dataDir = kq::DataDirOf(home.sys);
+    if (!QFileInfo(home.dataDir).isDir())
+        return Failure{kExitError, QStringLiteral("数据目录不存在：%1").arg(home.dataDir)};
+    return std::nullopt;
+}
+
+std::optional<Failure> RequireCutoff(const Home &home)
+{
+    if (home.sys.cutoffDay <= 0)
+        return Failure{kExitError,
+                       QStringLiteral("%1：考勤截止日未定义").arg(kq::SysParamPath(home.programDir))};
+    return std::nullopt;
+}
+
+std::optional<Failure> ProgramLock::Acquire(const QString &programDir)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(programDir).filePath(kLockFileName));
+    // The program holds its lock for hours; only a dead holder makes it stale.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return Failure{kExitLocked, QStringLiteral("%1：考勤程序正在使用该目录，请先关闭程序")
+                                            .arg(QDir(programDir).filePath(kLockFileName))};
+        return Failure{kExitError,
+                       QStringLiteral("%1：无法创建锁文件").arg(QDir(programDir).filePath(kLockFileName))};
+    }
+    m_lock = std::move(lock);
+    return std::nullopt;
+}
+
+int RunKqctl(const QStringList &arguments, const ToolIo &io)
+{
+    Options o;
+    if (auto failure = Parse(arguments, o))
+        return Fail(io, *failure);
+    if (o.help || o.positional.isEmpty()) {
+        if (o.help) {
+            Write(io, QByteArray(kUsage));
+            return kExitOk;
+        }
+        if (io.err)
+            io.err->write(kUsage);
+        return kExitUsage;
+    }
+    const QString command = o.positional.takeFirst();
+    if (command == QStringLiteral("decode")) {
+        if (auto failure = Accept(o, command, {}, 1, 1))
+            return Fail(io, *failure);
+        return CmdDecode(o, io);
+    }
+    if (command == QStringLiteral("month")) {
+        if (auto failure = Accept(o, command, {QStringLiteral("--year")}, 2, 2))
+            return Fail(io, *failure);
+        return CmdMonth(o, io);
+    }
+    if (command == QStringLiteral("summary")) {
+        if (auto failure =
+                Accept(o, command, {QStringLiteral("--year"), QStringLiteral("--department")}, 1, 1))
+            return Fail(io, *failure);
+        return CmdSummary(o, io);
+    }
+    if (command == QStringLiteral("check")) {
+        if (auto failure = Accept(o, command, {}, 0, 0))
+            return Fail(io, *failure);
+        return CmdCheck(o, io);
+    }
+    if (command == QStringLiteral("staff")) {
+        const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
+        if (sub == QStringLiteral("list") || sub == QStringLiteral("export")) {
+            if (auto failure = Accept(o, QStringLiteral("staff ") + sub, {QStringLiteral("--all")}, 0, 0))
+                return Fail(io, *failure);
+            const bool exporting = sub == QStringLiteral("export");
+            if (exporting && !o.formatGiven)
+                o.format = Format::Csv;
+            return CmdStaffList(o, io, exporting);
+        }
+        return Fail(io, kExitUsage, QStringLiteral("未知的 staff 子命令“%1”（可用 list、export）").arg(sub));
+    }
+    return Fail(io, kExitUsage, QStringLiteral("未知命令“%1”（kqctl --help 查看用法）").arg(command));
+}
+
+} // namespace kqctl
