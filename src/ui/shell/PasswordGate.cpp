@@ -21,9 +21,13 @@ PasswordGate *PasswordGate::Open(Session &session, QWidget *caller, QWidget *mai
     auto *gate = new PasswordGate(session, caller, mainMenu);
     gate->setAttribute(Qt::WA_DeleteOnClose);
     gate->show();
+    gate->activateWindow();
     gate->m_box->setFocus();
-    if (caller)
+    if (caller) {
         caller->setEnabled(false);
+        // A gate whose window has gone has nothing left to guard.
+        connect(caller, &QObject::destroyed, gate, &QObject::deleteLater);
+    }
     return gate;
 }
 
@@ -32,6 +36,7 @@ PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu)
       m_session(session), m_caller(caller), m_mainMenu(mainMenu), m_back(180, 180, 120)
 {
     setObjectName(QStringLiteral("ZELK_00"));
+    setWindowTitle(QStringLiteral("工作码"));
     setFixedSize(TwipSize(3510, 900));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -36,8 +37,10 @@ private:
     void Check();
 
     Session &m_session;
-    QWidget *m_caller;
-    QWidget *m_mainMenu;
+    // The menu is usable again after a refused entry, so the caller may be
+    // gone before the gate is answered.
+    QPointer<QWidget> m_caller;
+    QPointer<QWidget> m_mainMenu;
     QLineEdit *m_box;
     QLabel *m_orgLabel;
     QColor m_back;
