@@ -47,6 +47,7 @@ private Q_SLOTS:
     void leavingRecordsTheCloseAndEnablesTheMenu();
     void absenceProcessingThroughTheGate();
     void fullScreenScalesTheWindow();
+    void theShutdownAlsoEndsAnOpenGate();
 
 private:
     ui::ClockInWindow *Open(QTime time)
@@ -89,6 +90,7 @@ void TestClockInWindow::init()
     m_program = std::make_unique<test::TempDir>();
     m_prompter = {};
     m_sound = {};
+    m_shutdown = {};
     m_session.programDir = m_program->path();
     m_session.dataDir = m_data->path();
     m_session.sysParam = test::TerminalParams();
@@ -254,6 +256,27 @@ void TestClockInWindow::fullScreenScalesTheWindow()
     QCOMPARE(Find<QLabel>("Label5")->width(), int(std::lround(ui::Twips(1800) * sx)));
     QCOMPARE(Find<QLabel>("Label3_1")->x(), int(std::lround(ui::Twips(2010) * sx)));
     QVERIFY(m_session.layoutScaled);
+}
+
+void TestClockInWindow::theShutdownAlsoEndsAnOpenGate()
+{
+    m_session.sysParam.shutdownMinutes = 30;
+    ui::ClockInWindow *w = Open(QTime(18, 30));
+    w->CycleTick();
+    m_prompter.answers = {true};
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QPointer<QWidget> gate;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == u"ZELK_00" && top->isVisible())
+            gate = top;
+    }
+    QVERIFY(gate);
+    m_clock.now.setTime(QTime(18, 40));
+    w->CycleTick();
+    QCOMPARE(m_shutdown.requests, 1);
+    QTRY_VERIFY(m_window.isNull());
+    QTRY_VERIFY(gate.isNull());
+    QVERIFY(m_menu.isEnabled());
 }
 
 QTEST_MAIN(TestClockInWindow)
