@@ -48,6 +48,7 @@ private Q_SLOTS:
     void absenceProcessingThroughTheGate();
     void fullScreenScalesTheWindow();
     void theShutdownAlsoEndsAnOpenGate();
+    void anEmptyPasswordLeavesWithoutProcessing();
 
 private:
     ui::ClockInWindow *Open(QTime time)
@@ -277,6 +278,25 @@ void TestClockInWindow::theShutdownAlsoEndsAnOpenGate()
     QTRY_VERIFY(m_window.isNull());
     QTRY_VERIFY(gate.isNull());
     QVERIFY(m_menu.isEnabled());
+}
+
+void TestClockInWindow::anEmptyPasswordLeavesWithoutProcessing()
+{
+    ui::ClockInWindow *w = Open(QTime(18, 30));
+    w->CycleTick();
+    m_prompter.answers = {true};
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QLineEdit *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == u"ZELK_00" && top->isVisible())
+            box = top->findChild<QLineEdit *>(QStringLiteral("Text0"));
+    }
+    QVERIFY(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(m_menu.isEnabled());
+    QCOMPARE(Word(2), 0);
+    QCOMPARE(Word(3), 0);
 }
 
 QTEST_MAIN(TestClockInWindow)
