@@ -468,6 +468,14 @@ TEST_F(TerminalCycle, CameraAttendance)
     TickAt(8, 20, 1);
     EXPECT_FALSE(camera.open);
     EXPECT_EQ(session.noticeText, ClockInTerminal::kStopText);
+
+    // Left while the preview is open, the preview goes with the window.
+    Open(7, 55);
+    TickAt(7, 55, 1);
+    ASSERT_TRUE(camera.open);
+    EXPECT_EQ(terminal->Exit(), TerminalAction::Close);
+    terminal.reset();
+    EXPECT_FALSE(camera.open);
 }
 
 TEST_F(TerminalCycle, WithoutACameraCameraAttendanceActsAsOff)

@@ -1,7 +1,15 @@
 // The card reader through a real pseudo-terminal pair: the program opens the
 // slave side as its serial port, the test plays the reader on the master.
+#include "core/records/DayStatus.h"
+#include "core/shell/Session.h"
 #include "platform/serial/QtSerialLink.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "support/TerminalData.h"
+#include "ui/terminal/ClockInWindow.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <pty.h>
@@ -52,6 +60,7 @@ private Q_SLOTS:
     void aFrameInPiecesIsGathered();
     void aMissingDeviceDoesNotOpen();
     void comNamesMapToTheSystemsPorts();
+    void aCardAtTheTerminalIsPunched();
 };
 
 void TestCardReaderPty::framesArriveAsOneBlock()
@@ -106,6 +115,46 @@ void TestCardReaderPty::comNamesMapToTheSystemsPorts()
     QCOMPARE(platform::SerialDevicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(platform::SerialDevicePath(QStringLiteral("COM9")), QStringLiteral("/dev/ttyS8"));
     QCOMPARE(platform::SerialDevicePath(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+}
+
+void TestCardReaderPty::aCardAtTheTerminalIsPunched()
+{
+    Pty pty;
+    test::TempDir data;
+    test::TempDir program;
+    test::FakeClock clock(QDateTime(QDate(2023, 3, 10), QTime(7, 58)));
+    test::FakePrompter prompter;
+    Session session;
+    session.programDir = program.path();
+    session.dataDir = data.path();
+    session.sysParam = test::TerminalParams();
+    session.sysParam.readerPort = 2;
+    session.serialDevices.insert(2, pty.path());
+    session.clock = &clock;
+    session.prompter = &prompter;
+    session.makeSerialLink = [] { return std::make_unique<platform::QtSerialLink>(); };
+    test::AddStaff(data.path(), 2, QStringLiteral("100000"), QStringLiteral("张三"));
+
+    QPointer<ui::ClockInWindow> window = new ui::ClockInWindow(session, nullptr);
+    window->show();
+    QVERIFY(window->terminal().readerOpen());
+    window->CycleTick();
+    QVERIFY(window->terminal().accepting());
+
+    // The reader's frame for card 100000; the card timer takes it.
+    QVERIFY(pty.Send(QByteArray::fromHex("020A00000186A0")));
+    auto *result = window->findChild<QLabel *>(QStringLiteral("Label4"));
+    QTRY_COMPARE(result->text(), QStringLiteral("OK!"));
+    QCOMPARE(test::ReadAttendance(data.path(), 2).StatusWord(13, 3), kMorningOn);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("张三\n\n当月出勤示意"));
+    QVERIFY(window->terminal().pendingCardNumber().isEmpty());
+
+    // Stopped, the terminal lets go of the port.
+    clock.now.setTime(QTime(9, 0));
+    window->CycleTick();
+    QVERIFY(!window->terminal().readerOpen());
+    delete window;
 }
 
 QTEST_MAIN(TestCardReaderPty)

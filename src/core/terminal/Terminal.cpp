@@ -41,6 +41,9 @@ ClockInTerminal::ClockInTerminal(Session &session) : m_session(session) {}
 ClockInTerminal::~ClockInTerminal()
 {
     CloseReader();
+    // The preview belongs to the window and ends with it.
+    if (m_cameraOpen)
+        m_session.camera->ClosePreview();
 }
 
 double ClockInTerminal::SecondsNow() const

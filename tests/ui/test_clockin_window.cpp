@@ -1,0 +1,303 @@
+// The clock-in window offscreen, with a fixed clock and the fake platform.
+#include "core/records/Attendance.h"
+#include "core/records/DayStatus.h"
+#include "core/records/Text.h"
+#include "core/shell/Session.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "support/TerminalData.h"
+#include "ui/common/Twips.h"
+#include "ui/terminal/ClockInWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <cmath>
+
+using namespace kq;
+
+namespace {
+
+const QDate kToday(2023, 3, 10); // position 13 of attendance month 3: cell 12
+
+QColor Back(const QWidget *w)
+{
+    return w->palette().color(QPalette::Window);
+}
+
+QColor Fore(const QWidget *w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class TestClockInWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void punchAtFivePastEight();
+    void aDuplicateLeavesTheBoard();
+    void typingOutsideThePunchWindowsLeavesNothing();
+    void leavingRecordsTheCloseAndEnablesTheMenu();
+    void absenceProcessingThroughTheGate();
+    void fullScreenScalesTheWindow();
+    void theShutdownAlsoEndsAnOpenGate();
+    void anEmptyPasswordLeavesWithoutProcessing();
+
+private:
+    ui::ClockInWindow *Open(QTime time)
+    {
+        m_clock.now = QDateTime(kToday, time);
+        auto *w = new ui::ClockInWindow(m_session, &m_menu);
+        m_window = w;
+        w->show();
+        return w;
+    }
+    template <typename T> T *Find(const char *name) const
+    {
+        return m_window ? m_window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    void Type(const QString &text)
+    {
+        auto *entry = Find<QLineEdit>("Text1");
+        QTest::keyClicks(entry, text);
+        QTest::keyClick(entry, Qt::Key_Return);
+    }
+    std::int32_t Word(int recordNo) const
+    {
+        return test::ReadAttendance(m_data->path(), recordNo).StatusWord(13, 3);
+    }
+
+    std::unique_ptr<test::TempDir> m_data;
+    std::unique_ptr<test::TempDir> m_program;
+    test::FakeClock m_clock;
+    test::FakePrompter m_prompter;
+    test::FakeSound m_sound;
+    test::FakeShutdown m_shutdown;
+    Session m_session;
+    QWidget m_menu;
+    QPointer<ui::ClockInWindow> m_window;
+};
+
+void TestClockInWindow::init()
+{
+    m_data = std::make_unique<test::TempDir>();
+    m_program = std::make_unique<test::TempDir>();
+    m_prompter = {};
+    m_sound = {};
+    m_shutdown = {};
+    m_session.programDir = m_program->path();
+    m_session.dataDir = m_data->path();
+    m_session.sysParam = test::TerminalParams();
+    m_session.sysParam.workPassword = QStringLiteral("abc");
+    m_session.clock = &m_clock;
+    m_session.prompter = &m_prompter;
+    m_session.sound = &m_sound;
+    m_session.shutdown = &m_shutdown;
+    m_session.fullScreenMode = false;
+    m_session.gateCaller = 2;
+    test::AddStaff(m_data->path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
+    test::AddStaff(m_data->path(), 3, QStringLiteral("1002"), QStringLiteral("李四"));
+    m_menu.setEnabled(true);
+}
+
+void TestClockInWindow::cleanup()
+{
+    delete m_window;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != &m_menu)
+            delete w;
+    }
+    m_session.CloseAllFiles();
+}
+
+void TestClockInWindow::punchAtFivePastEight()
+{
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    QVERIFY(!m_menu.isEnabled());
+    QCOMPARE(w->objectName(), QStringLiteral("ZELK_02"));
+    QCOMPARE(Find<QLabel>("Label6")->text(), QStringLiteral("2023-3-10"));
+    QCOMPARE(Find<QLabel>("Label3_0")->text(), QStringLiteral("26"));
+    QVERIFY(Find<QLabel>("Label3_27")->isVisible());
+    QVERIFY(!Find<QLabel>("Label3_28")->isVisible());
+
+    w->CycleTick();
+    QCOMPARE(Find<QLabel>("Label5")->text(), QStringLiteral("08:05:00"));
+    QCOMPARE(Fore(Find<QLabel>("Label5")), QColor(0, 255, 0));
+    auto *entry = Find<QLineEdit>("Text1");
+    QVERIFY(entry->isVisible());
+    QTest::keyClicks(entry, QStringLiteral("10"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("10"));
+    QTest::keyClicks(entry, QStringLiteral("01"));
+    QTest::keyClick(entry, Qt::Key_Return);
+
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("OK!"));
+    QVERIFY(entry->text().isEmpty());
+    QCOMPARE(Word(2), kMorningOn);
+    QCOMPARE(Find<QLabel>("Label2")->text(), QStringLiteral("张三\n\n当月出勤示意"));
+
+    // Today: the morning arrival, nothing more yet.
+    QLabel *today = Find<QLabel>("Label3_12");
+    QCOMPARE(today->toolTip(), QStringLiteral("上午下班空缺/下午空缺/"));
+    QCOMPARE(Back(today), QColor(90, 50, 0));
+    // An empty working day, and an empty Saturday in its rest column.
+    QCOMPARE(Back(Find<QLabel>("Label3_11")), QColor(120, 0, 0));
+    QCOMPARE(Find<QLabel>("Label3_11")->toolTip(), QStringLiteral("全天空缺"));
+    QCOMPARE(Fore(Find<QLabel>("Label3_11")), QColor(255, 255, 255));
+    QCOMPARE(Back(Find<QLabel>("Label3_6")), QColor(248, 128, 128));
+    QCOMPARE(Fore(Find<QLabel>("Label3_6")), QColor(128, 250, 128));
+
+    // Today's cell blinks over the board.
+    w->CycleTick();
+    const QColor first = Fore(today);
+    w->CycleTick();
+    QVERIFY(Fore(today) != first);
+    QCOMPARE(Back(today), QColor(90, 50, 0));
+}
+
+void TestClockInWindow::aDuplicateLeavesTheBoard()
+{
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    w->CycleTick();
+    Type(QStringLiteral("1001"));
+    Type(QStringLiteral("1002"));
+    QCOMPARE(Find<QLabel>("Label2")->text(), QStringLiteral("李四\n\n当月出勤示意"));
+    // A change on disk behind the board: a board drawn anew would show it.
+    AttendanceRecord r = test::ReadAttendance(m_data->path(), 3);
+    r.SetStatusWord(12, 3, 85);
+    test::WriteAttendance(m_data->path(), 3, r);
+    Type(QStringLiteral("1002"));
+    Type(QStringLiteral("1001"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral(" 重复登录！"));
+    QCOMPARE(Find<QLabel>("Label2")->text(), QStringLiteral("李四\n\n当月出勤示意"));
+    QCOMPARE(Back(Find<QLabel>("Label3_11")), QColor(120, 0, 0));
+    QCOMPARE(Word(2), kMorningOn);
+    QCOMPARE(Word(3), kMorningOn);
+
+    // Nobody of that number: the entry stays, shown in red.
+    Type(QStringLiteral("77"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("77"));
+    QCOMPARE(Fore(Find<QLabel>("Label4")), QColor(228, 0, 0));
+    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("77"));
+}
+
+void TestClockInWindow::typingOutsideThePunchWindowsLeavesNothing()
+{
+    ui::ClockInWindow *w = Open(QTime(10, 0));
+    auto *entry = Find<QLineEdit>("Text1");
+    QTest::keyClicks(entry, QStringLiteral("1001"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QVERIFY(entry->text().isEmpty());
+    QVERIFY(Find<QLabel>("Label4")->text().isEmpty());
+
+    w->CycleTick();
+    QVERIFY(!entry->isVisible());
+    QVERIFY(Find<QLabel>("Label1_0")->isVisible());
+    QCOMPARE(Fore(Find<QLabel>("Label5")), QColor(255, 255, 0));
+    QVERIFY(!Find<QLabel>("Label8")->isVisible());
+    QCOMPARE(Word(2), 0);
+    QCOMPARE(Word(3), 0);
+}
+
+void TestClockInWindow::leavingRecordsTheCloseAndEnablesTheMenu()
+{
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    w->CycleTick();
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(m_menu.isEnabled());
+    const AttendanceRecord header = test::ReadAttendance(m_data->path(), 1);
+    QCOMPARE(StripSpaces(header.StaffKey()), QStringLiteral("29100"));
+    QCOMPARE(SerialToDate(header.RecordDate()), kToday);
+    QVERIFY(!m_session.attendanceFile);
+}
+
+void TestClockInWindow::absenceProcessingThroughTheGate()
+{
+    ui::ClockInWindow *w = Open(QTime(12, 30));
+    w->CycleTick();
+    m_prompter.answers = {true};
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(m_prompter.questions, QStringList{QStringLiteral(" 是否执行缺勤自动处理？！")});
+    QVERIFY(!m_window.isNull());
+    QWidget *gate = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == u"ZELK_00" && top->isVisible())
+            gate = top;
+    }
+    QVERIFY(gate);
+    QVERIFY(!w->isEnabled());
+    auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(m_session.gateCaller, 20);
+
+    w->CycleTick();
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(m_menu.isEnabled());
+    QCOMPARE(Word(2), kMorningAbsent);
+    QCOMPARE(Word(3), kMorningAbsent);
+}
+
+void TestClockInWindow::fullScreenScalesTheWindow()
+{
+    m_session.fullScreenMode = true;
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    const QSize screen = w->screen()->geometry().size();
+    if (screen == w->size() && screen.width() == ui::Twips(10200))
+        QSKIP("the screen has the window's design size");
+    QCOMPARE(w->geometry(), QRect(QPoint(0, 0), screen));
+    const double sx = double(screen.width()) / ui::Twips(10200);
+    QCOMPARE(Find<QLabel>("Label5")->width(), int(std::lround(ui::Twips(1800) * sx)));
+    QCOMPARE(Find<QLabel>("Label3_1")->x(), int(std::lround(ui::Twips(2010) * sx)));
+    QVERIFY(m_session.layoutScaled);
+}
+
+void TestClockInWindow::theShutdownAlsoEndsAnOpenGate()
+{
+    m_session.sysParam.shutdownMinutes = 30;
+    ui::ClockInWindow *w = Open(QTime(18, 30));
+    w->CycleTick();
+    m_prompter.answers = {true};
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QPointer<QWidget> gate;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == u"ZELK_00" && top->isVisible())
+            gate = top;
+    }
+    QVERIFY(gate);
+    m_clock.now.setTime(QTime(18, 40));
+    w->CycleTick();
+    QCOMPARE(m_shutdown.requests, 1);
+    QTRY_VERIFY(m_window.isNull());
+    QTRY_VERIFY(gate.isNull());
+    QVERIFY(m_menu.isEnabled());
+}
+
+void TestClockInWindow::anEmptyPasswordLeavesWithoutProcessing()
+{
+    ui::ClockInWindow *w = Open(QTime(18, 30));
+    w->CycleTick();
+    m_prompter.answers = {true};
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QLineEdit *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == u"ZELK_00" && top->isVisible())
+            box = top->findChild<QLineEdit *>(QStringLiteral("Text0"));
+    }
+    QVERIFY(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(m_menu.isEnabled());
+    QCOMPARE(Word(2), 0);
+    QCOMPARE(Word(3), 0);
+}
+
+QTEST_MAIN(TestClockInWindow)
+#include "test_clockin_window.moc"
