@@ -16,6 +16,7 @@
 #include "ui/staff/StaffPhotoFrame.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -446,7 +447,8 @@ void StaffWindow::ChoosePhoto()
 void StaffWindow::ShowPhotoOf(const QString &staffNumber)
 {
     const QString path = staff::PhotoPathIn(m_session.dataDir, staffNumber);
-    if (path.isEmpty() || !FileExists(path))
+    // Any file under the name counts, also one the system calls hidden.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     // A file that is no picture (damaged, or another file under the name)
     // leaves the frame empty.
