@@ -28,6 +28,11 @@ XVFB_PID=$!
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$WORK/display")"
 
+# xdotool types a character that has no key by mapping a spare key for a
+# moment; the program reads the new map only after the event arrives. A slow
+# pace leaves the map in place long enough.
+hanzi() { xdotool type --delay 600 "$1"; }
+
 "$PROGRAM" --data "$DATA" 2>"$WORK/app.log" &
 APP_PID=$!
 WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "员工记录" | head -n1)
@@ -39,7 +44,7 @@ enter() { for _ in $(seq "$1"); do xdotool key --delay 30 Return; done; }
 
 # First member: Enter in the contact box puts today's date into the empty
 # seniority box; Enter after the wage grade reaches "新增", Space presses it.
-xdotool type --delay 40 "张三"
+hanzi "张三"
 enter 6
 xdotool type --delay 40 "13900001111"
 enter 2
@@ -49,7 +54,7 @@ xdotool key space
 sleep 0.3
 
 # Second member, with a typed seniority date over the one Enter put there.
-xdotool type --delay 40 "李四"
+hanzi "李四"
 enter 7
 xdotool key ctrl+a
 xdotool type --delay 40 "2001-5-6"
