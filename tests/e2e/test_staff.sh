@@ -7,7 +7,7 @@
 # alone on a data directory.
 set -euo pipefail
 BUILD=$(cd "${1:?build directory}" && pwd)
-PROGRAM="$BUILD/tests/kq_staff_launcher"
+PROGRAM="$BUILD/bin/kq_staff_launcher"
 [ -x "$PROGRAM" ] || { echo "missing $PROGRAM" >&2; exit 1; }
 
 WORK=$(mktemp -d)
