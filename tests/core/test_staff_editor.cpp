@@ -390,3 +390,74 @@ TEST(StaffCard, BlocksGiveTheirNumber)
     EXPECT_FALSE(CardNumberOfBlock(QByteArray::fromHex("020A000001")));
     EXPECT_FALSE(CardNumberOfBlock(QByteArray::fromHex("020A0080000000")));
 }
+
+TEST(StaffAdd, AFullRegisterRefusesAnotherMember)
+{
+    test::TempDir dir;
+    {
+        StaffFile staff(dir.path());
+        ASSERT_TRUE(staff.open());
+        ASSERT_TRUE(staff.WriteHeader(32767));
+    }
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open());
+    const EditResult r = reg.Add(Member(QStringLiteral("甲"), QStringLiteral("1")));
+    EXPECT_EQ(r.outcome, EditOutcome::Message);
+    EXPECT_EQ(r.message, kMsgRegisterFull);
+    EXPECT_EQ(GetI16(dir.read(QStringLiteral("RD_XX.DAT")), 120), 32767) << "the count never turns negative";
+}
+
+TEST(StaffEditor, ARecordWithoutAPairLeavesTheAttendanceHeaderAlone)
+{
+    test::TempDir dir;
+    {
+        StaffFile staff(dir.path());
+        AttendanceFile att(dir.path());
+        ASSERT_TRUE(staff.open());
+        ASSERT_TRUE(att.open());
+        ASSERT_TRUE(staff.WriteHeader(2));
+        StaffRecord s = StaffRecord::FromBytes({});
+        s.name = QStringLiteral("甲");
+        s.staffNumber = QStringLiteral("1");
+        s.seniorityDate = QStringLiteral("2001-1-1");
+        s.recordNo = 1;
+        ASSERT_TRUE(staff.Write(2, s));
+        AttendanceRecord header;
+        header.SetStaffKey(QStringLiteral("30000"));
+        ASSERT_TRUE(att.Write(1, header));
+        ASSERT_TRUE(att.Write(2, [] {
+            AttendanceRecord a;
+            a.SetStaffKey(QStringLiteral("1"));
+            return a;
+        }()));
+    }
+    const QByteArray header = Record(dir.read(QStringLiteral("KQ_JL.DAT")), 3500, 1);
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open());
+    reg.BrowseTo(1, kToday);
+    StaffForm form = FormOf(reg.Current());
+    form[StaffNumberBox] = QStringLiteral("2");
+    ASSERT_EQ(reg.Modify(form).outcome, EditOutcome::Written);
+    EXPECT_EQ(Record(dir.read(QStringLiteral("RD_XX.DAT")), 122, 2).mid(82, 1), QByteArray("2"));
+    ASSERT_EQ(reg.Delete().outcome, EditOutcome::Written);
+    EXPECT_EQ(Record(dir.read(QStringLiteral("KQ_JL.DAT")), 3500, 1), header);
+}
+
+TEST(StaffShow, TheNewEntryPositionIsEmptyWhateverTheFileHoldsThere)
+{
+    test::TempDir dir;
+    AddAll(dir, {QStringLiteral("1"), QStringLiteral("2")});
+    {
+        // The count on disk says one member; record 3 is left over.
+        StaffFile staff(dir.path());
+        ASSERT_TRUE(staff.open());
+        ASSERT_TRUE(staff.WriteHeader(2));
+    }
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open());
+    ShowResult shown;
+    reg.BrowseTo(2, kToday, &shown);
+    EXPECT_TRUE(shown.form[NameBox].isEmpty());
+    EXPECT_EQ(reg.Current().recordNo, 0);
+    EXPECT_EQ(reg.Modify(Member(QStringLiteral("乙"), QStringLiteral("2"))).message, kMsgUseAdd);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/staff/StaffRegister.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace kq {
+struct Session;
+class SerialLink;
+} // namespace kq
+
+namespace kq::ui {
+
+class StaffPhotoFrame;
+
+// The staff register editor (ZELK_05): one staff record at a time, browsed
+// with the scroll bar; add, modify, delete; leaving compacts both files.
+class StaffWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    StaffWindow(Session &session, QWidget *mainMenu);
+    ~StaffWindow() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void Load();
+    void SetUpReader();
+    QDate Today() const;
+
+    void Browse(int position);
+    void ApplyShown(const staff::ShowResult &shown);
+    staff::StaffForm Form() const;
+    void ShowForm(const staff::StaffForm &form);
+    void MoveToNewEntry();
+    bool Report(const staff::EditResult &result);
+
+    void AddClicked();
+    void ModifyClicked();
+    void DeleteClicked();
+    void ExitClicked();
+    void ChoosePhoto();
+    void ShowPhotoOf(const QString &staffNumber);
+    void EnterPressed(QLineEdit *box);
+
+    // Closes files and the reader, enables the main menu; no compaction.
+    void Release();
+
+    Session &m_session;
+    QWidget *m_mainMenu;
+    staff::StaffRegister m_register;
+    std::unique_ptr<SerialLink> m_reader;
+    QString m_pendingCard;
+    bool m_loaded = false;
+    bool m_released = false;
+
+    QWidget *m_background = nullptr;
+    QList<QLineEdit *> m_boxes;
+    QList<QLabel *> m_captions;
+    QList<QPushButton *> m_buttons;
+    QScrollBar *m_scroll = nullptr;
+    StaffPhotoFrame *m_photo = nullptr;
+    QLabel *m_invalidPhoto = nullptr;
+    QLabel *m_loader = nullptr;
+    QList<QWidget *> m_focusOrder;
+};
+
+} // namespace kq::ui

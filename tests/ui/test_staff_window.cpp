@@ -1,0 +1,336 @@
+#include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
+#include "core/records/Staff.h"
+#include "core/records/Text.h"
+#include "core/shell/Session.h"
+#include "core/staff/StaffForm.h"
+#include "core/staff/StaffRegister.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "ui/staff/StaffPhotoFrame.h"
+#include "ui/staff/StaffWindow.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace kq;
+
+class TestStaffWindow final : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        test::TempDir dir;
+        test::FakeClock clock;
+        test::FakePrompter prompter;
+        Session session;
+        QWidget mainMenu;
+        QPointer<ui::StaffWindow> window;
+        test::FakeSerialLink *reader = nullptr;
+
+        Fixture()
+        {
+            session.dataDir = dir.path();
+            session.clock = &clock;
+            session.prompter = &prompter;
+            session.makeSerialLink = [this] {
+                auto link = std::make_unique<test::FakeSerialLink>();
+                reader = link.get();
+                return std::unique_ptr<SerialLink>(std::move(link));
+            };
+        }
+        ~Fixture() { delete window.data(); }
+        void Open()
+        {
+            window = new ui::StaffWindow(session, &mainMenu);
+            window->show();
+        }
+        QLineEdit *Box(int i) const
+        {
+            return window->findChild<QLineEdit *>(QStringLiteral("Text1_%1").arg(i));
+        }
+        QPushButton *Button(int i) const
+        {
+            return window->findChild<QPushButton *>(QStringLiteral("Command%1").arg(i));
+        }
+        QScrollBar *Scroll() const { return window->findChild<QScrollBar *>(QStringLiteral("HScroll1")); }
+        ui::StaffPhotoFrame *Photo() const
+        {
+            return window->findChild<ui::StaffPhotoFrame *>(QStringLiteral("ygxp"));
+        }
+        QLabel *Invalid() const { return window->findChild<QLabel *>(QStringLiteral("Label4")); }
+        void Type(int box, const QString &text) const
+        {
+            Box(box)->clear();
+            Box(box)->setFocus();
+            // Key events carry Latin-1 only; other text is put in directly.
+            bool latin = true;
+            for (const QChar c : text)
+                latin = latin && c.unicode() < 128;
+            if (latin)
+                QTest::keyClicks(Box(box), text);
+            else
+                Box(box)->setText(text);
+        }
+        void Click(int button) const { QTest::mouseClick(Button(button), Qt::LeftButton); }
+        StaffRecord Staff(int n) const
+        {
+            return StaffRecord::FromBytes(dir.read(QStringLiteral("RD_XX.DAT")).mid((n - 1) * 122, 122));
+        }
+        void AddMember(const QString &name, const QString &number) const
+        {
+            staff::StaffRegister reg(dir.path());
+            QVERIFY(reg.Open());
+            staff::StaffForm f;
+            f[staff::NameBox] = name;
+            f[staff::StaffNumberBox] = number;
+            f[staff::SeniorityDateBox] = QStringLiteral("2001-2-3");
+            QCOMPARE(reg.Add(f).outcome, staff::EditOutcome::Written);
+        }
+    };
+
+    static bool Closed(const QPointer<ui::StaffWindow> &w)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull() || !w->isVisible();
+    }
+
+private Q_SLOTS:
+    void addBrowseModifyDeleteAndLeave()
+    {
+        Fixture f;
+        f.Open();
+        QVERIFY(!f.mainMenu.isEnabled());
+        QCOMPARE(f.window->objectName(), QStringLiteral("ZELK_05"));
+        QCOMPARE(f.Box(11)->text(), QStringLiteral("0"));
+
+        f.Box(0)->setText(QStringLiteral("张三"));
+        f.Type(8, QStringLiteral("1001"));
+        f.Type(6, QStringLiteral("13900000000"));
+        QTest::keyClick(f.Box(6), Qt::Key_Return);
+        QCOMPARE(f.Box(7)->text(), QStringLiteral("2023-3-10"));
+        QCOMPARE(f.window->focusWidget(), f.Box(7));
+        QCOMPARE(f.Box(6)->text(), QStringLiteral("13900000000"));
+        f.Type(11, QStringLiteral("7级"));
+        f.Click(1);
+        QVERIFY(f.prompter.warnings.isEmpty());
+        QCOMPARE(StripSpaces(f.Staff(2).name), QStringLiteral("张三"));
+        QCOMPARE(f.Staff(2).wageGrade, 7);
+        QCOMPARE(f.Staff(1).recordNo, 2);
+        QVERIFY(f.Box(0)->text().isEmpty());
+        QCOMPARE(f.Scroll()->maximum(), 2);
+        QCOMPARE(f.Scroll()->value(), 2);
+        QCOMPARE(f.window->focusWidget(), f.Box(0));
+
+        // Enter with a filled seniority box only moves on.
+        f.Box(0)->setText(QStringLiteral("李四"));
+        f.Type(7, QStringLiteral("2001/5/6"));
+        f.Box(6)->setFocus();
+        QTest::keyClick(f.Box(6), Qt::Key_Return);
+        QCOMPARE(f.Box(7)->text(), QStringLiteral("2001/5/6"));
+        f.Type(8, QStringLiteral("1002"));
+        f.Click(1);
+        QCOMPARE(StripSpaces(f.Staff(3).staffNumber), QStringLiteral("1002"));
+
+        f.Scroll()->setValue(1);
+        QCOMPARE(StripSpaces(f.Box(0)->text()), QStringLiteral("张三"));
+        QCOMPARE(f.Box(0)->text(), QStringLiteral("张三    ")); // the space fill shows
+        f.Type(3, QStringLiteral("110101"));
+        f.Click(2);
+        QCOMPARE(StripSpaces(f.Staff(2).idNumber), QStringLiteral("110101"));
+        QCOMPARE(StripSpaces(f.Box(3)->text()), QStringLiteral("110101"));
+
+        f.Click(3); // delete 张三: the next live record shows
+        QCOMPARE(f.Scroll()->value(), 2);
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1002"));
+        f.Scroll()->setValue(1); // backwards onto the deleted record
+        QCOMPARE(f.Scroll()->value(), 2);
+        QCOMPARE(StripSpaces(f.Box(0)->text()), QStringLiteral("李四"));
+
+        f.Click(4);
+        QVERIFY(Closed(f.window));
+        QVERIFY(f.mainMenu.isEnabled());
+        const QByteArray staff = f.dir.read(QStringLiteral("RD_XX.DAT"));
+        QCOMPARE(staff.size(), 2 * 122);
+        QCOMPARE(f.Staff(1).recordNo, 2);
+        QCOMPARE(StripSpaces(f.Staff(2).name), QStringLiteral("李四"));
+        QCOMPARE(f.Staff(2).recordNo, 2);
+        const QByteArray att = f.dir.read(QStringLiteral("KQ_JL.DAT"));
+        QCOMPARE(att.size(), 2 * 3500);
+        QCOMPARE(att.mid(3500, 10), QByteArray("1002      "));
+        QVERIFY(!f.dir.exists(QStringLiteral("RD_XX.tem")));
+    }
+
+    void refusalsShowTheirMessagesOrBeep()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.Open();
+        f.Scroll()->setValue(2); // the new-entry position
+        f.Click(1);
+        f.Box(0)->setText(QStringLiteral("乙"));
+        f.Click(1);
+        f.Type(8, QStringLiteral(" 1001"));
+        f.Click(1);
+        QCOMPARE(f.prompter.warnings,
+                 (QStringList{staff::kMsgNameRequired, staff::kMsgNumberRequired, staff::kMsgAddBadDate}));
+        f.Type(7, QStringLiteral("2003年9月1日"));
+        f.Click(1);
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(f.prompter.warnings.size(), 3);
+        f.Click(2);
+        QCOMPARE(f.prompter.warnings.last(), staff::kMsgUseAdd);
+        f.Click(3);
+        QCOMPARE(f.prompter.beeps, 2);
+        QCOMPARE(f.Staff(1).recordNo, 2);
+        QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")).size(), 2 * 122);
+    }
+
+    void cardPasteOnTheStaffNumberBox()
+    {
+        Fixture f;
+        f.session.sysParam.readerPort = 3;
+        f.Open();
+        QVERIFY(f.reader);
+        QVERIFY(f.reader->IsOpen());
+        QCOMPARE(f.reader->openedDevice, QStringLiteral("/dev/ttyS2"));
+        f.reader->Feed(QByteArray::fromHex("020A000000FFFF"));
+        f.reader->Feed(QByteArray::fromHex("020A00000186A0FF"));
+        QTest::mousePress(f.Box(7), Qt::LeftButton);
+        QVERIFY2(f.Box(7)->text().isEmpty(), "other boxes take no card");
+        QTest::mousePress(f.Box(8), Qt::LeftButton);
+        QCOMPARE(f.Box(8)->text(), QStringLiteral("100000"));
+        QTest::mousePress(f.Box(8), Qt::LeftButton);
+        QVERIFY2(f.Box(8)->text().isEmpty(), "a click without a waiting card empties the box");
+        f.Click(4);
+        QVERIFY(Closed(f.window));
+    }
+
+    void photos()
+    {
+        QVERIFY(QImageReader::supportedImageFormats().contains("gif"));
+        QVERIFY(QImageReader::supportedImageFormats().contains("jpeg"));
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        test::TempDir pictures;
+        QImage jpeg(60, 80, QImage::Format_RGB32);
+        jpeg.fill(QColor(200, 40, 40));
+        QVERIFY(jpeg.save(pictures.file(QStringLiteral("a.jpg")), "JPEG"));
+        QImage tiny(5, 40, QImage::Format_RGB32);
+        tiny.fill(Qt::green);
+        QVERIFY(tiny.save(pictures.file(QStringLiteral("tiny.png")), "PNG"));
+        pictures.write(QStringLiteral("notes.txt"), "not a picture\n");
+
+        f.Open();
+        QVERIFY(f.Photo()->IsEmpty());
+        const int frameHeight = f.Photo()->height();
+        f.prompter.fileNames = {pictures.file(QStringLiteral("a.jpg"))};
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        const QByteArray saved = f.dir.read(QStringLiteral("1001"));
+        QVERIFY(saved.startsWith("BM"));
+        QCOMPARE(ui::LoadPicture(f.dir.file(QStringLiteral("1001"))).size(), QSize(60, 80));
+        QVERIFY(!f.Photo()->IsEmpty());
+        QCOMPARE(f.Photo()->height(), frameHeight);
+        QCOMPARE(f.Photo()->width(), qRound(60.0 * frameHeight / 80));
+
+        // Too small a picture and a cancelled dialog change nothing.
+        f.prompter.fileNames = {pictures.file(QStringLiteral("tiny.png"))};
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        QCOMPARE(f.dir.read(QStringLiteral("1001")), saved);
+        QVERIFY(!f.Photo()->IsEmpty());
+        QCOMPARE(f.prompter.beeps, 0);
+
+        f.prompter.fileNames = {pictures.file(QStringLiteral("notes.txt"))};
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        QCOMPARE(f.prompter.beeps, 1);
+        QVERIFY(f.Photo()->IsEmpty());
+        QVERIFY(f.Invalid()->isVisible());
+        QCOMPARE(f.dir.read(QStringLiteral("1001")), saved);
+
+        f.Scroll()->setValue(2); // new-entry position: the notice stays
+        QVERIFY(f.Invalid()->isVisible());
+        f.Box(8)->clear();
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        QCOMPARE(f.prompter.beeps, 2);
+        QVERIFY(!f.Invalid()->isVisible());
+
+        f.Scroll()->setValue(1);
+        QVERIFY2(!f.Photo()->IsEmpty(), "the saved photo shows again");
+        f.dir.write(QStringLiteral("1001"), "BM damaged");
+        f.Scroll()->setValue(2);
+        f.Scroll()->setValue(1);
+        QVERIFY2(f.Photo()->IsEmpty(), "a damaged photo file leaves the frame empty");
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1001"));
+    }
+
+    void photoOfANumberThatNamesAPath()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("../x"));
+        test::TempDir pictures;
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(pictures.file(QStringLiteral("p.bmp")), "BMP"));
+        f.Open();
+        f.prompter.fileNames = {pictures.file(QStringLiteral("p.bmp"))};
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        QVERIFY(f.dir.exists(QStringLiteral(".._x")));
+        QVERIFY(!QFile::exists(QDir(f.dir.path()).filePath(QStringLiteral("../x"))));
+    }
+
+    void passwordGate()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.session.gateCaller = 5;
+        f.session.sysParam.workPassword = QStringLiteral("Abc");
+        f.Open();
+        QVERIFY(!f.window->isEnabled());
+        QWidget *gate = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("ZELK_00") && w->isVisible())
+                gate = w;
+        }
+        QVERIFY(gate);
+        auto *entry = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+        QVERIFY(entry);
+        // Backing out closes the window without a compaction.
+        f.Click(3);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(Closed(f.window));
+        QVERIFY(f.mainMenu.isEnabled());
+        QCOMPARE(StripSpaces(f.Staff(2).staffNumber), QStringLiteral("1001"));
+        QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")).size(), 2 * 122);
+    }
+
+    void rightPasswordEnablesTheWindow()
+    {
+        Fixture f;
+        f.session.gateCaller = 5;
+        f.session.sysParam.workPassword = QStringLiteral("Abc");
+        f.Open();
+        QWidget *gate = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("ZELK_00") && w->isVisible())
+                gate = w;
+        }
+        QVERIFY(gate);
+        auto *entry = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+        QTest::keyClicks(entry, QStringLiteral("Abc"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(f.window->isEnabled());
+        QVERIFY(!f.mainMenu.isEnabled());
+    }
+};
+
+QTEST_MAIN(TestStaffWindow)
+#include "test_staff_window.moc"
