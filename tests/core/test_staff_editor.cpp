@@ -1,9 +1,9 @@
 #include "core/records/Attendance.h"
 #include "core/records/Bytes.h"
+#include "core/records/CardFrame.h"
 #include "core/records/Codepage.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/CardFrame.h"
 #include "core/staff/Photo.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
@@ -383,12 +383,12 @@ TEST(StaffPhoto, SizeRuleAndFitting)
 
 TEST(StaffCard, BlocksGiveTheirNumber)
 {
-    EXPECT_EQ(CardNumberOfBlock(QByteArray::fromHex("020A00000186A0")).value_or(QString()),
+    EXPECT_EQ(CardNumberFromFrame(QByteArray::fromHex("020A00000186A0")).value_or(QString()),
               QStringLiteral("100000"));
-    EXPECT_EQ(CardNumberOfBlock(QByteArray::fromHex("02000000000000FFFF")).value_or(QString()),
+    EXPECT_EQ(CardNumberFromFrame(QByteArray::fromHex("02000000000000FFFF")).value_or(QString()),
               QStringLiteral("0"));
-    EXPECT_FALSE(CardNumberOfBlock(QByteArray::fromHex("020A000001")));
-    EXPECT_FALSE(CardNumberOfBlock(QByteArray::fromHex("020A0080000000")));
+    EXPECT_FALSE(CardNumberFromFrame(QByteArray::fromHex("020A000001")));
+    EXPECT_FALSE(CardNumberFromFrame(QByteArray::fromHex("020A0080000000")));
 }
 
 TEST(StaffAdd, AFullRegisterRefusesAnotherMember)

@@ -1,5 +1,6 @@
 #include "core/staff/Photo.h"
 
+#include "core/records/FileNames.h"
 #include "core/records/Text.h"
 
 #include <QDir>
@@ -33,13 +34,7 @@ QString PhotoFileName(const QString &staffNumber)
     QString name = StripSpaces(staffNumber);
     if (name.isEmpty())
         return name;
-    for (QChar &c : name) {
-        const char16_t u = c.unicode();
-        if (u < 32 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || QStringView(u"\\/:*?\"<>|").contains(c))
-            c = u'_';
-    }
-    if (name == u"." || name == u"..")
-        return QStringLiteral("_");
+    name = SafeFileName(name);
     if (IsDataFileName(name))
         name.prepend(u'_');
     return name;

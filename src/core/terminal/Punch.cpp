@@ -49,30 +49,4 @@ Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int rest
     return board;
 }
 
-std::optional<QString> CardNumberFromFrame(const QByteArray &block)
-{
-    if (block.size() < 7)
-        return std::nullopt;
-    const auto byte = [&block](int i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(block[i]));
-    };
-    if (byte(3) >= 0x80)
-        return std::nullopt;
-    const std::uint32_t value = (byte(3) << 24) | (byte(4) << 16) | (byte(5) << 8) | byte(6);
-    return QString::number(value);
-}
-
-QString SafeFileName(const QString &name)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString safe = name;
-    for (QChar &c : safe) {
-        if (c.unicode() < 32 || c.unicode() == 127 || forbidden.contains(c))
-            c = u'_';
-    }
-    if (safe == u"." || safe == u"..")
-        return QStringLiteral("_");
-    return safe;
-}
-
 } // namespace kq

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/records/Calendar.h"
+#include "core/records/CardFrame.h"
+#include "core/records/FileNames.h"
 #include "core/records/Result.h"
 #include "core/records/Rgb.h"
 
@@ -41,14 +43,5 @@ using Board = std::array<BoardCell, 42>;
 // time, red for late, early and missing ones, blue for absences; rest
 // weekday columns greyed.
 Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays);
-
-// The card number of a reader frame as decimal text (bytes 3 to 6,
-// big-endian); none for a block shorter than a frame or a number past the
-// signed 32-bit range.
-std::optional<QString> CardNumberFromFrame(const QByteArray &block);
-
-// A name that stays inside its folder: path separators, characters no file
-// system accepts and control characters become "_", and "." or ".." "_".
-QString SafeFileName(const QString &name);
 
 } // namespace kq

@@ -4,9 +4,9 @@
 #include "core/ports/Prompter.h"
 #include "core/ports/SerialLink.h"
 #include "core/records/Calendar.h"
+#include "core/records/CardFrame.h"
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
-#include "core/staff/CardFrame.h"
 #include "core/staff/Photo.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
@@ -238,7 +238,7 @@ void StaffWindow::SetUpReader()
     if (m_reader->IsOpen())
         m_reader->Close();
     m_reader->onBlock = [this](const QByteArray &block) {
-        if (const std::optional<QString> number = staff::CardNumberOfBlock(block))
+        if (const std::optional<QString> number = CardNumberFromFrame(block))
             m_pendingCard = *number;
         m_reader->DiscardInput();
     };

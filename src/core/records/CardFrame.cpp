@@ -1,10 +1,10 @@
-#include "core/staff/CardFrame.h"
+#include "core/records/CardFrame.h"
 
 #include <cstdint>
 
-namespace kq::staff {
+namespace kq {
 
-std::optional<QString> CardNumberOfBlock(const QByteArray &block)
+std::optional<QString> CardNumberFromFrame(const QByteArray &block)
 {
     if (block.size() < 7 || static_cast<unsigned char>(block[3]) >= 0x80)
         return std::nullopt;
@@ -14,4 +14,4 @@ std::optional<QString> CardNumberOfBlock(const QByteArray &block)
     return QString::number(value);
 }
 
-} // namespace kq::staff
+} // namespace kq
