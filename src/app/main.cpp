@@ -73,7 +73,6 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    kq::BuildMonthDays(session);
     kq::ApplyInstallation(session, kq::ReadInstallation(session.programDir));
 
     kq::ui::MainMenu menu(session);

@@ -152,6 +152,7 @@ void MainMenu::SetWindowOpener(int gateCaller, WindowOpener opener)
 
 bool MainMenu::Load()
 {
+    BuildMonthDays(m_session);
     m_session.CloseAllFiles();
     show();
     if (Status s = LoadSystemParameters(m_session); !s) {
@@ -308,6 +309,8 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
             OpenAbout();
         return true;
     }
+    case QEvent::MouseButtonPress:
+        return true;
     case QEvent::MouseButtonDblClick:
         if (watched == m_fullScreenSpot)
             SwitchToFullScreen();
