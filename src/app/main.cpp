@@ -34,6 +34,8 @@ void InstallChineseTranslation(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The application name stays the executable's: the instance lock compares
+    // the two to tell a live holder from a dead one.
     QApplication::setApplicationVersion(QStringLiteral(KQ_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(kq::ui::SongFont(9));

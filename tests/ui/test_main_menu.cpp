@@ -162,6 +162,9 @@ private Q_SLOTS:
         QSignalSpy exit(f.menu.get(), &ui::MainMenu::exitRequested);
         Click(f.menu->findChild<QWidget *>(QStringLiteral("Image2")));
         QCOMPARE(exit.count(), 1);
+        // Closed by the desktop, it ends the program too rather than hiding.
+        f.menu->close();
+        QCOMPARE(exit.count(), 2);
     }
 
     void startUpFailureIsReported()

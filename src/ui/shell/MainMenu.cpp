@@ -9,6 +9,7 @@
 #include "ui/shell/AboutWindow.h"
 #include "ui/shell/MenuPicture.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -251,6 +252,14 @@ void MainMenu::Exit()
 {
     m_session.CloseAllFiles();
     Q_EMIT exitRequested();
+}
+
+void MainMenu::closeEvent(QCloseEvent *event)
+{
+    // Closed by the desktop rather than by the hot-spot: end the program all
+    // the same, so that no invisible copy keeps the program directory locked.
+    Exit();
+    QWidget::closeEvent(event);
 }
 
 void MainMenu::OpenAbout()

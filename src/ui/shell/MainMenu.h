@@ -52,6 +52,7 @@ Q_SIGNALS:
     void exitRequested();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
