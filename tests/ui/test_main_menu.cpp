@@ -155,6 +155,19 @@ private Q_SLOTS:
         QCOMPARE(Colour(userNo), QColor(Qt::black));
     }
 
+    void userNumberOpensTheAboutWindow()
+    {
+        Fixture f;
+        QVERIFY(f.menu->Load());
+        f.session.dataDir = QStringLiteral("/srv/kq/KQ_Base");
+        Click(f.menu->findChild<QWidget *>(QStringLiteral("UserNo")));
+        QWidget *about = f.menu->findChild<QWidget *>(QStringLiteral("ZELK_BQ"));
+        QVERIFY(about && about->isVisible());
+        QVERIFY(
+            about->findChild<QLabel *>(QStringLiteral("AboutDataDir"))->text().contains(f.session.dataDir));
+        QVERIFY(!about->findChild<QLabel *>(QStringLiteral("AboutLicence"))->text().isEmpty());
+    }
+
     void exitHotSpotEndsTheProgram()
     {
         Fixture f;

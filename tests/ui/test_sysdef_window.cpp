@@ -179,6 +179,16 @@ private Q_SLOTS:
         QVERIFY(f.window.isNull());
         QVERIFY(f.menu->isEnabled());
         QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), bytes);
+
+        // An empty entry at the gate goes back to the menu.
+        f.menu->OpenEntry(6);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"ZELK_00" && w->isVisible())
+                QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Return);
+        }
+        f.Close();
+        QVERIFY(f.window.isNull());
+        QVERIFY(f.menu->isEnabled());
     }
 
     void refusedSaveKeepsTheWindowOpen_data()

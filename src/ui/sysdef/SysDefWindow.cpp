@@ -250,8 +250,11 @@ void SysDefWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
-    if (m_session.gateCaller == 6)
-        PasswordGate::Open(m_session, this, m_mainMenu);
+    if (m_session.gateCaller == 6) {
+        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        // Backing out at the gate leaves even before the first definition.
+        connect(gate, &PasswordGate::backedOut, this, &SysDefWindow::Leave);
+    }
 
     const SysDefForm form = SysDefFormFor(m_session);
     m_exit->setVisible(form.exitVisible);
