@@ -3,10 +3,15 @@
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "platform/prompter/QtPrompter.h"
+#include "platform/serial/QtSerialLink.h"
 #include "platform/settings/QtSettings.h"
+#include "platform/shutdown/SystemShutdown.h"
+#include "platform/sound/QtSoundPlayer.h"
 #include "ui/common/Fonts.h"
 #include "ui/shell/MainMenu.h"
+#include "ui/staff/StaffWindow.h"
 #include "ui/sysdef/SysDefWindow.h"
+#include "ui/terminal/ClockInWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,6 +39,8 @@ void InstallChineseTranslation(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The application name stays the executable's: the instance lock compares
+    // the two to tell a live holder from a dead one.
     QApplication::setApplicationVersion(QStringLiteral(KQ_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(kq::ui::SongFont(9));
@@ -60,6 +67,11 @@ int main(int argc, char *argv[])
     session.clock = &clock;
     session.prompter = &prompter;
     session.settings = &settings;
+    kq::platform::QtSoundPlayer sound;
+    kq::platform::SystemShutdown shutdown;
+    session.sound = &sound;
+    session.shutdown = &shutdown;
+    session.makeSerialLink = [] { return std::make_unique<kq::platform::QtSerialLink>(); };
 
     kq::InstanceLock lock(session.programDir);
     switch (lock.Take()) {
@@ -73,10 +85,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    kq::BuildMonthDays(session);
     kq::ApplyInstallation(session, kq::ReadInstallation(session.programDir));
 
     kq::ui::MainMenu menu(session);
+    menu.SetWindowOpener(2, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+        return new kq::ui::ClockInWindow(s, mainMenu);
+    });
+    menu.SetWindowOpener(5, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+        return new kq::ui::StaffWindow(s, mainMenu);
+    });
     menu.SetWindowOpener(6, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::SysDefWindow(s, mainMenu);
     });

@@ -19,7 +19,9 @@ WindowScale ScaleFunctionWindow(QWidget *window, Session &session, QSize designS
                                                 designSize.width(), designSize.height(), when);
     if (!scale.apply)
         return scale;
-    window->setGeometry(0, 0, screenSize.width(), screenSize.height());
+    // Function windows fix their design size; the screen's size replaces it.
+    window->setFixedSize(screenSize);
+    window->move(0, 0);
     for (const ScaledControl &c : controls) {
         if (!c.widget)
             continue;

@@ -9,6 +9,7 @@
 #include "ui/shell/AboutWindow.h"
 #include "ui/shell/MenuPicture.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -152,6 +153,7 @@ void MainMenu::SetWindowOpener(int gateCaller, WindowOpener opener)
 
 bool MainMenu::Load()
 {
+    BuildMonthDays(m_session);
     m_session.CloseAllFiles();
     show();
     if (Status s = LoadSystemParameters(m_session); !s) {
@@ -252,6 +254,14 @@ void MainMenu::Exit()
     Q_EMIT exitRequested();
 }
 
+void MainMenu::closeEvent(QCloseEvent *event)
+{
+    // Closed by the desktop rather than by the hot-spot: end the program all
+    // the same, so that no invisible copy keeps the program directory locked.
+    Exit();
+    QWidget::closeEvent(event);
+}
+
 void MainMenu::OpenAbout()
 {
     auto *about = new AboutWindow(m_session, this);
@@ -308,6 +318,8 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
             OpenAbout();
         return true;
     }
+    case QEvent::MouseButtonPress:
+        return true;
     case QEvent::MouseButtonDblClick:
         if (watched == m_fullScreenSpot)
             SwitchToFullScreen();

@@ -31,8 +31,8 @@ public:
 
     void SetWindowOpener(int gateCaller, WindowOpener opener);
 
-    // The start-up after the instance check and the month table: shows the
-    // menu, loads SYS_KQ.DAT and sets the entries. False after a system
+    // The start-up after the instance check: builds the month table, shows
+    // the menu, loads SYS_KQ.DAT and sets the entries. False after a system
     // error, which has been shown.
     bool Load();
 
@@ -52,6 +52,7 @@ Q_SIGNALS:
     void exitRequested();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -172,18 +172,12 @@ void SysDefWindow::BuildFrames()
     AddLabel(times, QStringLiteral("读卡器通讯口  COM"), 180, top);
     AddBox(times, sysdef::kReaderPort, 1800, top, 1100);
     top += 420;
-    // The delay box sits in the gap of its caption.
-    QLabel *shutdown = AddLabel(times, QStringLiteral("全天考勤结束      分钟后自动关机"), 180, top);
-    const QFontMetricsF fm(shutdown->font());
-    const double head = fm.horizontalAdvance(QStringLiteral("全天考勤结束"));
-    const double gap = Twips(700);
-    QFont spaced = shutdown->font();
-    spaced.setWordSpacing((gap - 6 * fm.horizontalAdvance(u' ')) / 6);
-    shutdown->setFont(spaced);
-    shutdown->adjustSize();
+    // The delay box sits between the two halves of its caption.
+    QLabel *before = AddLabel(times, QStringLiteral("全天考勤结束"), 180, top);
     QLineEdit *delay = AddBox(times, sysdef::kShutdown, 0, top, 0);
-    delay->setGeometry(shutdown->x() + static_cast<int>(head) + Twips(30), Twips(top),
-                       static_cast<int>(gap) - Twips(60), Twips(330));
+    delay->setGeometry(before->x() + before->width() + Twips(45), Twips(top), Twips(600), Twips(330));
+    AddLabel(times, QStringLiteral("分钟后自动关机"), 0, top)
+        ->move(delay->geometry().right() + Twips(45), Twips(top + 45));
 
     QGroupBox *factors = frame(QStringLiteral("考核系数定义"), 1224, 4488, 3375, 2130);
     const std::array<const char16_t *, 7> factorLabels = {u"迟到", u"早退", u"请假", u"缺勤",
@@ -256,8 +250,11 @@ void SysDefWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
-    if (m_session.gateCaller == 6)
-        PasswordGate::Open(m_session, this, m_mainMenu);
+    if (m_session.gateCaller == 6) {
+        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        // Backing out at the gate leaves even before the first definition.
+        connect(gate, &PasswordGate::backedOut, this, &SysDefWindow::Leave);
+    }
 
     const SysDefForm form = SysDefFormFor(m_session);
     m_exit->setVisible(form.exitVisible);

@@ -1,0 +1,155 @@
+#include "core/shell/Session.h"
+#include "support/Fakes.h"
+#include "ui/shell/PasswordGate.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using namespace kq;
+
+class PasswordGateTest final : public QObject
+{
+    Q_OBJECT
+private:
+    struct Fixture
+    {
+        test::FakePrompter prompter;
+        Session session;
+        QWidget menu;
+        QPointer<QWidget> caller = new QWidget;
+        QPointer<ui::PasswordGate> gate;
+
+        Fixture(const QString &password, int gateCaller)
+        {
+            session.prompter = &prompter;
+            session.sysParam.workPassword = password;
+            session.gateCaller = gateCaller;
+            caller->setAttribute(Qt::WA_DeleteOnClose);
+            caller->show();
+            menu.setEnabled(false);
+            gate = ui::PasswordGate::Open(session, caller, &menu);
+        }
+        ~Fixture() { delete caller; }
+        void Enter(const QString &typed)
+        {
+            auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+            QVERIFY(box);
+            box->clear();
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+
+private Q_SLOTS:
+    void opensOverADisabledCaller()
+    {
+        Fixture f(QStringLiteral("Abc       "), 6);
+        QVERIFY(f.gate->isVisible());
+        QVERIFY(!f.caller->isEnabled());
+        QCOMPARE(f.gate->findChild<QLineEdit *>(QStringLiteral("Text0"))->echoMode(), QLineEdit::Password);
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("gateCaller");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("gateOpen");
+        QTest::addColumn<bool>("callerOpen");
+        QTest::addColumn<bool>("callerEnabled");
+        QTest::addColumn<bool>("menuEnabled");
+        QTest::addColumn<int>("gateCallerAfter");
+        QTest::addColumn<int>("beeps");
+
+        QTest::newRow("right password, blanks ignored")
+            << QStringLiteral("Abc       ") << 6 << QStringLiteral(" A bc ") << false << true << true << false
+            << 6 << 0;
+        QTest::newRow("wrong case refused")
+            << QStringLiteral("Abc") << 5 << QStringLiteral("abc") << true << true << false << true << 5 << 1;
+        QTest::newRow("empty entry backs out")
+            << QStringLiteral("Abc") << 3 << QString() << false << false << false << true << 3 << 0;
+        QTest::newRow("nothing stored, empty passes")
+            << QStringLiteral("          ") << 6 << QString() << false << true << true << false << 6 << 0;
+        QTest::newRow("nothing stored, anything refused")
+            << QString() << 6 << QStringLiteral("x") << true << true << false << true << 6 << 1;
+        QTest::newRow("clock-in terminal gets 20") << QStringLiteral("Abc") << -2 << QStringLiteral("Abc")
+                                                   << false << true << false << false << 20 << 0;
+        QTest::newRow("only the first ten characters were stored")
+            << QStringLiteral("0123456789") << 4 << QStringLiteral("01234567890") << true << true << false
+            << true << 4 << 1;
+    }
+
+    void outcomes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, gateCaller);
+        QFETCH(QString, typed);
+        QFETCH(bool, gateOpen);
+        QFETCH(bool, callerOpen);
+        QFETCH(bool, callerEnabled);
+        QFETCH(bool, menuEnabled);
+        QFETCH(int, gateCallerAfter);
+        QFETCH(int, beeps);
+        Fixture f(stored, gateCaller);
+        f.Enter(typed);
+        QCOMPARE(!f.gate.isNull() && f.gate->isVisible(), gateOpen);
+        QCOMPARE(!f.caller.isNull() && f.caller->isVisible(), callerOpen);
+        if (f.caller)
+            QCOMPARE(f.caller->isEnabled(), callerEnabled);
+        QCOMPARE(f.menu.isEnabled(), menuEnabled);
+        QCOMPARE(f.session.gateCaller, gateCallerAfter);
+        QCOMPARE(f.prompter.beeps, beeps);
+    }
+
+    void refusedTurnsRedAndTheRightPasswordStillPasses()
+    {
+        Fixture f(QStringLiteral("Abc"), 6);
+        const QColor before = f.gate->grab().toImage().pixelColor(2, 2);
+        QCOMPARE(before, QColor(180, 180, 120));
+        f.Enter(QStringLiteral("nope"));
+        QCOMPARE(f.gate->grab().toImage().pixelColor(2, 2), QColor(210, 0, 0));
+        QVERIFY(!f.caller->isEnabled());
+        f.Enter(QStringLiteral("Abc"));
+        QVERIFY(f.gate.isNull());
+        QVERIFY(f.caller->isEnabled());
+    }
+
+    void escapeDoesNotGetRoundTheGate()
+    {
+        Fixture f(QStringLiteral("Abc"), 6);
+        QTest::keyClick(f.gate->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Escape);
+        QVERIFY(f.gate->isVisible());
+        QVERIFY(!f.caller->isEnabled());
+    }
+
+    void closesWhenItsCallerGoes()
+    {
+        Fixture f(QStringLiteral("Abc"), 6);
+        f.Enter(QStringLiteral("wrong"));
+        delete f.caller;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(f.gate.isNull());
+    }
+
+    void showsTheOrganisation()
+    {
+        test::FakePrompter prompter;
+        Session session;
+        session.prompter = &prompter;
+        session.orgName = QStringLiteral("示范 单位");
+        QWidget caller;
+        QPointer<ui::PasswordGate> gate = ui::PasswordGate::Open(session, &caller, nullptr);
+        auto *label = gate->findChild<QLabel *>(QStringLiteral("Label2"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("* 示范单位 *"));
+        QCOMPARE(gate->findChild<QLabel *>(QStringLiteral("Label1_0"))->text(),
+                 QStringLiteral("请输入工作码："));
+        delete gate;
+    }
+};
+
+QTEST_MAIN(PasswordGateTest)
+#include "test_password_gate.moc"

@@ -1,0 +1,282 @@
+#include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
+#include "core/shell/Session.h"
+#include "core/sysdef/SysDef.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "ui/common/Twips.h"
+#include "ui/shell/MainMenu.h"
+#include "ui/shell/PasswordGate.h"
+#include "ui/sysdef/SysDefWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+using namespace kq;
+
+// Types any text, one key press a character, as a user would.
+static void TypeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+    }
+}
+
+class SysDefWindowTest final : public QObject
+{
+    Q_OBJECT
+private:
+    struct Fixture
+    {
+        test::TempDir program;
+        test::TempDir storage;
+        test::FakeClock clock;
+        test::FakePrompter prompter;
+        test::FakeSettings settings;
+        Session session;
+        std::unique_ptr<ui::MainMenu> menu;
+        QPointer<ui::SysDefWindow> window;
+
+        Fixture() { Start(); }
+        ~Fixture() { delete window; }
+        void Start()
+        {
+            session = Session();
+            session.programDir = program.path();
+            session.clock = &clock;
+            session.prompter = &prompter;
+            session.settings = &settings;
+            session.orgName = QStringLiteral("示范单位");
+            session.userSerial = QStringLiteral("0042");
+            menu = std::make_unique<ui::MainMenu>(session);
+            for (int caller = 2; caller <= 6; ++caller) {
+                menu->SetWindowOpener(caller, [this](Session &s, QWidget *mainMenu) -> QWidget * {
+                    window = new ui::SysDefWindow(s, mainMenu);
+                    return window;
+                });
+            }
+            QVERIFY(menu->Load());
+        }
+        // Opens the window from the menu and answers the gate.
+        void Open(const QString &password)
+        {
+            menu->OpenEntry(6);
+            QVERIFY(window);
+            QVERIFY(!window->isEnabled());
+            QVERIFY(!menu->isEnabled());
+            ui::PasswordGate *gate = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == u"ZELK_00" && w->isVisible())
+                    gate = qobject_cast<ui::PasswordGate *>(w);
+            }
+            QVERIFY(gate);
+            auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+            QTest::keyClicks(box, password);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(window);
+            QVERIFY(window->isEnabled());
+        }
+        QLineEdit *Box(int i) const { return window->Box(i); }
+        void Type(int i, const QString &text) const
+        {
+            Box(i)->clear();
+            TypeText(Box(i), text);
+        }
+        QPushButton *Button(const char *name) const
+        {
+            return window->findChild<QPushButton *>(QString::fromLatin1(name));
+        }
+        void Close() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    };
+
+private Q_SLOTS:
+    void firstRunToADefinedSystem()
+    {
+        Fixture f;
+        QCOMPARE(f.menu->Entry(2)->isEnabled(), false);
+        f.Open(QString());
+
+        QVERIFY(!f.Button("Command1_1")->isVisibleTo(f.window));
+        QCOMPARE(f.Box(0)->text(), QStringLiteral("示范单位"));
+        QCOMPARE(f.Box(1)->text(), QStringLiteral("0042"));
+        QVERIFY(!f.Box(1)->isEnabled());
+        QCOMPARE(f.Box(2)->text(), QStringLiteral("KQ_Base"));
+        QCOMPARE(f.Box(3)->text(), QDir::toNativeSeparators(f.program.path()));
+        QCOMPARE(f.Box(4)->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.Box(9)->text(), QStringLiteral("0,6"));
+        QCOMPARE(f.Box(16)->text(), QStringLiteral("-1"));
+        QVERIFY(!f.Box(16)->isEnabled());
+
+        // Without an exit the window cannot be closed before a save.
+        f.window->close();
+        QVERIFY(f.window->isVisible());
+
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        f.Type(sysdef::kPassword, QStringLiteral("Ab1"));
+        f.Type(sysdef::kReaderPort, QStringLiteral("2"));
+        f.window->findChild<QRadioButton *>(QStringLiteral("Option1_1"))->click();
+        auto *notice = f.window->findChild<QPlainTextEdit *>(QStringLiteral("Text14"));
+        notice->setFocus();
+        TypeText(notice, QStringLiteral("欢迎  光临"));
+        QTest::keyClick(notice, Qt::Key_Return);
+        QCOMPARE(notice->toPlainText(), QStringLiteral("欢迎  光临"));
+        QCOMPARE(f.session.noticeText, QStringLiteral("欢迎  光临"));
+
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+        f.Close();
+        QVERIFY(f.window.isNull());
+        QVERIFY(f.menu->isEnabled());
+        for (int caller = 2; caller <= 6; ++caller)
+            QVERIFY(f.menu->Entry(caller)->isEnabled());
+
+        const QByteArray bytes = f.program.read(QStringLiteral("SYS_KQ.DAT"));
+        QCOMPARE(bytes.size(), 214);
+        QCOMPARE(bytes.mid(0, 20), EncodeField(QStringLiteral("示范单位"), 20));
+        QCOMPARE(bytes.mid(28, 10), QByteArray("Ab1       "));
+        QCOMPARE(bytes.mid(68, 68), EncodeField(f.storage.path(), 68));
+        QCOMPARE(bytes.mid(136, 20), QByteArray("KQ_Base             "));
+        QCOMPARE(GetI16(bytes, 156), 25);
+        QCOMPARE(bytes.mid(158, 40), QByteArray("8:00      12:00     14:00     18:00     "));
+        QCOMPARE(GetI16(bytes, 198), -10);
+        QCOMPARE(GetI16(bytes, 204), 600);
+        QCOMPARE(GetI16(bytes, 206), 2);
+        QCOMPARE(GetI16(bytes, 208), 0);
+
+        const QDir data(QDir(f.storage.path()).filePath(QStringLiteral("KQ_Base")));
+        QCOMPARE(f.session.dataDir, data.path());
+        for (const char *name : {"RD_XX.DAT", "KQ_JL.DAT", "KQ_BZ.DAT"})
+            QCOMPARE(QFileInfo(data.filePath(QString::fromLatin1(name))).size(), 0);
+        QVERIFY(QFileInfo(QDir(f.storage.path()).filePath(QStringLiteral("KQ_SXDA/SX.DAT"))).isFile());
+        QFile gs(data.filePath(QStringLiteral("KQ_GS.DAT")));
+        QVERIFY(gs.open(QIODevice::ReadOnly));
+        QCOMPARE(gs.readAll(), QByteArray("\"") + EncodeText(QStringLiteral("欢迎 光临")) + "\"\r\n");
+
+        // The next start finds a defined system: exit shown, names locked.
+        f.Start();
+        f.Open(QStringLiteral("Ab1"));
+        QVERIFY(f.Button("Command1_1")->isVisibleTo(f.window));
+        for (int i : {0, 1, 2, 3})
+            QVERIFY(!f.Box(i)->isEnabled());
+        QCOMPARE(f.Box(sysdef::kReaderPort)->text(), QStringLiteral("2"));
+        QVERIFY(f.window->findChild<QRadioButton *>(QStringLiteral("Option1_1"))->isChecked());
+        QTest::mouseClick(f.Button("Command1_1"), Qt::LeftButton);
+        f.Close();
+        QVERIFY(f.window.isNull());
+        QVERIFY(f.menu->isEnabled());
+        QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), bytes);
+
+        // An empty entry at the gate goes back to the menu.
+        f.menu->OpenEntry(6);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"ZELK_00" && w->isVisible())
+                QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Return);
+        }
+        f.Close();
+        QVERIFY(f.window.isNull());
+        QVERIFY(f.menu->isEnabled());
+    }
+
+    void refusedSaveKeepsTheWindowOpen_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("foldersMade");
+        QTest::newRow("cutoff 1") << int(sysdef::kCutoffDay) << QStringLiteral("1") << SysDefCutoffMessage()
+                                  << false;
+        QTest::newRow("blank database")
+            << int(sysdef::kDatabaseName) << QStringLiteral("  ") << SysDefDatabaseMessage() << false;
+        QTest::newRow("rest day 7") << int(sysdef::kRestDays) << QStringLiteral("7") << SysDefWeekdayMessage()
+                                    << true;
+        QTest::newRow("times out of order")
+            << int(sysdef::kAfternoonOn) << QStringLiteral("11:00") << SysDefTimesMessage() << true;
+        QTest::newRow("empty time") << int(sysdef::kAfternoonOff) << QString() << SysDefFormatMessage()
+                                    << true;
+    }
+
+    void refusedSaveKeepsTheWindowOpen()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, foldersMade);
+        Fixture f;
+        f.Open(QString());
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        f.Type(box, text);
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        QCOMPARE(f.prompter.warnings, QStringList{message});
+        QVERIFY(f.window && f.window->isVisible());
+        QVERIFY(!f.menu->Entry(2)->isEnabled());
+        QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
+        QCOMPARE(QFileInfo(QDir(f.storage.path()).filePath(QStringLiteral("KQ_Base"))).isDir(), foldersMade);
+        if (box == sysdef::kDatabaseName)
+            QVERIFY(f.Box(box)->isEnabled());
+    }
+
+    void resetAndHelp()
+    {
+        Fixture f;
+        f.Open(QString());
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        f.Close();
+        f.Open(QStringLiteral("80417")); // the password the form offered
+        auto *notice = f.window->findChild<QPlainTextEdit *>(QStringLiteral("Text14"));
+        notice->setPlainText(QStringLiteral("kept"));
+        QTest::mouseClick(f.window->findChild<QPushButton *>(QStringLiteral("Option2")), Qt::LeftButton);
+        QVERIFY(f.prompter.warnings.isEmpty());
+        const QString data = QDir(f.storage.path()).filePath(QStringLiteral("KQ_Base"));
+        QFile jl(QDir(data).filePath(QStringLiteral("KQ_JL.DAT")));
+        QVERIFY(jl.open(QIODevice::ReadOnly));
+        const QByteArray header = jl.readAll();
+        QCOMPARE(header.size(), 3500);
+        QCOMPARE(header.left(10), QByteArray("0         "));
+        QCOMPARE(GetF64(header, 10), 0.0);
+        QFile gs(QDir(data).filePath(QStringLiteral("KQ_GS.DAT")));
+        QVERIFY(gs.open(QIODevice::ReadOnly));
+        QCOMPARE(gs.readAll(), QByteArray("\" \"\r\n"));
+        QCOMPARE(notice->toPlainText(), QStringLiteral("kept"));
+
+        f.settings.values.insert(QStringLiteral("Options/在启动时显示提示"), QStringLiteral("0"));
+        QTest::mouseClick(f.Button("Command1_0"), Qt::LeftButton);
+        QVERIFY(!f.window->findChild<QWidget *>(QStringLiteral("ZELK_SM")));
+        f.settings.values.clear();
+        QTest::mouseClick(f.Button("Command1_0"), Qt::LeftButton);
+        QWidget *tips = f.window->findChild<QWidget *>(QStringLiteral("ZELK_SM"));
+        QVERIFY(tips && tips->isVisible());
+        QVERIFY(f.window->isEnabled());
+    }
+
+    void scalesInFullScreenMode()
+    {
+        Fixture f;
+        f.session.fullScreenMode = true;
+        f.Open(QString());
+        const QSize screen = f.window->screen()->geometry().size();
+        if (screen.width() <= ui::Twips(10095))
+            QSKIP("the screen is not wider than the window");
+        QCOMPARE(f.window->pos(), QPoint(0, 0));
+        QCOMPARE(f.window->size(), screen);
+        QVERIFY(f.session.scaleX > 1.0);
+        QCOMPARE(f.Box(0)->font().pointSizeF(), 9 * f.session.scaleX);
+    }
+};
+
+QTEST_MAIN(SysDefWindowTest)
+#include "test_sysdef_window.moc"
