@@ -99,9 +99,9 @@ TEST(Installation, KeysAndDefaults)
     EXPECT_EQ(inst.orgName, QStringLiteral("示范 单位"));
     EXPECT_EQ(inst.userSerial, QStringLiteral("0042"));
     EXPECT_EQ(inst.cameraChoice, QStringLiteral("USB Camera"));
-    EXPECT_EQ(inst.serialDevices.value(1), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(inst.serialDevices.value(2), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(inst.serialDevices.value(9), QStringLiteral("/dev/ttyS8"));
+    EXPECT_EQ(SerialDeviceFor(inst.serialDevices, 1), QStringLiteral("COM1"));
+    EXPECT_EQ(SerialDeviceFor(inst.serialDevices, 2), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(SerialDeviceFor(inst.serialDevices, 9), QStringLiteral("COM9"));
     EXPECT_FALSE(inst.serialDevices.contains(0));
 
     Session s;
@@ -118,10 +118,10 @@ TEST(Installation, GarbageAndMissingFilesGiveDefaults)
     garbage.append("[Installation\nOrgName\n=x\n[]\n");
     const Installation inst = ParseInstallation(garbage);
     EXPECT_TRUE(inst.orgName.isEmpty());
-    EXPECT_EQ(inst.serialDevices.size(), 9);
+    EXPECT_TRUE(inst.serialDevices.isEmpty());
 
     test::TempDir dir;
-    EXPECT_EQ(ReadInstallation(dir.path()).serialDevices.value(3), QStringLiteral("/dev/ttyS2"));
+    EXPECT_EQ(SerialDeviceFor(ReadInstallation(dir.path()).serialDevices, 3), QStringLiteral("COM3"));
     dir.write(QStringLiteral("kq.ini"), QByteArray("[installation]\nORGNAME=\xFF\n"));
     EXPECT_EQ(ReadInstallation(dir.path()).orgName, QString(QChar(0xFFFD))) << "invalid UTF-8 is replaced";
 }

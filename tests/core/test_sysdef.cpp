@@ -4,6 +4,7 @@
 #include "core/records/Notice.h"
 #include "core/records/SysParam.h"
 #include "core/records/Text.h"
+#include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/sysdef/SysDef.h"
 #include "support/TempDir.h"
@@ -157,6 +158,7 @@ TEST(SysDefPlan, PathsThatTheRecordCannotHoldExactlyAreRefused)
 TEST(SysDefForm, FirstDefinitionAndDefinedSystem)
 {
     Session s;
+    ApplyInstallation(s, DefaultInstallation());
     s.programDir = QStringLiteral("/opt/kq");
     s.orgName = QStringLiteral("示范单位");
     s.userSerial = QStringLiteral("0042");
@@ -169,6 +171,8 @@ TEST(SysDefForm, FirstDefinitionAndDefinedSystem)
     EXPECT_EQ(first.boxes[sysdef::kUserName], QStringLiteral("示范单位"));
     EXPECT_EQ(first.boxes[sysdef::kUserSerial], QStringLiteral("0042"));
     EXPECT_EQ(first.boxes[sysdef::kPassword], QStringLiteral("80417"));
+    ApplyInstallation(s, ParseInstallation("[Installation]\nInitialPassword=Xy7\n"));
+    EXPECT_EQ(SysDefFormFor(s).boxes[sysdef::kPassword], QStringLiteral("Xy7"));
     EXPECT_EQ(first.boxes[sysdef::kReaderPort], QStringLiteral("0"));
     EXPECT_EQ(first.boxes[sysdef::kShutdown], QStringLiteral("0"));
     EXPECT_EQ(first.boxes[sysdef::kCutoffDay], QStringLiteral("25"));

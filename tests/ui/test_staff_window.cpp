@@ -201,7 +201,7 @@ private Q_SLOTS:
         f.Open();
         QVERIFY(f.reader);
         QVERIFY(f.reader->IsOpen());
-        QCOMPARE(f.reader->openedDevice, QStringLiteral("/dev/ttyS2"));
+        QCOMPARE(f.reader->openedDevice, QStringLiteral("COM3"));
         f.reader->Feed(QByteArray::fromHex("020A000000FFFF"));
         f.reader->Feed(QByteArray::fromHex("020A00000186A0FF"));
         QTest::mousePress(f.Box(7), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
+#include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/sysdef/SysDef.h"
 #include "support/Fakes.h"
@@ -59,6 +60,7 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             session.settings = &settings;
+            ApplyInstallation(session, DefaultInstallation());
             session.orgName = QStringLiteral("示范单位");
             session.userSerial = QStringLiteral("0042");
             menu = std::make_unique<ui::MainMenu>(session);

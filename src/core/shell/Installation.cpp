@@ -23,8 +23,7 @@ QString InstallationPath(const QString &programDir)
 Installation DefaultInstallation()
 {
     Installation inst;
-    for (int port = 1; port <= 9; ++port)
-        inst.serialDevices.insert(port, SerialDeviceFor({}, port));
+    inst.initialPassword = kDefaultInitialPassword;
     return inst;
 }
 
@@ -60,6 +59,8 @@ Installation ParseInstallation(const QByteArray &content)
                 inst.userSerial = value;
             else if (key == u"camera")
                 inst.cameraChoice = value;
+            else if (key == u"initialpassword")
+                inst.initialPassword = value;
         } else if (section == u"serial" && key.startsWith(u"com")) {
             bool ok = false;
             const int port = key.sliced(3).toInt(&ok);
@@ -83,7 +84,8 @@ QString SerialDeviceFor(const QMap<int, QString> &devices, int port)
     const QString chosen = devices.value(port);
     if (!chosen.isEmpty())
         return chosen;
-    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+    // The platform's serial link knows what COM n is on its system.
+    return QStringLiteral("COM%1").arg(port);
 }
 
 void ApplyInstallation(Session &session, const Installation &installation)
@@ -92,6 +94,7 @@ void ApplyInstallation(Session &session, const Installation &installation)
     session.userSerial = installation.userSerial;
     session.cameraChoice = installation.cameraChoice;
     session.serialDevices = installation.serialDevices;
+    session.initialPassword = installation.initialPassword;
 }
 
 } // namespace kq

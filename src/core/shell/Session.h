@@ -42,6 +42,7 @@ struct Session final
     QString userSerial;
     QMap<int, QString> serialDevices; // COM n -> device path
     QString cameraChoice;
+    QString initialPassword; // offered by the first definition
 
     int gateCaller = 0;
 

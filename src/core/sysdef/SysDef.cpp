@@ -46,7 +46,6 @@ constexpr int kDatabaseNameWidth = 20;
 SysDefBoxes DesignTexts()
 {
     SysDefBoxes b;
-    b[sysdef::kPassword] = QStringLiteral("80417");
     b[5] = QStringLiteral("8:00");
     b[6] = QStringLiteral("12:00");
     b[7] = QStringLiteral("14:00");
@@ -120,6 +119,7 @@ SysDefForm SysDefFormFor(const Session &session)
         form.cameraOn = r.graceMinutes >= 0;
         b[sysdef::kCutoffDay] = QString::number(r.cutoffDay);
     } else {
+        b[sysdef::kPassword] = session.initialPassword;
         b[sysdef::kDatabaseName] = QStringLiteral("KQ_Base");
         b[sysdef::kStoragePath] = QDir::toNativeSeparators(session.programDir);
     }

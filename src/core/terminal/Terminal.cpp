@@ -1,5 +1,7 @@
 #include "core/terminal/Terminal.h"
 
+#include "core/shell/Installation.h"
+
 #include "core/ports/Camera.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
@@ -185,7 +187,7 @@ void ClockInTerminal::OpenReader()
         m_reader->Close();
     // A port the installation file does not map keeps its COM name; the
     // platform knows where that is.
-    const QString device = s.serialDevices.value(port, QStringLiteral("COM%1").arg(port));
+    const QString device = SerialDeviceFor(s.serialDevices, port);
     if (!m_reader->Open(device))
         return;
     m_reader->DiscardInput();

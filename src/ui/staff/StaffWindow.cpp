@@ -6,6 +6,7 @@
 #include "core/records/Calendar.h"
 #include "core/records/CardFrame.h"
 #include "core/records/Text.h"
+#include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/staff/Photo.h"
 #include "ui/common/Fonts.h"
@@ -242,7 +243,7 @@ void StaffWindow::SetUpReader()
             m_pendingCard = *number;
         m_reader->DiscardInput();
     };
-    const QString device = m_session.serialDevices.value(port, QStringLiteral("/dev/ttyS%1").arg(port - 1));
+    const QString device = SerialDeviceFor(m_session.serialDevices, port);
     if (m_reader->Open(device))
         m_reader->DiscardInput();
 }
