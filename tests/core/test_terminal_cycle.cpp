@@ -4,6 +4,7 @@
 #include "core/records/Text.h"
 #include "core/shell/Gate.h"
 #include "core/shell/Session.h"
+#include "core/staff/Compaction.h"
 #include "core/terminal/Terminal.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
@@ -605,4 +606,26 @@ TEST_F(TerminalCycle, TheAbsenceQuestionComesOnlyAfterAHalfDaysPunchWindows)
     ClockInTerminal &back = Open(12, 30);
     EXPECT_EQ(back.Exit(), TerminalAction::Close);
     EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
+// A staff editor stopped between its commit and its renames: the terminal
+// finishes the switch before it looks anyone up, so the punch lands on the
+// compacted register.
+TEST_F(TerminalCycle, LoadCompletesAnInterruptedCompaction)
+{
+    test::TempDir fresh;
+    test::AddStaff(fresh.path(), 2, QStringLiteral("2002"), QStringLiteral("赵六"));
+    ASSERT_TRUE(QFile::copy(StaffFile::PathIn(fresh.path()), staff::StaffTemporaryIn(data.path())));
+    ASSERT_TRUE(QFile::copy(AttendanceFile::PathIn(fresh.path()), staff::AttendanceTemporaryIn(data.path())));
+    QFile marker(staff::CompactionMarkerIn(data.path()));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    Open(7, 55);
+    TickAt(8, 5);
+    Type(QStringLiteral("2002"));
+    EXPECT_EQ(Word(2), kMorningOn);
+    EXPECT_FALSE(QFile::exists(staff::CompactionMarkerIn(data.path())));
+    EXPECT_FALSE(QFile::exists(staff::StaffTemporaryIn(data.path())));
+    EXPECT_EQ(StripSpaces(test::ReadAttendance(data.path(), 2).StaffKey()), QStringLiteral("2002"));
 }

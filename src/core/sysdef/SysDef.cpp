@@ -7,6 +7,7 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
+#include "core/staff/Compaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,6 +266,8 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
 
     // The data files, created empty where missing; a second save keeps them.
     session.CloseAllFiles();
+    if (!staff::RecoverInterruptedCompaction(session.dataDir))
+        return Failed(SysDefFormatMessage());
     {
         StaffFile staff(session.dataDir);
         AttendanceFile attendance(session.dataDir);

@@ -1,6 +1,7 @@
 #include "core/terminal/Terminal.h"
 
 #include "core/shell/Installation.h"
+#include "core/staff/Compaction.h"
 
 #include "core/ports/Camera.h"
 #include "core/ports/Clock.h"
@@ -129,9 +130,13 @@ void ClockInTerminal::StopForSetup(const QString &notice)
 void ClockInTerminal::CheckClockAtLoad(double now)
 {
     Session &s = m_session;
+    // A staff editor stopped in the middle of its exit leaves the pair to
+    // be completed or rolled back before anyone reads it.
+    Status opened = staff::RecoverInterruptedCompaction(s.dataDir);
     s.staffFile = std::make_unique<StaffFile>(s.dataDir);
     s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
-    Status opened = s.staffFile->open();
+    if (opened)
+        opened = s.staffFile->open();
     if (opened)
         opened = s.attendanceFile->open();
     if (!opened) {
