@@ -12,23 +12,32 @@ RecordFile::~RecordFile()
     close();
 }
 
+Result<std::unique_ptr<QFile>> OpenDataFile(const QString &path, QIODevice::OpenMode mode)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(mode))
+        return Result<std::unique_ptr<QFile>>::failure(
+            QStringLiteral("无法打开文件 %1：%2").arg(path, file->errorString()));
+    return file;
+}
+
 Status RecordFile::open()
 {
     close();
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadWrite))
-        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
-    m_file = std::move(file);
+    auto file = OpenDataFile(m_path, QIODevice::ReadWrite);
+    if (!file)
+        return Status::failure(file.error());
+    m_file = std::move(*file);
     return {};
 }
 
 Status RecordFile::openReadOnly()
 {
     close();
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
-    m_file = std::move(file);
+    auto file = OpenDataFile(m_path, QIODevice::ReadOnly);
+    if (!file)
+        return Status::failure(file.error());
+    m_file = std::move(*file);
     return {};
 }
 

@@ -10,6 +10,10 @@
 
 namespace kq {
 
+// Opens a data file; ReadWrite creates a missing one. The message names the
+// file and the system's reason.
+Result<std::unique_ptr<QFile>> OpenDataFile(const QString &path, QIODevice::OpenMode mode);
+
 // A file of fixed-length records numbered from 1. A record read beyond the
 // end of the file, or cut short by it, reads as zero bytes where it has none.
 // Every write is one whole record at its offset, pushed to the disk before

@@ -2,6 +2,7 @@
 
 #include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
+#include "core/records/RecordFile.h"
 
 #include <QDir>
 
@@ -17,20 +18,20 @@ QString RemarksFile::PathIn(const QString &dataDir)
 Status RemarksFile::open()
 {
     close();
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadWrite))
-        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
-    m_file = std::move(file);
+    auto file = OpenDataFile(m_path, QIODevice::ReadWrite);
+    if (!file)
+        return Status::failure(file.error());
+    m_file = std::move(*file);
     return {};
 }
 
 Status RemarksFile::openReadOnly()
 {
     close();
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(m_path, file->errorString()));
-    m_file = std::move(file);
+    auto file = OpenDataFile(m_path, QIODevice::ReadOnly);
+    if (!file)
+        return Status::failure(file.error());
+    m_file = std::move(*file);
     return {};
 }
 
