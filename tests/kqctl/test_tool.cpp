@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "Output.h"
+#include "Progress.h"
 
 #include <QProcess>
 
@@ -125,4 +126,34 @@ TEST(KqctlBinary, ExitCodesAndStreams)
     }
     const RunResult decoded = RunBinary({QStringLiteral("decode"), QStringLiteral("768")});
     EXPECT_TRUE(QString::fromUtf8(decoded.out).contains(QStringLiteral("上午缺勤/下午缺勤")));
+}
+
+TEST(KqctlProgress, OnlyLongImportsOnATerminalShowProgress)
+{
+    const struct
+    {
+        bool terminal;
+        qint64 total;
+        bool shown;
+    } cases[] = {{true, 20000, true}, {false, 20000, false}, {true, kqctl::kProgressThreshold, false}};
+    for (const auto &c : cases) {
+        QBuffer err;
+        err.open(QIODevice::WriteOnly);
+        kqctl::ToolIo io;
+        io.err = &err;
+        io.errIsTerminal = c.terminal;
+        {
+            kqctl::Progress progress(io, QStringLiteral("导入打卡"), c.total);
+            for (qint64 i = 1; i <= c.total; ++i)
+                progress.Step(i);
+        }
+        EXPECT_EQ(!err.data().isEmpty(), c.shown) << c.total;
+        if (c.shown) {
+            // One line, redrawn a hundred times or so, and ended once.
+            EXPECT_EQ(err.data().count('\n'), 1);
+            EXPECT_LE(err.data().count('\r'), 102);
+            EXPECT_TRUE(
+                QString::fromUtf8(err.data()).endsWith(QStringLiteral("导入打卡 20000/20000 行（100%）\n")));
+        }
+    }
 }
