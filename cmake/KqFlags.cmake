@@ -17,6 +17,7 @@ endif()
 # Adds one Qt Test window test: tests/ui/<name>.cpp, run without a display.
 function(kq_add_ui_test name)
   add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE kq_ui kq_platform kq_test_support Qt6::Test kq_flags)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS ui

@@ -1,5 +1,8 @@
 #include "core/records/FileSync.h"
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kq {
@@ -10,6 +13,16 @@ bool SyncToDisk(QFile &file)
         return false;
     const int fd = file.handle();
     return fd >= 0 && ::fsync(fd) == 0;
+}
+
+bool SyncDirectory(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace kq

@@ -12,4 +12,10 @@ bool SyncToDisk(QFile &file)
     return fd >= 0 && ::_commit(fd) == 0;
 }
 
+bool SyncDirectory(const QString &)
+{
+    // Renames and removals reach the disk with the files' metadata here.
+    return true;
+}
+
 } // namespace kq

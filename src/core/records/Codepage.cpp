@@ -63,6 +63,12 @@ QString DecodeText(QByteArrayView bytes)
     // A lead byte cut off by the end of the field is half a character: it
     // reads as U+FFFD instead of vanishing.
     qsizetype i = 0;
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    // Staff numbers, times and padding are plain ASCII: no converter needed.
+    if (ascii)
+        return QString::fromLatin1(bytes.data(), bytes.size());
     bool dangling = false;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);

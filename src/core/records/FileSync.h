@@ -8,4 +8,8 @@ namespace kq {
 // that a change reported to the user survives a crash or a power cut.
 bool SyncToDisk(QFile &file);
 
+// Pushes a directory's entries (created, renamed, removed files) to the
+// disk, where the system needs that done apart from the files' contents.
+bool SyncDirectory(const QString &path);
+
 } // namespace kq

@@ -58,16 +58,22 @@ qint64 RecordFile::recordCount() const
 
 QByteArray RecordFile::read(qint64 recordNo) const
 {
-    QByteArray record(m_recordLength, '\0');
-    if (!m_file || recordNo < 1)
-        return record;
-    const qint64 offset = (recordNo - 1) * m_recordLength;
+    return readBlock(recordNo, 1);
+}
+
+QByteArray RecordFile::readBlock(qint64 first, int count) const
+{
+    const qint64 length = static_cast<qint64>(count) * m_recordLength;
+    QByteArray block(length, '\0');
+    if (!m_file || first < 1 || count < 1)
+        return block;
+    const qint64 offset = (first - 1) * m_recordLength;
     if (offset >= m_file->size() || !m_file->seek(offset))
-        return record;
-    const qint64 got = m_file->read(record.data(), m_recordLength);
-    if (got < m_recordLength)
-        std::fill(record.begin() + std::max<qint64>(got, 0), record.end(), '\0');
-    return record;
+        return block;
+    const qint64 got = m_file->read(block.data(), length);
+    if (got < length)
+        std::fill(block.begin() + std::max<qint64>(got, 0), block.end(), '\0');
+    return block;
 }
 
 Status RecordFile::writeUnsynced(qint64 recordNo, const QByteArray &record)

@@ -36,6 +36,8 @@ public:
     qint64 recordCount() const;
 
     QByteArray read(qint64 recordNo) const;
+    // `count` records from `first` in one read, zero where the file has none.
+    QByteArray readBlock(qint64 first, int count) const;
     // Writes the record and pushes it to the disk.
     Status write(qint64 recordNo, const QByteArray &record);
     // Writes without pushing to the disk, for bulk rewrites that sync once.

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace kq {
 
 namespace {
@@ -96,9 +98,17 @@ Status StaffFile::Write(int recordNo, const StaffRecord &record)
 std::optional<int> StaffFile::Find(const QString &number, int from, int last) const
 {
     const QString wanted = StripSpaces(number);
-    for (int n = from; n <= last; ++n) {
-        if (Read(n).Key() == wanted)
-            return n;
+    // Only the number field is decoded: a lookup runs on every punch, over
+    // registers of tens of thousands of members.
+    constexpr int kChunk = 512;
+    for (int first = from; first <= last; first += kChunk) {
+        const int count = std::min(kChunk, last - first + 1);
+        const QByteArray block = m_file.readBlock(first, count);
+        for (int i = 0; i < count; ++i) {
+            const auto field = QByteArrayView(block).sliced(qsizetype(i) * kStaffRecordLength + 82, 12);
+            if (StripSpaces(DecodeText(field)) == wanted)
+                return first + i;
+        }
     }
     return std::nullopt;
 }

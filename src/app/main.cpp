@@ -1,0 +1,87 @@
+#include "core/ports/Clock.h"
+#include "core/shell/Installation.h"
+#include "core/shell/Session.h"
+#include "core/shell/Startup.h"
+#include "platform/prompter/QtPrompter.h"
+#include "platform/settings/QtSettings.h"
+#include "ui/common/Fonts.h"
+#include "ui/shell/MainMenu.h"
+#include "ui/sysdef/SysDefWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// Qt's own dialogs and buttons in Chinese.
+void InstallChineseTranslation(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(KQ_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(kq::ui::SongFont(9));
+    InstallChineseTranslation(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("考勤管理系统"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("程序目录（SYS_KQ.DAT、kq.ini 和提示文件所在），默认为程序所在目录。"),
+        QStringLiteral("DIR"));
+    parser.addOption(home);
+    parser.process(app);
+
+    kq::Session session;
+    session.programDir = parser.isSet(home) ? QFileInfo(parser.value(home)).absoluteFilePath()
+                                            : QCoreApplication::applicationDirPath();
+
+    kq::SystemClock clock;
+    kq::platform::QtPrompter prompter;
+    kq::platform::QtSettings settings;
+    session.clock = &clock;
+    session.prompter = &prompter;
+    session.settings = &settings;
+
+    kq::InstanceLock lock(session.programDir);
+    switch (lock.Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        break;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return 0; // another copy runs on this program directory
+    case kq::InstanceLock::Outcome::Failed:
+        session.prompter->Warn(QStringLiteral("系统错误，程序无法启动：\n无法在程序目录 %1 中建立锁文件。")
+                                   .arg(QDir::toNativeSeparators(session.programDir)));
+        return 1;
+    }
+
+    kq::BuildMonthDays(session);
+    kq::ApplyInstallation(session, kq::ReadInstallation(session.programDir));
+
+    kq::ui::MainMenu menu(session);
+    menu.SetWindowOpener(6, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+        return new kq::ui::SysDefWindow(s, mainMenu);
+    });
+    QObject::connect(&menu, &kq::ui::MainMenu::exitRequested, &app, &QCoreApplication::quit);
+    if (!menu.Load())
+        return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/records/Calendar.h"
+#include "core/records/Result.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QLockFile;
+
+namespace kq {
+
+struct Session;
+
+// Fills the session's month table from the year of its clock.
+void BuildMonthDays(Session &session);
+
+// One running program per program directory: kq.lock there. The lock of a
+// program that died is taken over.
+class InstanceLock final
+{
+public:
+    enum class Outcome { Taken, HeldByAnother, Failed };
+
+    explicit InstanceLock(const QString &programDir);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    Outcome Take();
+    QString Path() const;
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+};
+
+// The start-up's load: SYS_KQ.DAT read (created, port corrected), the
+// presence length recorded, DataDir derived while the system is defined.
+Status LoadSystemParameters(Session &session);
+
+// Whether the menu entries other than the system definition may be used.
+bool SystemDefined(const Session &session);
+
+} // namespace kq

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/records/Staff.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace kq::staff {
+
+// The twelve boxes of the staff editor, in the order of the form.
+enum Box : int {
+    NameBox = 0,
+    EthnicityBox,
+    SexBox,
+    IdNumberBox,
+    EducationBox,
+    SpecialityBox,
+    ContactBox,
+    SeniorityDateBox,
+    StaffNumberBox,
+    DepartmentBox,
+    PostBox,
+    WageGradeBox,
+    BoxCount
+};
+
+// What the editor shows or what the user typed: the boxes' texts.
+struct StaffForm final
+{
+    std::array<QString, BoxCount> boxes;
+
+    QString &operator[](int box) { return boxes[static_cast<size_t>(box)]; }
+    const QString &operator[](int box) const { return boxes[static_cast<size_t>(box)]; }
+};
+
+inline const QString kMsgNameRequired = QStringLiteral("必须填写职工姓名！   ");
+inline const QString kMsgNumberRequired = QStringLiteral("必须填写职工工号！   ");
+inline const QString kMsgAddBadDate = QStringLiteral("必须正确填写工龄格式（年-月-日）！   ");
+inline const QString kMsgModifyBadDate = QStringLiteral("必须正确填写工龄日期格式（年-月-日）！   ");
+inline const QString kMsgUseAdd = QStringLiteral("新增人员必须用新增功能！   ");
+inline const QString kMsgRegisterFull = QStringLiteral("员工记录已满，无法再新增！   ");
+
+// The boxes as the editor shows a record: text fields whole, space fill
+// included (a text box stops at a NUL byte, so a never-written field is
+// empty), the wage grade as decimal text.
+StaffForm FormOf(const StaffRecord &record);
+
+// Fills `record` from the boxes, keeping its RecordNo: texts as typed, cut
+// or space-filled to their widths, the wage grade from the leading number.
+// False, with `record` unchanged, when the wage grade does not fit 16 bits.
+bool FillRecord(StaffRecord &record, const StaffForm &form);
+
+// A typed date: year-month-day with "-", "/" or "." between the parts, or
+// 2003年9月1日; blanks around and inside are ignored.
+std::optional<QDate> ParseTypedDate(const QString &text);
+
+// The attendance key of a staff number: stripped, at most 10 bytes.
+QString AttendanceKeyOf(const QString &staffNumber);
+
+} // namespace kq::staff

@@ -1,0 +1,262 @@
+#include "core/staff/StaffRegister.h"
+
+#include "core/records/Bytes.h"
+#include "core/records/Text.h"
+#include "core/staff/Compaction.h"
+
+#include <limits>
+
+namespace kq::staff {
+
+namespace {
+constexpr int kTablesBegin = 20;
+constexpr int kTablesEnd = 3348;
+constexpr int kMaxRecordNo = std::numeric_limits<std::int16_t>::max();
+
+EditResult Refused(const QString &message)
+{
+    return {EditOutcome::Message, message};
+}
+EditResult Failed(const Status &status)
+{
+    return {EditOutcome::Failed, status.error()};
+}
+} // namespace
+
+void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date)
+{
+    QByteArray bytes = record.ToBytes();
+    std::fill(bytes.begin() + kTablesBegin, bytes.begin() + kTablesEnd, '\0');
+    record = AttendanceRecord::FromBytes(bytes);
+    record.SetStaffKey(AttendanceKeyOf(staffNumber));
+    record.SetRecordDate(DateToSerial(date));
+    record.ClearYearStamps();
+}
+
+StaffRegister::StaffRegister(QString dataDir) : m_dataDir(std::move(dataDir)) {}
+
+Status StaffRegister::Open()
+{
+    Close();
+    if (Status s = RecoverInterruptedCompaction(m_dataDir); !s)
+        return s;
+    auto staff = std::make_unique<StaffFile>(m_dataDir);
+    auto attendance = std::make_unique<AttendanceFile>(m_dataDir);
+    if (Status s = staff->open(); !s)
+        return s;
+    if (Status s = attendance->open(); !s)
+        return s;
+    m_staff = std::move(staff);
+    m_attendanceFile = std::move(attendance);
+    m_lastRecordNo = m_staff->LastRecordNo();
+    m_cursor = 2;
+    m_current = StaffRecord::FromBytes({});
+    m_attendance = AttendanceRecord();
+    return {};
+}
+
+void StaffRegister::Close()
+{
+    m_staff.reset();
+    m_attendanceFile.reset();
+}
+
+bool StaffRegister::IsOpen() const
+{
+    return m_staff && m_attendanceFile;
+}
+
+ShowResult StaffRegister::Show(int n, const QDate &today)
+{
+    ShowResult shown;
+    shown.result = n;
+    if (n <= 1 || !IsOpen())
+        return shown;
+    // Beyond the last record in use is the new-entry position: an empty
+    // form, whatever bytes a file may hold there.
+    const bool inUse = n <= m_lastRecordNo;
+    m_current = inUse ? m_staff->Read(n) : StaffRecord::FromBytes({});
+    m_attendance = inUse ? m_attendanceFile->Read(n) : AttendanceRecord();
+    if (m_current.IsDeleted()) {
+        shown.result = -n;
+        return shown;
+    }
+    shown.formChanged = true;
+    shown.form = FormOf(m_current);
+    const QString key = StripSpaces(shown.form[StaffNumberBox]);
+    if (key.isEmpty())
+        return shown;
+    if (!StripSpaces(m_attendance.StaffKey()).isEmpty()) {
+        shown.showPhoto = true;
+        shown.photoKey = key;
+        return shown;
+    }
+    SetUpAttendance(m_attendance, key, today);
+    shown.repair = m_attendanceFile->Write(n, m_attendance);
+    return shown;
+}
+
+int StaffRegister::BrowseTo(int position, const QDate &today, ShowResult *shown)
+{
+    if (m_lastRecordNo <= 1 || !IsOpen())
+        return position;
+    position = std::clamp(position, 1, m_lastRecordNo);
+    for (;;) {
+        m_cursor = position + 1;
+        ShowResult r = Show(m_cursor, today);
+        if (r.result < 0 && position < m_lastRecordNo) {
+            ++position;
+            continue;
+        }
+        if (shown)
+            *shown = std::move(r);
+        return position;
+    }
+}
+
+Status StaffRegister::WriteHeaderCount(int lastRecordNo)
+{
+    QByteArray header = m_staff->raw().read(1);
+    PutI16(header, 120, static_cast<std::int16_t>(lastRecordNo));
+    return m_staff->raw().write(1, header);
+}
+
+EditResult StaffRegister::Add(const StaffForm &form)
+{
+    if (StripSpaces(form[NameBox]).isEmpty())
+        return Refused(kMsgNameRequired);
+    const QString number = StripSpaces(form[StaffNumberBox]);
+    if (number.isEmpty())
+        return Refused(kMsgNumberRequired);
+    const std::optional<QDate> seniority = ParseTypedDate(form[SeniorityDateBox]);
+    if (!seniority)
+        return Refused(kMsgAddBadDate);
+    if (!IsOpen())
+        return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
+    // The deletion mark is no staff number: a member added under it would
+    // vanish at the next compaction.
+    if (number == kDeletedMark || m_staff->Find(number, 1, m_lastRecordNo))
+        return {EditOutcome::Beep, {}};
+    StaffRecord record = StaffRecord::FromBytes({});
+    if (!FillRecord(record, form))
+        return {EditOutcome::Silent, {}};
+    if (m_lastRecordNo >= kMaxRecordNo)
+        return Refused(kMsgRegisterFull);
+
+    const int n = m_lastRecordNo + 1;
+    record.recordNo = static_cast<std::int16_t>(n);
+    m_current = record;
+    if (Status s = m_staff->Write(n, m_current); !s)
+        return Failed(s);
+    // From here on the slot is taken, even when a later write fails.
+    m_lastRecordNo = n;
+    m_attendance = m_attendanceFile->Read(n);
+    SetUpAttendance(m_attendance, number, *seniority);
+    if (Status s = m_attendanceFile->Write(n, m_attendance); !s)
+        return Failed(s);
+    // The count goes to the disk with every add: after a crash the next add
+    // must not overwrite this member.
+    if (Status s = WriteHeaderCount(n); !s)
+        return Failed(s);
+    return {};
+}
+
+EditResult StaffRegister::Modify(const StaffForm &form)
+{
+    if (StripSpaces(form[NameBox]).isEmpty())
+        return Refused(kMsgNameRequired);
+    const QString number = StripSpaces(form[StaffNumberBox]);
+    if (number.isEmpty())
+        return Refused(kMsgNumberRequired);
+    const std::optional<QDate> seniority = ParseTypedDate(form[SeniorityDateBox]);
+    if (!seniority)
+        return Refused(kMsgModifyBadDate);
+    if (m_current.recordNo == 0)
+        return Refused(kMsgUseAdd);
+    if (!IsOpen())
+        return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
+    StaffRecord record = m_current;
+    if (!FillRecord(record, form))
+        return {EditOutcome::Silent, {}};
+    m_current = record;
+    if (Status s = m_staff->Write(m_cursor, m_current); !s)
+        return Failed(s);
+    // A RecordNo of 1 names the attendance header, which is nobody's pair.
+    const int pair = m_current.recordNo;
+    if (pair < 2)
+        return {};
+    m_attendance = m_attendanceFile->Read(pair);
+    m_attendance.SetStaffKey(AttendanceKeyOf(number));
+    m_attendance.SetRecordDate(DateToSerial(*seniority));
+    if (Status s = m_attendanceFile->Write(pair, m_attendance); !s)
+        return Failed(s);
+    return {};
+}
+
+EditResult StaffRegister::Delete()
+{
+    if (m_cursor < 2 || m_cursor > m_lastRecordNo || !IsOpen())
+        return {EditOutcome::Beep, {}};
+    const int pair = m_current.recordNo;
+    // The record as read or as last modified: text typed and not saved goes.
+    m_current.staffNumber = kDeletedMark;
+    if (Status s = m_staff->Write(m_cursor, m_current); !s)
+        return Failed(s);
+    if (pair >= 2) {
+        m_attendance = m_attendanceFile->Read(pair);
+        m_attendance.SetStaffKey(kDeletedMark);
+        if (Status s = m_attendanceFile->Write(pair, m_attendance); !s)
+            return Failed(s);
+    }
+    return {};
+}
+
+QString StaffRegister::PhotoOwner(const QString &typedNumber) const
+{
+    const QString own = m_current.Key();
+    return own.isEmpty() ? StripSpaces(typedNumber) : own;
+}
+
+Result<int> StaffRegister::CompactAndClose(const QDate &today)
+{
+    const int last = m_lastRecordNo;
+    Close();
+    return CompactRegister(m_dataDir, today, last);
+}
+
+Status MarkDeleted(StaffFile &staff, AttendanceFile &attendance, int recordNo)
+{
+    StaffRecord record = staff.Read(recordNo);
+    const int pair = record.recordNo;
+    record.staffNumber = kDeletedMark;
+    if (Status s = staff.Write(recordNo, record); !s)
+        return s;
+    if (pair < 2)
+        return {};
+    AttendanceRecord a = attendance.Read(pair);
+    a.SetStaffKey(kDeletedMark);
+    return attendance.Write(pair, a);
+}
+
+Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber)
+{
+    const QString wanted = StripSpaces(staffNumber);
+    if (wanted.isEmpty() || wanted == kDeletedMark)
+        return Result<int>::failure(kMsgNumberRequired);
+    if (Status s = RecoverInterruptedCompaction(dataDir); !s)
+        return Result<int>::failure(s.error());
+    StaffFile staff(dataDir);
+    AttendanceFile attendance(dataDir);
+    if (Status s = staff.open(); !s)
+        return Result<int>::failure(s.error());
+    if (Status s = attendance.open(); !s)
+        return Result<int>::failure(s.error());
+    const std::optional<int> found = staff.Find(wanted, 2, staff.LastRecordNo());
+    if (!found)
+        return Result<int>::failure(QStringLiteral("没有工号为 %1 的职工。").arg(wanted));
+    if (Status s = MarkDeleted(staff, attendance, *found); !s)
+        return Result<int>::failure(s.error());
+    return *found;
+}
+
+} // namespace kq::staff

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/records/Attendance.h"
+#include "core/records/Result.h"
+#include "core/records/Staff.h"
+#include "core/staff/StaffForm.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+
+namespace kq::staff {
+
+// How an add, a modification or a deletion ended, for the window to show.
+enum class EditOutcome {
+    Written, // done and on the disk
+    Message, // refused: warn with `message`, nothing written
+    Beep,    // refused with a short beep, nothing written
+    Silent,  // refused without any signal (a wage grade beyond 16 bits)
+    Failed,  // the disk refused a write: warn with `message`
+};
+
+struct EditResult final
+{
+    EditOutcome outcome = EditOutcome::Written;
+    QString message;
+};
+
+// What showing a record produced.
+struct ShowResult final
+{
+    int result = 0;           // the record number, or its negative for a deleted record
+    bool formChanged = false; // the boxes take `form`; a deleted record leaves them as they were
+    StaffForm form;
+    bool showPhoto = false; // the record has a photo to look for, under `photoKey`
+    QString photoKey;
+    Status repair; // the writing of a repaired attendance record
+};
+
+// The staff register as the editor works on it: RD_XX.DAT and KQ_JL.DAT
+// open, the last record number in use, the record shown and its pair.
+// Usable without a window (the command-line tool adds and deletes with it).
+class StaffRegister final
+{
+public:
+    explicit StaffRegister(QString dataDir);
+
+    // Completes or rolls back an interrupted compaction, then opens both
+    // files and reads the header.
+    Status Open();
+    void Close();
+    bool IsOpen() const;
+    const QString &DataDir() const { return m_dataDir; }
+
+    int LastRecordNo() const { return m_lastRecordNo; }
+    int Cursor() const { return m_cursor; }
+    const StaffRecord &Current() const { return m_current; }
+    const AttendanceRecord &CurrentAttendance() const { return m_attendance; }
+
+    // Reads record n and its attendance record; a live record whose
+    // attendance record has an empty key gets that record set up at once.
+    ShowResult Show(int n, const QDate &today);
+
+    // The scroll bar at `position` shows record position + 1; deleted
+    // records are passed over towards the end. Returns the position landed
+    // on (nothing happens, and `position` comes back, with no staff at all).
+    int BrowseTo(int position, const QDate &today, ShowResult *shown = nullptr);
+
+    EditResult Add(const StaffForm &form);
+    EditResult Modify(const StaffForm &form);
+
+    // Marks the record shown, and its attendance record, deleted. A beep
+    // (and nothing written) on the new-entry position.
+    EditResult Delete();
+
+    // The staff number a chosen photo is saved under: the record's, or the
+    // typed one on the new-entry position; empty when there is neither.
+    QString PhotoOwner(const QString &typedNumber) const;
+
+    // Closes both files and rewrites them without the deleted records.
+    Result<int> CompactAndClose(const QDate &today);
+
+private:
+    Status WriteHeaderCount(int lastRecordNo);
+
+    QString m_dataDir;
+    std::unique_ptr<StaffFile> m_staff;
+    std::unique_ptr<AttendanceFile> m_attendanceFile;
+    int m_lastRecordNo = 1;
+    int m_cursor = 2;
+    StaffRecord m_current;
+    AttendanceRecord m_attendance;
+};
+
+// Sets up a member's attendance record: key, date, both day tables zero and
+// the year stamps cleared; the reserved bytes keep what they hold.
+void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date);
+
+// Marks staff record `recordNo` and the attendance record it names deleted.
+Status MarkDeleted(StaffFile &staff, AttendanceFile &attendance, int recordNo);
+
+// Deletes, directly in a data directory, the first live member whose staff
+// number equals `staffNumber` (stripped). Returns the record number marked.
+Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber);
+
+} // namespace kq::staff

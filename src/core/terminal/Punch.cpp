@@ -1,0 +1,78 @@
+#include "core/terminal/Punch.h"
+
+#include "core/records/Attendance.h"
+#include "core/records/DayStatus.h"
+#include "core/terminal/Schedule.h"
+
+namespace kq {
+
+Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, int recordNo,
+                                const DayPlace &today, const PunchKind &kind)
+{
+    const int month = today.month.index;
+    const int year = today.month.year;
+    buffer = file.Read(recordNo);
+    const DayStatus status = DecodeDayStatus(buffer.StatusWordFor(today.position, month, year));
+    if (status.Flag(kind.flag) != 0)
+        return PunchResult::Duplicate;
+    if (Status s = file.PrepareMonthForWrite(buffer, month, year); !s)
+        return Result<PunchResult>::failure(s.error());
+    buffer.SetStatusWord(today.position, month, buffer.StatusWord(today.position, month) | kind.bit);
+    if (Status s = file.Write(recordNo, buffer); !s)
+        return Result<PunchResult>::failure(s.error());
+    return PunchResult::Recorded;
+}
+
+Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays)
+{
+    Board board{};
+    if (!grid.ok)
+        return board;
+    for (int i = 1; i <= grid.length; ++i) {
+        const int c = grid.startCell + i - 1;
+        if (c < 0 || c >= static_cast<int>(board.size()))
+            break;
+        const DayStatus st = DecodeDayStatus(record.StatusWordFor(i, grid.month.index, grid.month.year));
+        const auto f = [&st](int k) { return st.Flag(k); };
+        BoardCell &cell = board[static_cast<size_t>(c)];
+        cell.coloured = true;
+        cell.tooltip = st.text;
+        cell.back = Rgb::Clamped((f(2) + f(4) + f(6) + f(8)) * 30 + (f(11) + f(12)) * 30,
+                                 (f(1) + f(3) + f(5) + f(7)) * 50, (f(9) + f(10)) * 20);
+        cell.fore = {255, 255, 255};
+        const int weekday = c % 7;
+        if (weekday == restDays % 100 || weekday == restDays / 100) {
+            cell.fore = {128, 250, 128};
+            cell.back = Rgb{128, 128, 128}.Or(cell.back);
+        }
+    }
+    return board;
+}
+
+std::optional<QString> CardNumberFromFrame(const QByteArray &block)
+{
+    if (block.size() < 7)
+        return std::nullopt;
+    const auto byte = [&block](int i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(block[i]));
+    };
+    if (byte(3) >= 0x80)
+        return std::nullopt;
+    const std::uint32_t value = (byte(3) << 24) | (byte(4) << 16) | (byte(5) << 8) | byte(6);
+    return QString::number(value);
+}
+
+QString SafeFileName(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString safe = name;
+    for (QChar &c : safe) {
+        if (c.unicode() < 32 || c.unicode() == 127 || forbidden.contains(c))
+            c = u'_';
+    }
+    if (safe == u"." || safe == u"..")
+        return QStringLiteral("_");
+    return safe;
+}
+
+} // namespace kq

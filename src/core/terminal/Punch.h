@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/records/Calendar.h"
+#include "core/records/Result.h"
+#include "core/records/Rgb.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kq {
+
+class AttendanceFile;
+class AttendanceRecord;
+struct PunchKind;
+
+enum class PunchResult { Recorded, Duplicate };
+
+// Files one punch of `kind` for today in attendance record `recordNo`, read
+// into `buffer`. A kind already set today is refused and nothing is
+// written; otherwise the bit is added and the record is on the disk when
+// this returns. A month that still holds another year's days is started
+// afresh first, the old year's file kept.
+Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, int recordNo,
+                                const DayPlace &today, const PunchKind &kind);
+
+// One day cell of the presence board.
+struct BoardCell final
+{
+    bool coloured = false;
+    Rgb back;
+    Rgb fore;
+    QString tooltip;
+};
+using Board = std::array<BoardCell, 42>;
+
+// A member's attendance month on the calendar grid: green for punches on
+// time, red for late, early and missing ones, blue for absences; rest
+// weekday columns greyed.
+Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays);
+
+// The card number of a reader frame as decimal text (bytes 3 to 6,
+// big-endian); none for a block shorter than a frame or a number past the
+// signed 32-bit range.
+std::optional<QString> CardNumberFromFrame(const QByteArray &block);
+
+// A name that stays inside its folder: path separators, characters no file
+// system accepts and control characters become "_", and "." or ".." "_".
+QString SafeFileName(const QString &name);
+
+} // namespace kq

@@ -1,0 +1,92 @@
+#include "core/terminal/Schedule.h"
+
+#include "core/records/DayStatus.h"
+#include "core/records/SysParam.h"
+#include "core/records/Text.h"
+
+namespace kq {
+
+namespace {
+
+const Rgb kOnTimeColour{0, 255, 0};
+const Rgb kOffTimeColour{255, 0, 0};
+
+PunchKind Kind(std::int32_t bit, int flag, const char16_t *text, bool onTime, Prompt prompt)
+{
+    PunchKind kind;
+    kind.bit = bit;
+    kind.flag = flag;
+    kind.text = QString::fromUtf16(text);
+    kind.clockColour = onTime ? kOnTimeColour : kOffTimeColour;
+    if (!onTime)
+        kind.stateLabel = (bit == kMorningLate || bit == kAfternoonLate) ? QStringLiteral("[迟到状态]")
+                                                                         : QStringLiteral("[早退状态]");
+    kind.prompt = prompt;
+    return kind;
+}
+
+// An arrival block: on time within the grace of the start, late after it.
+std::optional<PunchKind> Arrival(std::int32_t t, std::int32_t start, std::int32_t g, const PunchKind &onTime,
+                                 const PunchKind &late)
+{
+    if (start - g <= t && t <= start + g)
+        return onTime;
+    if (start + g < t)
+        return late;
+    return std::nullopt;
+}
+
+// A departure block: on time within the grace of the end, early before it.
+std::optional<PunchKind> Departure(std::int32_t t, std::int32_t end, std::int32_t g, const PunchKind &onTime,
+                                   const PunchKind &early)
+{
+    if (end - g <= t && t <= end + g)
+        return onTime;
+    if (end - 2 * g <= t && t < end - g)
+        return early;
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<Schedule> LoadSchedule(const SysParamRecord &params)
+{
+    const auto t1 = ParseTimeOfDay(params.morningOn);
+    const auto t2 = ParseTimeOfDay(params.morningOff);
+    const auto t3 = ParseTimeOfDay(params.afternoonOn);
+    const auto t4 = ParseTimeOfDay(params.afternoonOff);
+    if (!t1 || !t2 || !t3 || !t4)
+        return Result<Schedule>::failure(QStringLiteral("作息时间无效"));
+    Schedule s;
+    s.morningOn = *t1;
+    s.morningOff = *t2;
+    s.afternoonOn = *t3;
+    s.afternoonOff = *t4;
+    s.grace = params.GraceMinutesAbs() * 60;
+    return s;
+}
+
+std::optional<PunchKind> ClassifyNow(const Schedule &s, std::int32_t t)
+{
+    static const PunchKind morningOn = Kind(kMorningOn, 1, u"上午上班", true, Prompt::Arrival);
+    static const PunchKind morningLate = Kind(kMorningLate, 2, u"上午迟到", false, Prompt::None);
+    static const PunchKind morningOff = Kind(kMorningOff, 3, u"上午下班", true, Prompt::Departure);
+    static const PunchKind morningEarly = Kind(kMorningEarly, 4, u"上午早退", false, Prompt::None);
+    static const PunchKind afternoonOn = Kind(kAfternoonOn, 5, u"下午上班", true, Prompt::Arrival);
+    static const PunchKind afternoonLate = Kind(kAfternoonLate, 6, u"下午迟到", false, Prompt::None);
+    static const PunchKind afternoonOff = Kind(kAfternoonOff, 7, u"下午下班", true, Prompt::Departure);
+    static const PunchKind afternoonEarly = Kind(kAfternoonEarly, 8, u"下午早退", false, Prompt::None);
+
+    const std::int32_t g = s.grace;
+    if (t <= s.morningOn + 2 * g)
+        return Arrival(t, s.morningOn, g, morningOn, morningLate);
+    if (t <= s.morningOff + 2 * g)
+        return Departure(t, s.morningOff, g, morningOff, morningEarly);
+    if (t <= s.afternoonOn + 2 * g)
+        return Arrival(t, s.afternoonOn, g, afternoonOn, afternoonLate);
+    if (t <= s.afternoonOff + 2 * g)
+        return Departure(t, s.afternoonOff, g, afternoonOff, afternoonEarly);
+    return std::nullopt;
+}
+
+} // namespace kq

@@ -1,0 +1,486 @@
+#include "core/terminal/Terminal.h"
+
+#include "core/ports/Camera.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompter.h"
+#include "core/ports/SerialLink.h"
+#include "core/ports/Shutdown.h"
+#include "core/ports/SoundPlayer.h"
+#include "core/records/DayStatus.h"
+#include "core/records/Notice.h"
+#include "core/records/Text.h"
+#include "core/shell/Session.h"
+
+#include <QDir>
+
+namespace kq {
+
+const QString ClockInTerminal::kOvertimeText =
+    QStringLiteral("  现时已进入加班状态,请与有关负责人说明并备注!!  ");
+const QString ClockInTerminal::kDateSetBackText = QStringLiteral("    现行系统日期状态已被非法改动！！   ");
+const QString ClockInTerminal::kTimeSetBackText = QStringLiteral("    现行系统时间状态已被非法改动！！   ");
+const QString ClockInTerminal::kStopText =
+    QStringLiteral("    现时已进入停考状态, 未考勤者将由系统自动处理！   ");
+const QString ClockInTerminal::kBadSetupText =
+    QStringLiteral("    系统定义的考勤参数无效，请重新进行系统定义！   ");
+
+namespace {
+const Rgb kEchoColour{228, 228, 128};
+const Rgb kErrorColour{228, 0, 0};
+const Rgb kStopClockColour{255, 255, 0};
+const Rgb kOvertimeColour{250, 255, 0};
+const Rgb kAlarmColour{250, 0, 0};
+const QString kArrivalPrompt = QStringLiteral("SBTS.MP3");
+const QString kDeparturePrompt = QStringLiteral("XBTS.MP3");
+const QString kUnknownSound = QStringLiteral("KQ-01.WAV");
+const QString kPunchSound = QStringLiteral("KQ-02.WAV");
+} // namespace
+
+ClockInTerminal::ClockInTerminal(Session &session) : m_session(session) {}
+
+ClockInTerminal::~ClockInTerminal()
+{
+    CloseReader();
+}
+
+double ClockInTerminal::SecondsNow() const
+{
+    return m_session.clock->Now().time().msecsSinceStartOfDay() / 1000.0;
+}
+
+std::int32_t ClockInTerminal::WholeSecondsNow() const
+{
+    return (m_session.clock->Now().time().msecsSinceStartOfDay() + 500) / 1000;
+}
+
+bool ClockInTerminal::readerOpen() const
+{
+    return m_reader && m_reader->IsOpen();
+}
+
+void ClockInTerminal::Load()
+{
+    Session &s = m_session;
+    const Result<QString> notice = LoadNotice(s.dataDir);
+    s.noticeText = notice ? *notice : QString();
+
+    s.gateCaller = 2;
+    m_todayDate = s.clock->Now().date();
+    m_view.date = ShortDate(m_todayDate);
+
+    s.noticeText = s.noticeText + QStringLiteral("  ") + s.noticeText;
+    s.CloseAllFiles();
+
+    const Result<Schedule> schedule = LoadSchedule(s.sysParam);
+    m_shutdownSecs = static_cast<std::int32_t>(s.sysParam.shutdownMinutes) * 60;
+    m_cameraOn = s.sysParam.CameraOn() && s.camera != nullptr;
+    m_cameraOpen = false;
+
+    const int cutoff = s.sysParam.cutoffDay;
+    m_view.grid = BuildMonthGridFor(m_todayDate, cutoff, s.sysParam.restDays);
+    if (m_view.grid.ok) {
+        s.gridStartCell = m_view.grid.startCell;
+        s.gridDayCell = m_view.grid.dayCell;
+        m_today = PlaceOf(m_todayDate, cutoff);
+    } else if (s.prompter) {
+        s.prompter->Beep();
+    }
+    m_kind.reset();
+    m_accepting = false;
+    m_view.entry.clear();
+
+    // Without a schedule or an attendance month no punch could be filed
+    // correctly; the terminal says so instead of taking punches.
+    if (!schedule || !m_view.grid.ok) {
+        StopForSetup(kBadSetupText);
+        return;
+    }
+    m_schedule = *schedule;
+
+    const double now = SecondsNow();
+    if (now > m_schedule->DayOver()) {
+        s.gateCaller = -1;
+        m_view.marqueeVisible = true;
+        m_view.marqueeColour = kOvertimeColour;
+        s.noticeText = kOvertimeText + QStringLiteral("  ") + kOvertimeText;
+        return;
+    }
+
+    CheckClockAtLoad(now);
+    m_promptPlayed = false;
+    OpenReader();
+}
+
+void ClockInTerminal::StopForSetup(const QString &notice)
+{
+    m_absenceBlocked = true;
+    m_session.gateCaller = -1;
+    m_view.marqueeVisible = true;
+    m_view.marqueeColour = kAlarmColour;
+    if (!notice.isEmpty())
+        m_session.noticeText = notice;
+}
+
+void ClockInTerminal::CheckClockAtLoad(double now)
+{
+    Session &s = m_session;
+    s.staffFile = std::make_unique<StaffFile>(s.dataDir);
+    s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
+    Status opened = s.staffFile->open();
+    if (opened)
+        opened = s.attendanceFile->open();
+    if (!opened) {
+        s.CloseAllFiles();
+        if (s.prompter)
+            s.prompter->Warn(opened.error());
+        StopForSetup({});
+        return;
+    }
+    m_lastRecordNo = s.staffFile->LastRecordNo();
+
+    const AttendanceRecord header = s.attendanceFile->Read(1);
+    double lastCloseSecs = RoundHalfEven(LeadingNumber(header.StaffKey()));
+    QDate lastCloseDate = SerialToDate(header.RecordDate());
+    if (lastCloseDate < m_todayDate) {
+        lastCloseSecs = 0;
+        lastCloseDate = m_todayDate;
+    }
+    if (lastCloseDate > m_todayDate) {
+        s.noticeText = kDateSetBackText;
+        s.gateCaller = -1;
+        m_view.marqueeVisible = true;
+        m_view.marqueeColour = kAlarmColour;
+        m_absenceBlocked = true;
+    }
+    if (lastCloseSecs > now) {
+        s.noticeText = kTimeSetBackText;
+        s.gateCaller = -1;
+        m_view.marqueeVisible = true;
+        m_view.marqueeColour = kAlarmColour;
+        m_absenceBlocked = true;
+    }
+}
+
+void ClockInTerminal::OpenReader()
+{
+    Session &s = m_session;
+    const int port = s.sysParam.readerPort;
+    if (port < 1 || !s.makeSerialLink)
+        return;
+    if (!m_reader) {
+        m_reader = s.makeSerialLink();
+        if (!m_reader)
+            return;
+        m_reader->onBlock = [this](const QByteArray &block) {
+            if (const std::optional<QString> number = CardNumberFromFrame(block))
+                m_pendingCard = *number;
+            if (m_reader)
+                m_reader->DiscardInput();
+        };
+    }
+    if (m_reader->IsOpen())
+        m_reader->Close();
+    // A port the installation file does not map keeps its COM name; the
+    // platform knows where that is.
+    const QString device = s.serialDevices.value(port, QStringLiteral("COM%1").arg(port));
+    if (!m_reader->Open(device))
+        return;
+    m_reader->DiscardInput();
+}
+
+void ClockInTerminal::CloseReader()
+{
+    if (m_reader && m_reader->IsOpen())
+        m_reader->Close();
+}
+
+TerminalAction ClockInTerminal::Tick()
+{
+    Session &s = m_session;
+    const QTime time = s.clock->Now().time();
+    m_view.clock = time.toString(QStringLiteral("hh:mm:ss")).right(8);
+    if (!m_cameraOpen) {
+        const bool wasVisible = m_view.blinkVisible;
+        m_view.blinkVisible = !wasVisible;
+        m_view.todayFore = wasVisible ? Rgb{0, 0, 250} : Rgb{250, 0, 0};
+    }
+
+    if (s.gateCaller < 0) {
+        if (m_schedule && m_shutdownSecs > 0 &&
+            SecondsNow() >= static_cast<double>(m_schedule->DayOver()) + m_shutdownSecs) {
+            Shutdown();
+            return TerminalAction::Close;
+        }
+        return TerminalAction::None;
+    }
+    if (s.gateCaller == 20) {
+        ProcessAbsences();
+        return TerminalAction::Close;
+    }
+    if (!m_schedule) {
+        EnterStopState();
+        return TerminalAction::None;
+    }
+
+    m_kind = ClassifyNow(*m_schedule, WholeSecondsNow());
+    m_accepting = m_kind.has_value();
+    if (!m_accepting) {
+        EnterStopState();
+        return TerminalAction::None;
+    }
+    m_view.clockColour = m_kind->clockColour;
+    m_view.stateLabel = m_kind->stateLabel;
+    if (m_kind->prompt != Prompt::None && !m_promptPlayed && s.sound) {
+        const QString &file = m_kind->prompt == Prompt::Arrival ? kArrivalPrompt : kDeparturePrompt;
+        s.sound->OpenMp3(QDir(s.programDir).filePath(file));
+        s.sound->PlayMp3();
+        m_promptPlayed = true;
+    }
+    m_view.entryVisible = true;
+    m_view.entryFocus = true;
+    m_view.marqueeVisible = false;
+    m_view.stateLabelVisible = true;
+    if (m_cameraOn && !m_cameraOpen)
+        m_cameraOpen = s.camera->OpenPreview();
+    return TerminalAction::None;
+}
+
+void ClockInTerminal::EnterStopState()
+{
+    Session &s = m_session;
+    s.gateCaller = -1;
+    m_kind.reset();
+    m_accepting = false;
+
+    m_view.entryVisible = false;
+    m_view.entryFocus = false;
+    m_view.marqueeVisible = true;
+    m_view.result.clear();
+    m_view.entry.clear();
+    m_view.clockColour = kStopClockColour;
+    m_view.stateLabel.clear();
+    m_view.stateLabelVisible = false;
+
+    CloseReader();
+    if (m_promptPlayed) {
+        if (s.sound)
+            s.sound->StopMp3();
+        m_promptPlayed = false;
+    }
+    if (m_cameraOn && m_cameraOpen) {
+        m_cameraOpen = false;
+        s.camera->ClosePreview();
+        s.noticeText = kStopText;
+    }
+}
+
+void ClockInTerminal::EntryChanged(const QString &text)
+{
+    if (!m_accepting) {
+        m_view.entry.clear();
+        return;
+    }
+    m_view.entry = text;
+    m_view.resultColour = kEchoColour;
+    m_view.result = text;
+}
+
+void ClockInTerminal::EnterPressed()
+{
+    if (m_accepting)
+        HandleEntry(m_view.entry);
+}
+
+void ClockInTerminal::CardTick()
+{
+    if (!m_accepting || QString::compare(m_pendingCard, QStringLiteral(" ")) <= 0)
+        return;
+    const QString card = m_pendingCard;
+    m_pendingCard.clear();
+    EntryChanged(card);
+    HandleEntry(m_view.entry);
+}
+
+void ClockInTerminal::HandleEntry(const QString &entry)
+{
+    Session &s = m_session;
+    const QString number = StripSpaces(entry);
+    if (number.isEmpty())
+        return;
+    if (number.size() > 10) {
+        m_view.result = QStringLiteral("Error!");
+        m_view.resultColour = kErrorColour;
+        return;
+    }
+    if (!s.staffFile || !s.attendanceFile || !m_kind)
+        return;
+
+    const std::optional<int> found = s.staffFile->Find(number, 2, m_lastRecordNo);
+    if (!found) {
+        PlayIfPresent(kUnknownSound);
+        m_view.resultColour = kErrorColour;
+        return;
+    }
+    s.staffBuffer = s.staffFile->Read(*found);
+    EntryChanged(QString());
+    const Result<PunchResult> punch =
+        RecordPunch(*s.attendanceFile, s.attendanceBuffer, s.staffBuffer.recordNo, m_today, *m_kind);
+    if (!punch) {
+        // The punch is not on the disk: the member must not walk away
+        // believing it is.
+        m_view.result = QStringLiteral("Error!");
+        m_view.resultColour = kErrorColour;
+        PlayIfPresent(kUnknownSound);
+        if (s.prompter)
+            s.prompter->Warn(QStringLiteral("考勤记录未能保存：%1").arg(punch.error()));
+        return;
+    }
+    if (*punch == PunchResult::Duplicate) {
+        m_view.result = QStringLiteral(" 重复登录！");
+    } else {
+        m_view.result = QStringLiteral("OK!");
+        DrawBoard();
+    }
+    PlayIfPresent(kPunchSound);
+    if (m_cameraOpen)
+        TakeSnapshot(number);
+}
+
+void ClockInTerminal::DrawBoard()
+{
+    const Session &s = m_session;
+    m_view.name = StripSpaces(s.staffBuffer.name) + QStringLiteral("\n\n当月出勤示意");
+    m_view.board = BuildBoard(s.attendanceBuffer, m_view.grid, s.sysParam.restDays);
+    ++m_view.boardVersion;
+}
+
+void ClockInTerminal::PlayIfPresent(const QString &fileName)
+{
+    const QString path = QDir(m_session.programDir).filePath(fileName);
+    if (m_session.sound && FileExists(path))
+        m_session.sound->PlayWave(path);
+}
+
+void ClockInTerminal::TakeSnapshot(const QString &staffNumber)
+{
+    const QString name =
+        staffNumber + u'(' + ShortDate(m_todayDate) + u'-' + m_kind->text + QStringLiteral(").BMP");
+    m_session.camera->TakeSnapshot(QDir(SnapshotDirOf(m_session.sysParam)).filePath(SafeFileName(name)));
+}
+
+void ClockInTerminal::MarqueeStep()
+{
+    QString &text = m_session.noticeText;
+    if (text.size() < 2)
+        return;
+    // A character outside the basic plane moves as a whole.
+    const qsizetype head = text.at(0).isHighSurrogate() ? 2 : 1;
+    text = text.mid(head) + text.left(head);
+}
+
+TerminalAction ClockInTerminal::Exit()
+{
+    Session &s = m_session;
+    CloseReader();
+    if (m_promptPlayed) {
+        if (s.sound)
+            s.sound->StopMp3();
+        m_promptPlayed = false;
+    }
+    if (s.gateCaller > 0)
+        WriteLastClose();
+    s.CloseAllFiles();
+
+    const int bit = AbsenceBitAtExit();
+    if (bit != 0 && (s.gateCaller > 0 || s.gateCaller == -1) && s.prompter) {
+        m_absenceBit = bit;
+        s.gateCaller = -1;
+        if (s.prompter->Ask(QStringLiteral(" 是否执行缺勤自动处理？！"), QStringLiteral(" 登录结束 "))) {
+            s.gateCaller = -2;
+            return TerminalAction::OpenGate;
+        }
+    }
+    return TerminalAction::Close;
+}
+
+void ClockInTerminal::WriteLastClose()
+{
+    Session &s = m_session;
+    s.CloseAllFiles();
+    AttendanceFile file(s.dataDir);
+    if (!file.open())
+        return;
+    AttendanceRecord header = file.Read(1);
+    const QDateTime now = s.clock->Now();
+    header.SetStaffKey(SingleText(now.time().msecsSinceStartOfDay() / 1000.0));
+    header.SetRecordDate(DateToSerial(now.date()));
+    (void)file.Write(1, header);
+}
+
+int ClockInTerminal::AbsenceBitAtExit() const
+{
+    if (m_absenceBlocked || !m_schedule)
+        return 0;
+    const double t = SecondsNow();
+    const Schedule &sc = *m_schedule;
+    if (t > sc.afternoonOff + sc.grace)
+        return kAfternoonAbsent;
+    if (t > sc.morningOff + sc.grace && t < sc.afternoonOn - sc.grace)
+        return kMorningAbsent;
+    return 0;
+}
+
+void ClockInTerminal::ProcessAbsences()
+{
+    Session &s = m_session;
+    s.CloseAllFiles();
+    Status status;
+    int last = m_lastRecordNo;
+    {
+        StaffFile staff(s.dataDir);
+        if (staff.openReadOnly())
+            last = staff.LastRecordNo();
+    }
+    s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
+    status = s.attendanceFile->open();
+    const int month = m_today.month.index;
+    const int year = m_today.month.year;
+    const int position = m_today.position;
+    for (int r = 2; status && r <= last; ++r) {
+        s.attendanceBuffer = s.attendanceFile->Read(r);
+        AttendanceRecord &rec = s.attendanceBuffer;
+        const QString key = StripSpaces(rec.StaffKey());
+        if (key.isEmpty() || key == kDeletedMark)
+            continue;
+        const DayStatus st = DecodeDayStatus(rec.StatusWordFor(position, month, year));
+        const auto f = [&st](int k) { return st.Flag(k); };
+        const bool morningEmpty = f(1) + f(2) + f(3) + f(4) == 0;
+        const bool afternoonEmpty = f(5) + f(6) + f(7) + f(8) == 0;
+        if (!((m_absenceBit == kMorningAbsent && morningEmpty) ||
+              (m_absenceBit == kAfternoonAbsent && afternoonEmpty)))
+            continue;
+        status = s.attendanceFile->PrepareMonthForWrite(rec, month, year);
+        if (status) {
+            rec.SetStatusWord(position, month, rec.StatusWord(position, month) | m_absenceBit);
+            status = s.attendanceFile->Write(r, rec);
+        }
+    }
+    s.CloseAllFiles();
+    s.gateCaller = -1;
+    if (!status && s.prompter)
+        s.prompter->Warn(QStringLiteral("缺勤自动处理未能完成：%1").arg(status.error()));
+}
+
+void ClockInTerminal::Shutdown()
+{
+    Session &s = m_session;
+    s.CloseAllFiles();
+    if (m_cameraOpen) {
+        m_cameraOpen = false;
+        s.camera->ClosePreview();
+    }
+    if (s.shutdown)
+        s.shutdown->RequestPowerOff();
+}
+
+} // namespace kq

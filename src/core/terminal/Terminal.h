@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/records/Calendar.h"
+#include "core/records/Rgb.h"
+#include "core/terminal/Punch.h"
+#include "core/terminal/Schedule.h"
+
+#include <QString>
+#include <QTime>
+
+#include <memory>
+#include <optional>
+
+namespace kq {
+
+class SerialLink;
+struct Session;
+
+// What the clock-in window shows; the window renders it after every call.
+struct TerminalView final
+{
+    QString date; // Label6
+    QString clock = QStringLiteral("00:00:00");
+    Rgb clockColour{255, 255, 255};
+
+    QString entry; // Text1
+    bool entryVisible = true;
+    bool entryFocus = false;
+
+    QString result; // Label4: echo and result texts
+    Rgb resultColour{255, 255, 192};
+    QString name; // Label2
+
+    QString stateLabel; // Label8
+    bool stateLabelVisible = true;
+
+    bool marqueeVisible = false; // Label1(0); it shows the session's notice
+    Rgb marqueeColour{255, 255, 255};
+
+    bool blinkVisible = true; // Image1
+    std::optional<Rgb> todayFore;
+
+    MonthGrid grid;
+    Board board{};
+    int boardVersion = 0; // grows whenever the board is drawn anew
+};
+
+// What the window must do after a call.
+enum class TerminalAction {
+    None,
+    Close,    // the window unloads and enables the main menu
+    OpenGate, // the password gate opens for the absence processing
+};
+
+// The clock-in terminal: its punch windows, its day cycle and its state,
+// kept in the session's gate caller (2 normal, -1 stopped, -2 gate open,
+// 20 absence processing due). Time comes from the session's clock only.
+class ClockInTerminal final
+{
+public:
+    explicit ClockInTerminal(Session &session);
+    ~ClockInTerminal();
+    ClockInTerminal(const ClockInTerminal &) = delete;
+    ClockInTerminal &operator=(const ClockInTerminal &) = delete;
+
+    // The window's load, after it has shown itself.
+    void Load();
+    // The once-a-second cycle.
+    TerminalAction Tick();
+    // The text of the entry box changed.
+    void EntryChanged(const QString &text);
+    // Enter in the entry box.
+    void EnterPressed();
+    // The card pick-up, every 200 ms.
+    void CardTick();
+    // The marquee step, every 500 ms.
+    void MarqueeStep();
+    // A click on the background.
+    TerminalAction Exit();
+
+    const TerminalView &view() const { return m_view; }
+    bool accepting() const { return m_accepting; }
+    const QString &pendingCardNumber() const { return m_pendingCard; }
+    const DayPlace &today() const { return m_today; }
+    bool readerOpen() const;
+    bool promptPlayed() const { return m_promptPlayed; }
+    bool cameraOpen() const { return m_cameraOpen; }
+
+    static const QString kOvertimeText;
+    static const QString kDateSetBackText;
+    static const QString kTimeSetBackText;
+    static const QString kStopText;
+    static const QString kBadSetupText;
+
+private:
+    double SecondsNow() const;
+    std::int32_t WholeSecondsNow() const;
+    void EnterStopState();
+    void StopForSetup(const QString &notice);
+    void CheckClockAtLoad(double now);
+    void OpenReader();
+    void CloseReader();
+    void HandleEntry(const QString &entry);
+    void DrawBoard();
+    void PlayIfPresent(const QString &fileName);
+    void TakeSnapshot(const QString &staffNumber);
+    void WriteLastClose();
+    int AbsenceBitAtExit() const;
+    void ProcessAbsences();
+    void Shutdown();
+
+    Session &m_session;
+    TerminalView m_view;
+
+    std::optional<Schedule> m_schedule;
+    std::int32_t m_shutdownSecs = 0;
+    DayPlace m_today;
+    QDate m_todayDate;
+
+    bool m_accepting = false;
+    std::optional<PunchKind> m_kind;
+    std::int32_t m_absenceBit = 0;
+    // No absence question after a set-back clock or an unusable set-up.
+    bool m_absenceBlocked = false;
+    int m_lastRecordNo = 1;
+
+    bool m_promptPlayed = false;
+    bool m_cameraOn = false;
+    bool m_cameraOpen = false;
+
+    std::unique_ptr<SerialLink> m_reader;
+    QString m_pendingCard;
+};
+
+} // namespace kq

@@ -1,0 +1,39 @@
+#include "platform/prompter/QtPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kq::platform {
+
+static QString TitleOr(const QString &title)
+{
+    return title.isEmpty() ? QStringLiteral("考勤管理系统") : title;
+}
+
+void QtPrompter::Warn(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Warning, TitleOr(title), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+bool QtPrompter::Ask(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Question, TitleOr(title), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtPrompter::OpenFileName(const QString &title, const QString &directory, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, directory, filter);
+}
+
+void QtPrompter::Beep()
+{
+    QApplication::beep();
+}
+
+} // namespace kq::platform

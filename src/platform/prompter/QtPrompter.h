@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/ports/Prompter.h"
+
+namespace kq::platform {
+
+// Message boxes and the file dialog of the toolkit, over the active window.
+class QtPrompter final : public Prompter
+{
+public:
+    void Warn(const QString &text, const QString &title) override;
+    bool Ask(const QString &text, const QString &title) override;
+    QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
+    void Beep() override;
+};
+
+} // namespace kq::platform

@@ -1,0 +1,106 @@
+#include "ui/shell/PasswordGate.h"
+
+#include "core/ports/Prompter.h"
+#include "core/records/Text.h"
+#include "core/shell/Gate.h"
+#include "core/shell/Session.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Twips.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QScreen>
+
+namespace kq::ui {
+
+PasswordGate *PasswordGate::Open(Session &session, QWidget *caller, QWidget *mainMenu)
+{
+    auto *gate = new PasswordGate(session, caller, mainMenu);
+    gate->setAttribute(Qt::WA_DeleteOnClose);
+    gate->show();
+    gate->activateWindow();
+    gate->m_box->setFocus();
+    if (caller) {
+        caller->setEnabled(false);
+        // A gate whose window has gone has nothing left to guard.
+        connect(caller, &QObject::destroyed, gate, &QObject::deleteLater);
+    }
+    return gate;
+}
+
+PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
+      m_session(session), m_caller(caller), m_mainMenu(mainMenu), m_back(180, 180, 120)
+{
+    setObjectName(QStringLiteral("ZELK_00"));
+    setWindowTitle(QStringLiteral("工作码"));
+    setFixedSize(TwipSize(3510, 900));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    auto *prompt = new QLabel(QStringLiteral("请输入工作码："), this);
+    prompt->setObjectName(QStringLiteral("Label1_0"));
+    prompt->setFont(SongFont(10.5));
+    prompt->move(Twips(300), Twips(135));
+    prompt->adjustSize();
+
+    m_box = new QLineEdit(this);
+    m_box->setObjectName(QStringLiteral("Text0"));
+    m_box->setEchoMode(QLineEdit::Password);
+    m_box->setFont(SongFont(12));
+    m_box->setGeometry(TwipRect(1800, 120, 1275, 255));
+    m_box->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(255,255,192); color: rgb(0,128,128); "
+                                        "lineedit-password-character: 42; }"));
+    connect(m_box, &QLineEdit::returnPressed, this, &PasswordGate::Check);
+
+    m_orgLabel = new QLabel(QStringLiteral("* ") + StripSpaces(session.orgName) + QStringLiteral(" *"), this);
+    m_orgLabel->setObjectName(QStringLiteral("Label2"));
+    m_orgLabel->setStyleSheet(QStringLiteral("color: rgb(224,224,224);"));
+    m_orgLabel->adjustSize();
+    m_orgLabel->move((width() - m_orgLabel->width()) / 2, Twips(600));
+}
+
+void PasswordGate::Check()
+{
+    switch (CheckGate(m_box->text(), m_session.sysParam.workPassword)) {
+    case GateOutcome::Refused:
+        if (m_session.prompter)
+            m_session.prompter->Beep();
+        m_back = QColor(210, 0, 0);
+        update();
+        if (m_mainMenu)
+            m_mainMenu->setEnabled(true);
+        return;
+    case GateOutcome::BackOut:
+        m_session.CloseAllFiles();
+        if (m_mainMenu)
+            m_mainMenu->setEnabled(true);
+        // A caller with its own way out takes it; otherwise it simply closes.
+        if (isSignalConnected(QMetaMethod::fromSignal(&PasswordGate::backedOut)))
+            Q_EMIT backedOut();
+        else if (m_caller)
+            m_caller->close();
+        break;
+    case GateOutcome::Accepted:
+        m_session.gateCaller = GateCallerAfterAccept(m_session.gateCaller);
+        if (m_session.gateCaller != 20 && m_caller)
+            m_caller->setEnabled(true);
+        Q_EMIT accepted();
+        break;
+    }
+    done(QDialog::Accepted);
+}
+
+void PasswordGate::reject() {}
+
+void PasswordGate::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_back);
+    QDialog::paintEvent(event);
+}
+
+} // namespace kq::ui

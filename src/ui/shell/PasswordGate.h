@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+
+namespace kq {
+struct Session;
+}
+
+namespace kq::ui {
+
+// The work password gate in front of a function window. It does not hold up
+// its caller: it disables the caller and the main menu's use, and on its way
+// out enables the caller, closes it, or (for the clock-in terminal) sets the
+// session's gate state to 20.
+class PasswordGate final : public QDialog
+{
+    Q_OBJECT
+public:
+    // Opens the gate for `caller`, chosen by the session's gate state.
+    static PasswordGate *Open(Session &session, QWidget *caller, QWidget *mainMenu);
+
+    PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu);
+
+Q_SIGNALS:
+    void accepted();  // the right password
+    void backedOut(); // an empty entry while a password is stored; the caller closes
+
+protected:
+    void reject() override; // Escape does not get round the gate
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void Check();
+
+    Session &m_session;
+    // The menu is usable again after a refused entry, so the caller may be
+    // gone before the gate is answered.
+    QPointer<QWidget> m_caller;
+    QPointer<QWidget> m_mainMenu;
+    QLineEdit *m_box;
+    QLabel *m_orgLabel;
+    QColor m_back;
+};
+
+} // namespace kq::ui

@@ -1,0 +1,353 @@
+#include "ui/sysdef/SysDefWindow.h"
+
+#include "core/ports/Prompter.h"
+#include "core/shell/Session.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Twips.h"
+#include "ui/common/WindowScaling.h"
+#include "ui/shell/MainMenu.h"
+#include "ui/shell/PasswordGate.h"
+#include "ui/shell/TipsWindow.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace kq::ui {
+
+namespace {
+
+constexpr double kWidth = 10095;
+constexpr double kHeight = 7545;
+constexpr double kFontPoints = 9;
+
+// Image1: the window's heading picture.
+class HeadingPicture final : public QWidget
+{
+public:
+    explicit HeadingPicture(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("Image1")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = height() / 60.0;
+        // A cog: the system's settings.
+        const QPointF c(30 * s, 30 * s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(128, 64, 0));
+        for (int k = 0; k < 8; ++k) {
+            p.save();
+            p.translate(c);
+            p.rotate(45.0 * k);
+            p.drawRect(QRectF(-4 * s, -26 * s, 8 * s, 10 * s));
+            p.restore();
+        }
+        p.drawEllipse(c, 19 * s, 19 * s);
+        p.setBrush(QColor(224, 224, 224));
+        p.drawEllipse(c, 8 * s, 8 * s);
+        QFont f = HeiFont(18, true);
+        f.setPixelSize(static_cast<int>(30 * s));
+        p.setFont(f);
+        const QRectF text(70 * s, 0, width() - 70 * s, height());
+        p.setPen(QColor(255, 255, 255));
+        p.drawText(text.translated(2 * s, 2 * s), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("系 统 定 义"));
+        p.setPen(QColor(128, 64, 0));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("系 统 定 义"));
+    }
+};
+
+} // namespace
+
+SysDefWindow::SysDefWindow(Session &session, QWidget *mainMenu)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_session(session),
+      m_mainMenu(mainMenu)
+{
+    setObjectName(QStringLiteral("ZELK_06"));
+    setWindowTitle(QStringLiteral("系统定义"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(SongFont(kFontPoints));
+    setFixedSize(TwipSize(kWidth, kHeight));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    m_picture = new HeadingPicture(this);
+    m_picture->setGeometry(TwipRect(1152, 240, 4200, 900));
+    BuildFrames();
+}
+
+QLabel *SysDefWindow::AddLabel(QWidget *parent, const QString &text, double left, double top)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("Label6_%1").arg(m_labels.size()));
+    label->move(Twips(left), Twips(top + 45));
+    label->adjustSize();
+    m_labels.append(label);
+    return label;
+}
+
+QLineEdit *SysDefWindow::AddBox(QWidget *parent, int index, double left, double top, double width)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QStringLiteral("Text1_%1").arg(index));
+    box->setGeometry(TwipRect(left, top, width, 330));
+    m_boxes[static_cast<size_t>(index)] = box;
+    return box;
+}
+
+void SysDefWindow::BuildFrames()
+{
+    auto frame = [this](const QString &title, double l, double t, double w, double h) {
+        auto *f = new QGroupBox(title, this);
+        f->setObjectName(QStringLiteral("Frame%1").arg(m_frames.size() + 1));
+        f->setGeometry(TwipRect(l, t, w, h));
+        m_frames.append(f);
+        return f;
+    };
+
+    QGroupBox *work = frame(QStringLiteral("系统工作参数"), 1152, 1260, 3435, 2925);
+    const std::array<const char16_t *, 5> workLabels = {u"用户名称：", u"用户序号:", u"数据库名:",
+                                                        u"存储路径：", u"工作密码："};
+    for (int i = 0; i < 5; ++i) {
+        const double top = 420 + i * 480;
+        AddLabel(work, QString::fromUtf16(workLabels[i]), 150, top);
+        AddBox(work, i, 1200, top, i == sysdef::kPassword ? 1500 : 2055);
+    }
+    m_boxes[sysdef::kUserSerial]->setEnabled(false);
+    m_boxes[sysdef::kPassword]->setEchoMode(QLineEdit::Password);
+    m_boxes[sysdef::kPassword]->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    m_reset = new QPushButton(QStringLiteral("T"), work);
+    m_reset->setObjectName(QStringLiteral("Option2"));
+    m_reset->setCheckable(true);
+    m_reset->setToolTip(QStringLiteral("重置每日登录的最后记录时间和面板告示"));
+    m_reset->setGeometry(TwipRect(2835, 420 + 4 * 480, 420, 330));
+    connect(m_reset, &QPushButton::clicked, this, &SysDefWindow::ResetData);
+
+    QGroupBox *times = frame(QStringLiteral("考勤时间定义"), 5472, 480, 3855, 4680);
+    const std::array<const char16_t *, 4> timeLabels = {u"上午上班时间：", u"上午下班时间：",
+                                                        u"下午上班时间：", u"下午下班时间："};
+    double top = 360;
+    for (int i = 0; i < 4; ++i, top += 420) {
+        AddLabel(times, QString::fromUtf16(timeLabels[i]), 180, top);
+        AddBox(times, sysdef::kMorningOn + i, 1800, top, 1100);
+    }
+    struct Row
+    {
+        const char16_t *label;
+        int box;
+        const char16_t *unit;
+    };
+    for (const Row &r : {Row{u"每周非考勤日：", sysdef::kRestDays, u"星期"},
+                         Row{u"每月考勤截止：", sysdef::kCutoffDay, u"日期"},
+                         Row{u"迟到早退宽限：", sysdef::kGrace, u"分钟"}}) {
+        AddLabel(times, QString::fromUtf16(r.label), 180, top);
+        AddBox(times, r.box, 1800, top, 1100);
+        AddLabel(times, QString::fromUtf16(r.unit), 3000, top);
+        top += 420;
+    }
+    AddLabel(times, QStringLiteral("启用摄像考勤"), 180, top);
+    m_cameraYes = new QRadioButton(QStringLiteral("是"), times);
+    m_cameraYes->setObjectName(QStringLiteral("Option1_0"));
+    m_cameraYes->setGeometry(TwipRect(1800, top, 600, 330));
+    m_cameraNo = new QRadioButton(QStringLiteral("否"), times);
+    m_cameraNo->setObjectName(QStringLiteral("Option1_1"));
+    m_cameraNo->setGeometry(TwipRect(2500, top, 600, 330));
+    auto *camera = new QButtonGroup(this);
+    camera->addButton(m_cameraYes);
+    camera->addButton(m_cameraNo);
+    m_cameraYes->setChecked(true);
+    top += 420;
+    AddLabel(times, QStringLiteral("读卡器通讯口  COM"), 180, top);
+    AddBox(times, sysdef::kReaderPort, 1800, top, 1100);
+    top += 420;
+    // The delay box sits in the gap of its caption.
+    QLabel *shutdown = AddLabel(times, QStringLiteral("全天考勤结束      分钟后自动关机"), 180, top);
+    const QFontMetricsF fm(shutdown->font());
+    const double head = fm.horizontalAdvance(QStringLiteral("全天考勤结束"));
+    const double gap = Twips(700);
+    QFont spaced = shutdown->font();
+    spaced.setWordSpacing((gap - 6 * fm.horizontalAdvance(u' ')) / 6);
+    shutdown->setFont(spaced);
+    shutdown->adjustSize();
+    QLineEdit *delay = AddBox(times, sysdef::kShutdown, 0, top, 0);
+    delay->setGeometry(shutdown->x() + static_cast<int>(head) + Twips(30), Twips(top),
+                       static_cast<int>(gap) - Twips(60), Twips(330));
+
+    QGroupBox *factors = frame(QStringLiteral("考核系数定义"), 1224, 4488, 3375, 2130);
+    const std::array<const char16_t *, 7> factorLabels = {u"迟到", u"早退", u"请假", u"缺勤",
+                                                          u"加班", u"出差", u"工龄"};
+    for (int i = 0; i < 7; ++i) {
+        const double left = i < 4 ? 200 : 1750;
+        const double rowTop = 330 + (i % 4) * 420;
+        AddLabel(factors, QString::fromUtf16(factorLabels[i]), left, rowTop);
+        AddBox(factors, sysdef::kFirstCoefficient + i, left + 560, rowTop, 800)->setEnabled(false);
+    }
+    AddLabel(factors, QStringLiteral("（正常班系数=1）"), 1750, 330 + 3 * 420);
+
+    QGroupBox *notice = frame(QStringLiteral("面板告示内容"), 5484, 5355, 3855, 1140);
+    m_notice = new QPlainTextEdit(notice);
+    m_notice->setObjectName(QStringLiteral("Text14"));
+    m_notice->setGeometry(TwipRect(120, 300, 3615, 720));
+    m_notice->setTabChangesFocus(true);
+    m_notice->installEventFilter(this);
+    connect(m_notice, &QPlainTextEdit::textChanged, this,
+            [this] { m_session.noticeText = m_notice->toPlainText(); });
+
+    auto button = [this](const QString &text, const QString &name, double left) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setGeometry(TwipRect(left, 6720, 1125, 450));
+        return b;
+    };
+    m_save = button(QStringLiteral("生效存档"), QStringLiteral("Command2"), 5484);
+    m_help = button(QStringLiteral("帮 助"), QStringLiteral("Command1_0"), 6849);
+    m_exit = button(QStringLiteral("退 出"), QStringLiteral("Command1_1"), 8214);
+    connect(m_save, &QPushButton::clicked, this, &SysDefWindow::Save);
+    connect(m_help, &QPushButton::clicked, this, &SysDefWindow::OpenHelp);
+    connect(m_exit, &QPushButton::clicked, this, &SysDefWindow::Exit);
+
+    for (QLineEdit *box : m_boxes)
+        box->setFont(font());
+}
+
+SysDefBoxes SysDefWindow::BoxTexts() const
+{
+    SysDefBoxes texts;
+    for (size_t i = 0; i < m_boxes.size(); ++i)
+        texts[i] = m_boxes[i]->text();
+    return texts;
+}
+
+void SysDefWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        Load();
+    }
+}
+
+void SysDefWindow::Load()
+{
+    QList<ScaledControl> controls;
+    controls.append({m_picture, 0, true});
+    for (QGroupBox *f : m_frames)
+        controls.append({f, kFontPoints, true});
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_notice, m_reset, m_cameraYes, m_cameraNo, m_save, m_help, m_exit})
+        controls.append({w, kFontPoints, true});
+    for (QLabel *l : m_labels)
+        controls.append({l, kFontPoints, true});
+    for (QLineEdit *b : m_boxes)
+        controls.append({b, kFontPoints, true});
+    ScaleFunctionWindow(this, m_session, TwipSize(kWidth, kHeight), controls, ScaleWhen::ScreenIsWider);
+
+    if (m_mainMenu)
+        m_mainMenu->setEnabled(false);
+    if (m_session.gateCaller == 6)
+        PasswordGate::Open(m_session, this, m_mainMenu);
+
+    const SysDefForm form = SysDefFormFor(m_session);
+    m_exit->setVisible(form.exitVisible);
+    for (size_t i = 0; i < m_boxes.size(); ++i)
+        m_boxes[i]->setText(form.boxes[i]);
+    (form.cameraOn ? m_cameraYes : m_cameraNo)->setChecked(true);
+    for (int i : {sysdef::kUserName, sysdef::kUserSerial, sysdef::kDatabaseName, sysdef::kStoragePath}) {
+        if (form.defined) {
+            m_boxes[static_cast<size_t>(i)]->setEnabled(false);
+        } else if (i != sysdef::kUserSerial) {
+            m_boxes[static_cast<size_t>(i)]->setEnabled(true);
+            m_boxes[static_cast<size_t>(i)]->setStyleSheet(
+                QStringLiteral("QLineEdit { background: white; }"));
+        }
+    }
+    m_session.CloseAllFiles();
+    const QString notice = m_session.noticeText;
+    m_notice->setPlainText(notice);
+}
+
+void SysDefWindow::Save()
+{
+    const SysDefSaveOutcome out =
+        SaveSystemDefinition(m_session, BoxTexts(), m_cameraYes->isChecked(), m_notice->toPlainText());
+    if (!out.ok) {
+        if (out.enableDatabaseBox)
+            m_boxes[sysdef::kDatabaseName]->setEnabled(true);
+        if (m_session.prompter)
+            m_session.prompter->Warn(out.message);
+        return;
+    }
+    if (auto *menu = qobject_cast<MainMenu *>(m_mainMenu.data()))
+        menu->EnableAllEntries();
+    Leave();
+}
+
+void SysDefWindow::Exit()
+{
+    Leave();
+}
+
+void SysDefWindow::Leave()
+{
+    m_leaving = true;
+    close();
+}
+
+void SysDefWindow::ResetData()
+{
+    m_reset->setChecked(true);
+    if (Status s = ResetClockInState(m_session); !s && m_session.prompter)
+        m_session.prompter->Warn(s.error());
+}
+
+void SysDefWindow::OpenHelp()
+{
+    TipsWindow::Open(m_session, this);
+}
+
+void SysDefWindow::closeEvent(QCloseEvent *event)
+{
+    // Before the first definition the only way out is a successful save.
+    if (!m_leaving && !m_exit->isVisibleTo(this)) {
+        event->ignore();
+        return;
+    }
+    m_session.CloseAllFiles();
+    if (m_mainMenu)
+        m_mainMenu->setEnabled(true);
+    event->accept();
+}
+
+bool SysDefWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_notice && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // No line break: the key moves on as a Tab would.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_notice, &tab);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SysDefWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(224, 224, 224));
+}
+
+} // namespace kq::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/sysdef/SysDef.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kq {
+struct Session;
+}
+
+namespace kq::ui {
+
+// ZELK_06: the organisation's parameters and schedule. Its save creates the
+// data directory and the empty data files and enables the main menu.
+class SysDefWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    SysDefWindow(Session &session, QWidget *mainMenu);
+
+    QLineEdit *Box(int index) const { return m_boxes[static_cast<size_t>(index)]; }
+    SysDefBoxes BoxTexts() const;
+
+    void Save();      // "生效存档"
+    void Exit();      // "退 出"
+    void ResetData(); // "T"
+    void OpenHelp();  // "帮 助"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void BuildFrames();
+    QLabel *AddLabel(QWidget *parent, const QString &text, double left, double top);
+    QLineEdit *AddBox(QWidget *parent, int index, double left, double top, double width);
+    void Load();
+    void Leave();
+
+    Session &m_session;
+    QPointer<QWidget> m_mainMenu;
+    bool m_loaded = false;
+    bool m_leaving = false;
+    std::array<QLineEdit *, kSysDefBoxCount> m_boxes{};
+    QList<QLabel *> m_labels;
+    QList<QGroupBox *> m_frames;
+    QWidget *m_picture = nullptr;
+    QRadioButton *m_cameraYes = nullptr;
+    QRadioButton *m_cameraNo = nullptr;
+    QPushButton *m_reset = nullptr;
+    QPlainTextEdit *m_notice = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_help = nullptr;
+    QPushButton *m_exit = nullptr;
+};
+
+} // namespace kq::ui

@@ -1,0 +1,49 @@
+#include "core/shell/Gate.h"
+#include "core/shell/Scaling.h"
+#include "core/shell/Session.h"
+
+#include <gtest/gtest.h>
+
+using namespace kq;
+
+TEST(Gate, Outcomes)
+{
+    struct Case
+    {
+        const char16_t *typed;
+        const char16_t *stored;
+        GateOutcome outcome;
+    };
+    const Case cases[] = {
+        {u"", u"          ", GateOutcome::Accepted}, // nothing stored: an empty entry passes
+        {u"x", u"", GateOutcome::Refused},
+        {u" Ab c ", u"Abc       ", GateOutcome::Accepted},
+        {u"abc", u"Abc", GateOutcome::Refused},
+        {u"", u"Abc", GateOutcome::BackOut},
+        {u"  \t", u"Abc", GateOutcome::BackOut},
+        {u"0123456789", u"0123456789", GateOutcome::Accepted},
+        {u"01234567890", u"0123456789", GateOutcome::Refused},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckGate(QString::fromUtf16(c.typed), QString::fromUtf16(c.stored)), c.outcome)
+            << QString::fromUtf16(c.typed).toStdString();
+    EXPECT_EQ(GateCallerAfterAccept(2), 20);
+    EXPECT_EQ(GateCallerAfterAccept(-2), 20);
+    EXPECT_EQ(GateCallerAfterAccept(5), 5);
+}
+
+TEST(WindowScale, OnlyInFullScreenModeAndWhenTheWidthDiffers)
+{
+    Session s;
+    s.scaleX = 0.5;
+    EXPECT_FALSE(DecideWindowScale(s, 1920, 1080, 680, 508).apply);
+    s.fullScreenMode = true;
+    const WindowScale scaled = DecideWindowScale(s, 1360, 1016, 680, 508);
+    EXPECT_TRUE(scaled.apply);
+    EXPECT_DOUBLE_EQ(s.scaleX, 2.0);
+    EXPECT_DOUBLE_EQ(s.scaleY, 2.0);
+    EXPECT_FALSE(DecideWindowScale(s, 680, 900, 680, 508).apply);
+    EXPECT_FALSE(DecideWindowScale(s, 600, 400, 680, 508, ScaleWhen::ScreenIsWider).apply);
+    EXPECT_DOUBLE_EQ(s.scaleX, 2.0) << "a window that does not scale keeps the last factors";
+    EXPECT_TRUE(DecideWindowScale(s, 600, 400, 680, 508).apply);
+}

@@ -1,0 +1,600 @@
+#include "core/records/Attendance.h"
+#include "core/records/DayStatus.h"
+#include "core/records/Notice.h"
+#include "core/records/Text.h"
+#include "core/shell/Gate.h"
+#include "core/shell/Session.h"
+#include "core/terminal/Terminal.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "support/TerminalData.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace kq;
+
+namespace {
+
+const QDate kToday(2023, 3, 10); // a Friday: position 13 of attendance month 3 with cutoff 25
+constexpr int kPos = 13;
+constexpr int kMonth = 3;
+
+class TerminalCycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.programDir = program.path();
+        session.dataDir = data.path();
+        session.sysParam = test::TerminalParams();
+        session.clock = &clock;
+        session.prompter = &prompter;
+        session.sound = &sound;
+        session.shutdown = &shutdown;
+        session.makeSerialLink = [this] {
+            auto l = std::make_unique<test::FakeSerialLink>();
+            l->opens = readerOpens;
+            link = l.get();
+            return std::unique_ptr<SerialLink>(std::move(l));
+        };
+        test::AddStaff(data.path(), 2, QStringLiteral("1001"), QStringLiteral("张 三"));
+        test::AddStaff(data.path(), 3, QStringLiteral("1 002"), QStringLiteral("李四"));
+        test::AddStaff(data.path(), 4, QStringLiteral("100000"), QStringLiteral("王五"));
+    }
+
+    void At(int h, int m, int s = 0, QDate day = kToday) { clock.now = QDateTime(day, QTime(h, m, s)); }
+
+    ClockInTerminal &Open(int h, int m, int s = 0, QDate day = kToday)
+    {
+        At(h, m, s, day);
+        terminal = std::make_unique<ClockInTerminal>(session);
+        terminal->Load();
+        return *terminal;
+    }
+
+    TerminalAction TickAt(int h, int m, int s = 0)
+    {
+        At(h, m, s);
+        return terminal->Tick();
+    }
+
+    void Type(const QString &text)
+    {
+        terminal->EntryChanged(text);
+        terminal->EnterPressed();
+    }
+
+    std::int32_t Word(int recordNo) const
+    {
+        return test::ReadAttendance(data.path(), recordNo).StatusWord(kPos, kMonth);
+    }
+
+    void SetWord(int recordNo, std::int32_t word)
+    {
+        AttendanceRecord r = test::ReadAttendance(data.path(), recordNo);
+        r.SetStatusWord(kPos, kMonth, word);
+        test::WriteAttendance(data.path(), recordNo, r);
+    }
+
+    void SetHeader(const QString &text, QDate date)
+    {
+        AttendanceRecord h = test::ReadAttendance(data.path(), 1);
+        h.SetStaffKey(text);
+        h.SetRecordDate(DateToSerial(date));
+        test::WriteAttendance(data.path(), 1, h);
+    }
+
+    void MakeSounds()
+    {
+        for (const char *name : {"KQ-01.WAV", "KQ-02.WAV"})
+            program.write(QString::fromLatin1(name), "RIFF");
+    }
+
+    QString ProgramFile(const char *name) const { return program.file(QString::fromLatin1(name)); }
+
+    test::TempDir data;
+    test::TempDir program;
+    test::FakeClock clock;
+    test::FakePrompter prompter;
+    test::FakeSound sound;
+    test::FakeShutdown shutdown;
+    test::FakeCamera camera;
+    test::FakeSerialLink *link = nullptr;
+    bool readerOpens = true;
+    Session session;
+    std::unique_ptr<ClockInTerminal> terminal;
+};
+
+} // namespace
+
+TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
+{
+    session.sysParam.readerPort = 1;
+    ClockInTerminal &t = Open(7, 55);
+    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_FALSE(t.accepting());
+    t.EntryChanged(QStringLiteral("1"));
+    EXPECT_TRUE(t.view().entry.isEmpty()); // nothing typed survives before the first tick
+    EXPECT_TRUE(t.readerOpen());
+
+    EXPECT_EQ(TickAt(7, 55, 1), TerminalAction::None);
+    EXPECT_TRUE(t.accepting());
+    EXPECT_EQ(t.view().clock, QStringLiteral("07:55:01"));
+    EXPECT_EQ(t.view().clockColour, (Rgb{0, 255, 0}));
+    EXPECT_TRUE(t.view().entryVisible);
+    EXPECT_TRUE(t.view().entryFocus);
+    EXPECT_FALSE(t.view().marqueeVisible);
+    EXPECT_EQ(sound.opened, QStringList{ProgramFile("SBTS.MP3")});
+    EXPECT_EQ(sound.mp3Plays, 1);
+
+    TickAt(8, 0);
+    TickAt(8, 20);
+    EXPECT_TRUE(t.accepting());
+    EXPECT_EQ(t.view().stateLabel, QStringLiteral("[迟到状态]"));
+    EXPECT_EQ(t.view().clockColour, (Rgb{255, 0, 0}));
+    EXPECT_EQ(sound.mp3Plays, 1); // once while the window is open
+
+    TickAt(8, 20, 1);
+    EXPECT_FALSE(t.accepting());
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_FALSE(t.view().entryVisible);
+    EXPECT_TRUE(t.view().marqueeVisible);
+    EXPECT_FALSE(t.view().stateLabelVisible);
+    EXPECT_TRUE(t.view().stateLabel.isEmpty());
+    EXPECT_EQ(t.view().clockColour, (Rgb{255, 255, 0}));
+    EXPECT_EQ(sound.mp3Stops, 1);
+    EXPECT_FALSE(t.promptPlayed());
+    EXPECT_FALSE(t.readerOpen());
+
+    // The stop state is never left, not even in the next punch window.
+    TickAt(11, 55);
+    EXPECT_FALSE(t.accepting());
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(sound.mp3Plays, 1);
+    t.EntryChanged(QStringLiteral("1001"));
+    t.EnterPressed();
+    EXPECT_EQ(Word(2), 0);
+}
+
+TEST_F(TerminalCycle, OpenedBetweenPunchWindowsStopsAndWritesNoLastClose)
+{
+    ClockInTerminal &t = Open(10, 0);
+    // A missing notice file is created with three spaces and shows empty.
+    EXPECT_EQ(data.read(QStringLiteral("KQ_GS.DAT")), QByteArray("\"   \"\r\n"));
+    EXPECT_EQ(session.noticeText, QStringLiteral("  "));
+    TickAt(10, 0, 1);
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_TRUE(t.view().marqueeVisible);
+    const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    EXPECT_EQ(t.Exit(), TerminalAction::Close);
+    EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    EXPECT_FALSE(session.attendanceFile);
+}
+
+TEST_F(TerminalCycle, TheNoticeIsDoubledAndScrolls)
+{
+    ASSERT_TRUE(WriteNotice(data.path(), QStringLiteral("今日通知")).ok());
+    ClockInTerminal &t = Open(7, 55);
+    EXPECT_EQ(session.noticeText, QStringLiteral("今日通知  今日通知"));
+    t.MarqueeStep();
+    t.MarqueeStep();
+    EXPECT_EQ(session.noticeText, QStringLiteral("通知  今日通知今日"));
+}
+
+TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
+{
+    session.sysParam.readerPort = 1;
+    ClockInTerminal &t = Open(18, 10, 30);
+    const QString text = ClockInTerminal::kOvertimeText;
+    EXPECT_EQ(session.noticeText, text + QStringLiteral("  ") + text);
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_TRUE(t.view().marqueeVisible);
+    EXPECT_EQ(t.view().marqueeColour, (Rgb{250, 255, 0}));
+    EXPECT_FALSE(session.staffFile);
+    EXPECT_FALSE(session.attendanceFile);
+    EXPECT_EQ(link, nullptr);
+    TickAt(18, 10, 31);
+    EXPECT_FALSE(t.accepting());
+
+    // 18:10:00 is still the working day.
+    ClockInTerminal &u = Open(18, 10, 0);
+    EXPECT_EQ(session.gateCaller, 2);
+    At(18, 10, 0);
+    u.Tick();
+    EXPECT_TRUE(u.accepting());
+}
+
+TEST_F(TerminalCycle, AClockSetBackSinceTheLastCloseStopsTheTerminal)
+{
+    struct Case
+    {
+        const char *text;
+        QDate date;
+        QTime opened;
+        const QString *notice; // nullptr: none
+    };
+    const QString &timeText = ClockInTerminal::kTimeSetBackText;
+    const QString &dateText = ClockInTerminal::kDateSetBackText;
+    const Case cases[] = {
+        {"29100", kToday, QTime(8, 0), &timeText},
+        {"29100.6", kToday, QTime(8, 5), &timeText},
+        {"29100.5", kToday, QTime(8, 5), nullptr}, // rounds to the even 29100
+        {"29100", kToday, QTime(8, 5, 1), nullptr},
+        {"29100", kToday.addDays(-1), QTime(8, 0), nullptr},
+        {"0", QDate(1899, 12, 30), QTime(8, 0), nullptr}, // after the reset
+        {"5", QDate(1899, 12, 30), QTime(8, 0), nullptr}, // after a compaction
+        {"", kToday.addDays(1), QTime(8, 0), &dateText},
+        {"40000", kToday.addDays(1), QTime(8, 0), &timeText},
+    };
+    for (const Case &c : cases) {
+        SetHeader(QString::fromLatin1(c.text), c.date);
+        session.noticeText.clear();
+        ClockInTerminal &t = Open(c.opened.hour(), c.opened.minute(), c.opened.second());
+        At(c.opened.hour(), c.opened.minute(), c.opened.second());
+        t.Tick();
+        if (c.notice) {
+            EXPECT_EQ(session.noticeText, *c.notice) << c.text;
+            EXPECT_EQ(session.gateCaller, -1);
+            EXPECT_EQ(t.view().marqueeColour, (Rgb{250, 0, 0}));
+            EXPECT_TRUE(t.view().marqueeVisible);
+            EXPECT_FALSE(t.accepting());
+            // The entry box stays but keeps nothing.
+            EXPECT_TRUE(t.view().entryVisible);
+            t.EntryChanged(QStringLiteral("1001"));
+            EXPECT_TRUE(t.view().entry.isEmpty());
+        } else {
+            EXPECT_TRUE(t.accepting()) << c.text;
+        }
+    }
+}
+
+TEST_F(TerminalCycle, LeavingAnActiveTerminalRecordsTheLastCloseTime)
+{
+    ClockInTerminal &t = Open(7, 55);
+    TickAt(7, 55, 1);
+    At(8, 5, 0);
+    EXPECT_EQ(t.Exit(), TerminalAction::Close);
+    const AttendanceRecord header = test::ReadAttendance(data.path(), 1);
+    EXPECT_EQ(StripSpaces(header.StaffKey()), QStringLiteral("29100"));
+    EXPECT_EQ(SerialToDate(header.RecordDate()), kToday);
+    EXPECT_FALSE(session.staffFile);
+
+    // The clock put back to 8:00 the same day.
+    Open(8, 0);
+    EXPECT_EQ(session.noticeText, ClockInTerminal::kTimeSetBackText);
+    EXPECT_EQ(session.gateCaller, -1);
+}
+
+TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
+{
+    struct Case
+    {
+        std::int16_t minutes;
+        QTime notYet;
+        QTime due; // invalid: never
+    };
+    const Case cases[] = {
+        {30, QTime(18, 39, 59), QTime(18, 40)},
+        {1, QTime(18, 10, 59), QTime(18, 11)},
+        {0, QTime(23, 59, 59), QTime()},
+        {-1, QTime(23, 59, 59), QTime()},
+    };
+    for (const Case &c : cases) {
+        shutdown.requests = 0;
+        session.sysParam.shutdownMinutes = c.minutes;
+        ClockInTerminal &t = Open(16, 0); // stops at its first tick
+        TickAt(16, 0, 1);
+        ASSERT_EQ(session.gateCaller, -1);
+        At(c.notYet.hour(), c.notYet.minute(), c.notYet.second());
+        EXPECT_EQ(t.Tick(), TerminalAction::None) << c.minutes;
+        EXPECT_EQ(shutdown.requests, 0);
+        if (c.due.isValid()) {
+            At(c.due.hour(), c.due.minute(), c.due.second());
+            EXPECT_EQ(t.Tick(), TerminalAction::Close) << c.minutes;
+            EXPECT_EQ(shutdown.requests, 1);
+            EXPECT_FALSE(session.staffFile);
+            EXPECT_FALSE(session.attendanceFile);
+        }
+    }
+    // Also from the overtime state of the load.
+    shutdown.requests = 0;
+    session.sysParam.shutdownMinutes = 30;
+    ClockInTerminal &t = Open(19, 0);
+    EXPECT_EQ(TickAt(19, 0, 1), TerminalAction::Close);
+    EXPECT_EQ(shutdown.requests, 1);
+    (void)t;
+}
+
+TEST_F(TerminalCycle, PunchByKeyboard)
+{
+    MakeSounds();
+    ClockInTerminal &t = Open(7, 55);
+    TickAt(8, 5);
+    t.EntryChanged(QStringLiteral("10"));
+    EXPECT_EQ(t.view().result, QStringLiteral("10"));
+    EXPECT_EQ(t.view().resultColour, (Rgb{228, 228, 128}));
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_TRUE(t.view().entry.isEmpty());
+    EXPECT_EQ(Word(2), kMorningOn);
+    EXPECT_EQ(t.view().name, QStringLiteral("张三\n\n当月出勤示意"));
+    EXPECT_EQ(sound.played, QStringList{ProgramFile("KQ-02.WAV")});
+    const int cell = session.gridDayCell - 1;
+    EXPECT_EQ(cell, 12);
+    EXPECT_TRUE(t.view().board[cell].coloured);
+    EXPECT_EQ(t.view().board[cell].tooltip, QStringLiteral("上午下班空缺/下午空缺/"));
+    const int version = t.view().boardVersion;
+
+    // A number typed with a space inside matches "1 002".
+    Type(QStringLiteral("10 02"));
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(Word(3), kMorningOn);
+    EXPECT_EQ(t.view().name, QStringLiteral("李四\n\n当月出勤示意"));
+    EXPECT_GT(t.view().boardVersion, version);
+
+    // A duplicate leaves the board and the name of the member before.
+    const int afterSecond = t.view().boardVersion;
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.view().result, QStringLiteral(" 重复登录！"));
+    EXPECT_EQ(t.view().boardVersion, afterSecond);
+    EXPECT_EQ(t.view().name, QStringLiteral("李四\n\n当月出勤示意"));
+    EXPECT_EQ(sound.played.size(), 3);
+    EXPECT_EQ(Word(2), kMorningOn);
+
+    // Eleven characters: an error and nothing else.
+    const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    Type(QStringLiteral("10010000000"));
+    EXPECT_EQ(t.view().result, QStringLiteral("Error!"));
+    EXPECT_EQ(t.view().resultColour, (Rgb{228, 0, 0}));
+    EXPECT_EQ(sound.played.size(), 3);
+
+    // An unknown number: the error sound, the entry kept in red.
+    Type(QStringLiteral("999"));
+    EXPECT_EQ(t.view().entry, QStringLiteral("999"));
+    EXPECT_EQ(t.view().result, QStringLiteral("999"));
+    EXPECT_EQ(t.view().resultColour, (Rgb{228, 0, 0}));
+    EXPECT_EQ(sound.played.last(), ProgramFile("KQ-01.WAV"));
+    EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
+
+    // A late arrival after an on-time one is recorded.
+    TickAt(8, 15);
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(Word(2), kMorningOn | kMorningLate);
+}
+
+TEST_F(TerminalCycle, MissingSoundFilesAreSilent)
+{
+    ClockInTerminal &t = Open(8, 0);
+    TickAt(8, 0);
+    Type(QStringLiteral("1001"));
+    Type(QStringLiteral("999"));
+    EXPECT_EQ(t.view().result, QStringLiteral("999"));
+    EXPECT_TRUE(sound.played.isEmpty());
+    EXPECT_TRUE(prompter.warnings.isEmpty());
+}
+
+TEST_F(TerminalCycle, PunchByCard)
+{
+    session.sysParam.readerPort = 3;
+    ClockInTerminal &t = Open(7, 55);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->openedDevice, QStringLiteral("COM3"));
+    EXPECT_EQ(link->discards, 1);
+    TickAt(8, 0);
+
+    link->Feed(QByteArray::fromHex("020A0000002710"));   // 10000: nobody
+    link->Feed(QByteArray::fromHex("020A00000186A0FF")); // 100000 replaces it
+    EXPECT_EQ(t.pendingCardNumber(), QStringLiteral("100000"));
+    link->Feed(QByteArray::fromHex("020A0080000001")); // ignored
+    EXPECT_EQ(t.pendingCardNumber(), QStringLiteral("100000"));
+    EXPECT_EQ(link->discards, 4);
+    t.CardTick();
+    EXPECT_TRUE(t.pendingCardNumber().isEmpty());
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(Word(4), kMorningOn);
+    EXPECT_EQ(t.view().name, QStringLiteral("王五\n\n当月出勤示意"));
+
+    // In the stop state a card waits and is not punched.
+    TickAt(9, 0);
+    ASSERT_FALSE(t.accepting());
+    EXPECT_FALSE(link->IsOpen());
+    link->open = true;
+    link->Feed(QByteArray::fromHex("02000000000000"));
+    t.CardTick();
+    EXPECT_EQ(t.pendingCardNumber(), QStringLiteral("0"));
+}
+
+TEST_F(TerminalCycle, TheReaderIsMappedByTheInstallationAndFailsSilently)
+{
+    session.sysParam.readerPort = 1;
+    session.serialDevices.insert(1, QStringLiteral("/dev/ttyUSB0"));
+    readerOpens = false;
+    ClockInTerminal &t = Open(7, 55);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->openedDevice, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_FALSE(t.readerOpen());
+    TickAt(8, 0);
+    EXPECT_TRUE(t.accepting());
+    EXPECT_TRUE(prompter.warnings.isEmpty());
+
+    session.sysParam.readerPort = 0;
+    link = nullptr;
+    Open(7, 55);
+    EXPECT_EQ(link, nullptr);
+}
+
+TEST_F(TerminalCycle, TodayCellAndPictureBlinkWhileNoPreviewIsOpen)
+{
+    ClockInTerminal &t = Open(7, 55);
+    EXPECT_TRUE(t.view().blinkVisible);
+    TickAt(7, 55, 1);
+    EXPECT_FALSE(t.view().blinkVisible);
+    EXPECT_EQ(t.view().todayFore, (Rgb{0, 0, 250}));
+    TickAt(7, 55, 2);
+    EXPECT_TRUE(t.view().blinkVisible);
+    EXPECT_EQ(t.view().todayFore, (Rgb{250, 0, 0}));
+}
+
+TEST_F(TerminalCycle, CameraAttendance)
+{
+    session.sysParam.graceMinutes = 10;
+    session.sysParam.storagePath = QStringLiteral("/srv/kq");
+    session.camera = &camera;
+    ClockInTerminal &t = Open(7, 55);
+    EXPECT_FALSE(camera.open);
+    TickAt(7, 55, 1);
+    EXPECT_TRUE(camera.open);
+    EXPECT_TRUE(t.cameraOpen());
+    const bool blink = t.view().blinkVisible;
+    TickAt(7, 55, 2);
+    EXPECT_EQ(t.view().blinkVisible, blink);
+
+    Type(QStringLiteral("1001"));
+    Type(QStringLiteral("1001")); // a duplicate takes a picture too
+    TickAt(8, 15);
+    Type(QStringLiteral("1 001"));
+    Type(QStringLiteral("999")); // nobody: no picture
+    const QString folder = QDir(SnapshotDirOf(session.sysParam)).path();
+    EXPECT_EQ(camera.snapshots,
+              (QStringList{QDir(folder).filePath(QStringLiteral("1001(2023-3-10-上午上班).BMP")),
+                           QDir(folder).filePath(QStringLiteral("1001(2023-3-10-上午上班).BMP")),
+                           QDir(folder).filePath(QStringLiteral("1001(2023-3-10-上午迟到).BMP"))}));
+
+    ASSERT_TRUE(WriteNotice(data.path(), QStringLiteral("x")).ok());
+    TickAt(8, 20, 1);
+    EXPECT_FALSE(camera.open);
+    EXPECT_EQ(session.noticeText, ClockInTerminal::kStopText);
+}
+
+TEST_F(TerminalCycle, WithoutACameraCameraAttendanceActsAsOff)
+{
+    session.sysParam.graceMinutes = 10;
+    ClockInTerminal &t = Open(7, 55);
+    const QString notice = session.noticeText;
+    TickAt(7, 55, 1);
+    EXPECT_FALSE(t.cameraOpen());
+    EXPECT_FALSE(t.view().blinkVisible);
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    TickAt(8, 20, 1);
+    EXPECT_EQ(session.noticeText, notice);
+}
+
+TEST_F(TerminalCycle, AnUnusableDefinitionTakesNoPunches)
+{
+    struct Case
+    {
+        const char16_t *morningOn;
+        std::int16_t cutoff;
+        int beeps;
+    };
+    const Case cases[] = {{u"", 25, 0}, {u"8:00", 0, 1}};
+    for (const Case &c : cases) {
+        prompter.beeps = 0;
+        session.sysParam.morningOn = QString::fromUtf16(c.morningOn);
+        session.sysParam.cutoffDay = c.cutoff;
+        ClockInTerminal &t = Open(8, 0);
+        EXPECT_EQ(session.noticeText, ClockInTerminal::kBadSetupText);
+        EXPECT_EQ(prompter.beeps, c.beeps);
+        EXPECT_FALSE(session.attendanceFile);
+        TickAt(8, 0, 1);
+        EXPECT_FALSE(t.accepting());
+        At(18, 30);
+        EXPECT_EQ(t.Exit(), TerminalAction::Close);
+        EXPECT_TRUE(prompter.questions.isEmpty());
+    }
+}
+
+TEST_F(TerminalCycle, UnopenableDataFilesAreReported)
+{
+    session.dataDir = data.file(QStringLiteral("missing/dir"));
+    ClockInTerminal &t = Open(8, 0);
+    EXPECT_EQ(prompter.warnings.size(), 1);
+    TickAt(8, 0, 1);
+    EXPECT_FALSE(t.accepting());
+}
+
+namespace {
+
+struct AbsenceCase
+{
+    QTime closed;
+    std::int32_t bit;
+};
+
+} // namespace
+
+TEST_F(TerminalCycle, AbsenceProcessingMarksOnlyMembersWithoutAPunchInThatHalf)
+{
+    const AbsenceCase cases[] = {{QTime(12, 30), kMorningAbsent}, {QTime(18, 30), kAfternoonAbsent}};
+    for (const AbsenceCase &c : cases) {
+        // 1001 punched the morning arrival, 1 002 only the afternoon
+        // arrival, 100000 nothing; record 5 is deleted, record 6 empty.
+        SetWord(2, kMorningOn);
+        SetWord(3, kAfternoonOn);
+        SetWord(4, 0);
+        test::AddStaff(data.path(), 5, QStringLiteral("***"), QStringLiteral("赵六"));
+        test::AddStaff(data.path(), 6, QString(), QString());
+        prompter.questions.clear();
+        prompter.titles.clear();
+        prompter.answers = {true};
+
+        ClockInTerminal &t = Open(c.closed.hour(), c.closed.minute());
+        TickAt(c.closed.hour(), c.closed.minute(), 1);
+        EXPECT_EQ(session.gateCaller, -1);
+        EXPECT_EQ(t.Exit(), TerminalAction::OpenGate);
+        EXPECT_EQ(prompter.questions, QStringList{QStringLiteral(" 是否执行缺勤自动处理？！")});
+        EXPECT_EQ(prompter.titles, QStringList{QStringLiteral(" 登录结束 ")});
+        EXPECT_EQ(session.gateCaller, -2);
+
+        // The gate accepts the work password; the next tick processes.
+        session.gateCaller = GateCallerAfterAccept(session.gateCaller);
+        EXPECT_EQ(TickAt(c.closed.hour(), c.closed.minute(), 2), TerminalAction::Close);
+        EXPECT_EQ(session.gateCaller, -1);
+        EXPECT_FALSE(session.attendanceFile);
+
+        const bool morning = c.bit == kMorningAbsent;
+        EXPECT_EQ(Word(2), morning ? kMorningOn : kMorningOn | kAfternoonAbsent);
+        EXPECT_EQ(Word(3), morning ? kAfternoonOn | kMorningAbsent : kAfternoonOn);
+        EXPECT_EQ(Word(4), c.bit);
+        EXPECT_EQ(Word(5), 0);
+        EXPECT_EQ(Word(6), 0);
+        EXPECT_EQ(test::ReadAttendance(data.path(), 4).YearOf(kMonth), 2023);
+    }
+}
+
+TEST_F(TerminalCycle, TheAbsenceQuestionComesOnlyAfterAHalfDaysPunchWindows)
+{
+    const QTime noQuestion[] = {QTime(10, 0), QTime(12, 10), QTime(13, 50), QTime(16, 0), QTime(18, 10)};
+    for (const QTime &at : noQuestion) {
+        ClockInTerminal &t = Open(at.hour(), at.minute());
+        TickAt(at.hour(), at.minute());
+        EXPECT_EQ(t.Exit(), TerminalAction::Close) << at.toString().toStdString();
+    }
+    EXPECT_TRUE(prompter.questions.isEmpty());
+
+    // Answered no: nothing is written.
+    SetHeader(QStringLiteral("0"), QDate(1899, 12, 30));
+    const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    ClockInTerminal &t = Open(12, 30);
+    TickAt(12, 30);
+    EXPECT_EQ(t.Exit(), TerminalAction::Close);
+    EXPECT_EQ(prompter.questions.size(), 1);
+    EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
+
+    // Overtime at load is no set-back clock: the afternoon is offered.
+    ClockInTerminal &late = Open(19, 0);
+    prompter.answers = {true};
+    EXPECT_EQ(late.Exit(), TerminalAction::OpenGate);
+
+    // Not after a set-back clock.
+    prompter.questions.clear();
+    SetHeader(QStringLiteral("50000"), kToday);
+    ClockInTerminal &back = Open(12, 30);
+    EXPECT_EQ(back.Exit(), TerminalAction::Close);
+    EXPECT_TRUE(prompter.questions.isEmpty());
+}
