@@ -140,6 +140,7 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
          [](Home &h) { Append(DataFile(h, "RD_XX.tem"), QByteArray(122, '\0')); }},
         {"compaction_leftover", "KQ_JL.tem", 0,
          [](Home &h) { Append(DataFile(h, "KQ_JL.tem"), QByteArray()); }},
+        {"compaction_pending", "RD_XX.ok", 0, [](Home &h) { Append(DataFile(h, "RD_XX.ok"), QByteArray()); }},
         {"archive_leftover", "KQ_JL_2022.DAT.part", 0,
          [](Home &h) { Append(DataFile(h, "KQ_JL_2022.DAT.part"), QByteArray(7, 'x')); }},
     };

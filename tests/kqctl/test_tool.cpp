@@ -49,18 +49,32 @@ TEST(KqctlOutput, TableColumnsLineUpWithChineseText)
     EXPECT_FALSE(lines[2].contains(u'\t'));
 }
 
-TEST(KqctlHome, TheLockKeepsASecondWriterOut)
+TEST(KqctlHome, TheProgramsLockKeepsTheWritersOut)
 {
     Home home;
-    kqctl::ProgramLock first;
-    ASSERT_FALSE(first.Acquire(home.dir.path()).has_value());
-    EXPECT_TRUE(first.held());
-    EXPECT_TRUE(QFile::exists(QDir(home.dir.path()).filePath(QStringLiteral("kq.lock"))));
-    kqctl::ProgramLock second;
-    const auto refused = second.Acquire(home.dir.path());
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->code, kqctl::kExitLocked);
-    EXPECT_FALSE(second.held());
+    QFile csv(QDir(home.dir.path()).filePath(QStringLiteral("staff.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("张三,,,,,,,2003-9-1,1001,,,0\n");
+    csv.close();
+    QFile punches(QDir(home.dir.path()).filePath(QStringLiteral("punches.csv")));
+    ASSERT_TRUE(punches.open(QIODevice::WriteOnly));
+    punches.write("1001,2023-3-10,8:00\n");
+    punches.close();
+    // The running program holds this lock for as long as it is open.
+    kq::InstanceLock program(home.dir.path());
+    ASSERT_EQ(program.Take(), kq::InstanceLock::Outcome::Taken);
+    const QStringList writers[] = {
+        {QStringLiteral("staff"), QStringLiteral("import"), csv.fileName()},
+        {QStringLiteral("punch"), QStringLiteral("import"), punches.fileName()},
+        {QStringLiteral("staff"), QStringLiteral("delete"), QStringLiteral("1001")},
+        {QStringLiteral("compact")},
+    };
+    for (const QStringList &args : writers) {
+        const RunResult r = home.Run(args);
+        EXPECT_EQ(r.code, kqctl::kExitLocked) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err().contains(QStringLiteral("kq.lock"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(home.staff.LastRecordNo(), 1);
 }
 
 TEST(KqctlHome, AnUndefinedSystemIsReportedNotCreated)
