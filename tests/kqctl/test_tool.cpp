@@ -128,12 +128,21 @@ TEST(KqctlBinary, ExitCodesAndStreams)
          kqctl::kExitError,
          false},
         {{QStringLiteral("check"), QStringLiteral("--home"), home.dir.path()}, kqctl::kExitOk, true},
+        {{QStringLiteral("demo")}, kqctl::kExitUsage, false},
+        {{QStringLiteral("punch"), QStringLiteral("import"), QStringLiteral("/nonexistent/p.csv"),
+          QStringLiteral("--home"), home.dir.path()},
+         kqctl::kExitError,
+         false},
+        {{QStringLiteral("staff"), QStringLiteral("delete"), QStringLiteral("9999"), QStringLiteral("--home"),
+          home.dir.path()},
+         kqctl::kExitFindings,
+         true},
     };
     for (const Case &c : cases) {
         const RunResult r = RunBinary(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(!r.out.isEmpty(), c.out) << c.args.join(u' ').toStdString();
-        if (c.code != kqctl::kExitOk) {
+        if (c.code != kqctl::kExitOk && !c.out) {
             EXPECT_TRUE(r.err.startsWith("kqctl: ")) << r.err.toStdString();
             EXPECT_EQ(r.err.count('\n'), 1);
         }
