@@ -65,10 +65,10 @@ void SummaryOfAllDepartments(benchmark::State &state)
     for (auto _ : state) {
         const auto records = kq::ReadStaffRecords(r.staff, r.last);
         int rows = 0;
-        for (const QString &department : kq::DepartmentsOf(records))
-            rows += static_cast<int>(kq::SummariseDepartment(department, records, r.last, r.attendance,
-                                                             r.remarks, kMonth, kCutoff, kRestDays)
-                                         .rows.size());
+        for (const kq::DepartmentSummary &d :
+             kq::SummariseDepartments(kq::DepartmentsOf(records), records, r.last, r.attendance, r.remarks,
+                                      kMonth, kCutoff, kRestDays))
+            rows += static_cast<int>(d.rows.size());
         if (rows != kMembers)
             state.SkipWithError("not every member was summarised");
     }

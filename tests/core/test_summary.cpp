@@ -171,6 +171,14 @@ TEST(Summary, DepartmentsAndTheirTotals)
     EXPECT_TRUE(store.rows.empty());
     EXPECT_EQ(RateText(store.totals), QStringLiteral("0"));
 
+    // All departments in one pass give the same as one at a time.
+    const auto all =
+        SummariseDepartments(DepartmentsOf(records), records, 7, attendance, remarks, june, 31, 600);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].totals, office.totals);
+    EXPECT_EQ(all[0].rows.size(), office.rows.size());
+    EXPECT_TRUE(all[2].rows.empty());
+
     const DepartmentSummary workshop =
         SummariseDepartment(QStringLiteral("车间"), records, 7, attendance, remarks, june, 31, 600);
     ASSERT_EQ(workshop.rows.size(), 1u);

@@ -7,6 +7,7 @@
 #include "core/records/Staff.h"
 #include "core/records/SysParam.h"
 #include "core/records/Text.h"
+#include "core/shell/Startup.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
@@ -26,6 +27,7 @@ struct RunResult
     QByteArray err;
 
     QString Out() const { return QString::fromUtf8(out); }
+    QString Err() const { return QString::fromUtf8(err); }
     QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
 };
 

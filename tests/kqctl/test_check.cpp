@@ -65,6 +65,20 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
         {"size_not_whole", "RD_XX.DAT", 5, [](Home &h) { Append(DataFile(h, "RD_XX.DAT"), "xy"); }},
         {"header_beyond_end", "RD_XX.DAT", 1, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(9).ok()); }},
         {"record_beyond_header", "RD_XX.DAT", 4, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(3).ok()); }},
+        {"header_invalid", "RD_XX.DAT", 1, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(-5).ok()); }},
+        {"record_beyond_header", "KQ_JL.DAT", 5,
+         [](Home &h) {
+             kq::AttendanceRecord a;
+             a.SetStaffKey(QStringLiteral("1004"));
+             ASSERT_TRUE(h.attendance.Write(5, a).ok());
+         }},
+        {"size_not_whole", "SYS_KQ.DAT", 0, [](Home &h) { Append(kq::SysParamPath(h.dir.path()), "\r\n"); }},
+        {"deleted_mark_mismatch", "KQ_JL.DAT", 2,
+         [](Home &h) {
+             kq::AttendanceRecord a = h.attendance.Read(2);
+             a.SetStaffKey(QStringLiteral("***"));
+             ASSERT_TRUE(h.attendance.Write(2, a).ok());
+         }},
         {"record_no_mismatch", "RD_XX.DAT", 3,
          [](Home &h) {
              kq::StaffRecord r = h.staff.Read(3);
@@ -126,6 +140,7 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
          [](Home &h) { Append(DataFile(h, "RD_XX.tem"), QByteArray(122, '\0')); }},
         {"compaction_leftover", "KQ_JL.tem", 0,
          [](Home &h) { Append(DataFile(h, "KQ_JL.tem"), QByteArray()); }},
+        {"compaction_pending", "RD_XX.ok", 0, [](Home &h) { Append(DataFile(h, "RD_XX.ok"), QByteArray()); }},
         {"archive_leftover", "KQ_JL_2022.DAT.part", 0,
          [](Home &h) { Append(DataFile(h, "KQ_JL_2022.DAT.part"), QByteArray(7, 'x')); }},
     };

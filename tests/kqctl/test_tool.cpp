@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "Output.h"
+#include "Progress.h"
 
 #include <QProcess>
 
@@ -48,18 +49,32 @@ TEST(KqctlOutput, TableColumnsLineUpWithChineseText)
     EXPECT_FALSE(lines[2].contains(u'\t'));
 }
 
-TEST(KqctlHome, TheLockKeepsASecondWriterOut)
+TEST(KqctlHome, TheProgramsLockKeepsTheWritersOut)
 {
     Home home;
-    kqctl::ProgramLock first;
-    ASSERT_FALSE(first.Acquire(home.dir.path()).has_value());
-    EXPECT_TRUE(first.held());
-    EXPECT_TRUE(QFile::exists(QDir(home.dir.path()).filePath(QStringLiteral("kq.lock"))));
-    kqctl::ProgramLock second;
-    const auto refused = second.Acquire(home.dir.path());
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->code, kqctl::kExitLocked);
-    EXPECT_FALSE(second.held());
+    QFile csv(QDir(home.dir.path()).filePath(QStringLiteral("staff.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("张三,,,,,,,2003-9-1,1001,,,0\n");
+    csv.close();
+    QFile punches(QDir(home.dir.path()).filePath(QStringLiteral("punches.csv")));
+    ASSERT_TRUE(punches.open(QIODevice::WriteOnly));
+    punches.write("1001,2023-3-10,8:00\n");
+    punches.close();
+    // The running program holds this lock for as long as it is open.
+    kq::InstanceLock program(home.dir.path());
+    ASSERT_EQ(program.Take(), kq::InstanceLock::Outcome::Taken);
+    const QStringList writers[] = {
+        {QStringLiteral("staff"), QStringLiteral("import"), csv.fileName()},
+        {QStringLiteral("punch"), QStringLiteral("import"), punches.fileName()},
+        {QStringLiteral("staff"), QStringLiteral("delete"), QStringLiteral("1001")},
+        {QStringLiteral("compact")},
+    };
+    for (const QStringList &args : writers) {
+        const RunResult r = home.Run(args);
+        EXPECT_EQ(r.code, kqctl::kExitLocked) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err().contains(QStringLiteral("kq.lock"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(home.staff.LastRecordNo(), 1);
 }
 
 TEST(KqctlHome, AnUndefinedSystemIsReportedNotCreated)
@@ -113,16 +128,55 @@ TEST(KqctlBinary, ExitCodesAndStreams)
          kqctl::kExitError,
          false},
         {{QStringLiteral("check"), QStringLiteral("--home"), home.dir.path()}, kqctl::kExitOk, true},
+        {{QStringLiteral("demo")}, kqctl::kExitUsage, false},
+        {{QStringLiteral("punch"), QStringLiteral("import"), QStringLiteral("/nonexistent/p.csv"),
+          QStringLiteral("--home"), home.dir.path()},
+         kqctl::kExitError,
+         false},
+        {{QStringLiteral("staff"), QStringLiteral("delete"), QStringLiteral("9999"), QStringLiteral("--home"),
+          home.dir.path()},
+         kqctl::kExitFindings,
+         true},
     };
     for (const Case &c : cases) {
         const RunResult r = RunBinary(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(!r.out.isEmpty(), c.out) << c.args.join(u' ').toStdString();
-        if (c.code != kqctl::kExitOk) {
+        if (c.code != kqctl::kExitOk && !c.out) {
             EXPECT_TRUE(r.err.startsWith("kqctl: ")) << r.err.toStdString();
             EXPECT_EQ(r.err.count('\n'), 1);
         }
     }
     const RunResult decoded = RunBinary({QStringLiteral("decode"), QStringLiteral("768")});
     EXPECT_TRUE(QString::fromUtf8(decoded.out).contains(QStringLiteral("上午缺勤/下午缺勤")));
+}
+
+TEST(KqctlProgress, OnlyLongImportsOnATerminalShowProgress)
+{
+    const struct
+    {
+        bool terminal;
+        qint64 total;
+        bool shown;
+    } cases[] = {{true, 20000, true}, {false, 20000, false}, {true, kqctl::kProgressThreshold, false}};
+    for (const auto &c : cases) {
+        QBuffer err;
+        err.open(QIODevice::WriteOnly);
+        kqctl::ToolIo io;
+        io.err = &err;
+        io.errIsTerminal = c.terminal;
+        {
+            kqctl::Progress progress(io, QStringLiteral("导入打卡"), c.total);
+            for (qint64 i = 1; i <= c.total; ++i)
+                progress.Step(i);
+        }
+        EXPECT_EQ(!err.data().isEmpty(), c.shown) << c.total;
+        if (c.shown) {
+            // One line, redrawn a hundred times or so, and ended once.
+            EXPECT_EQ(err.data().count('\n'), 1);
+            EXPECT_LE(err.data().count('\r'), 102);
+            EXPECT_TRUE(
+                QString::fromUtf8(err.data()).endsWith(QStringLiteral("导入打卡 20000/20000 行（100%）\n")));
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/staff/Compaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,9 +259,20 @@ private:
     void CheckLeftovers()
     {
         const QDir dir(m_home.dataDir);
-        for (const QString &name : {QStringLiteral("RD_XX.tem"), QStringLiteral("KQ_JL.tem")}) {
-            if (dir.exists(name))
-                Add(name, 0, "compaction_leftover", QStringLiteral("中断的压缩留下的临时文件"));
+        // With the marker the temporary pair is complete and replaces the
+        // data files at the next opening; without it, it is thrown away.
+        const QFileInfo marker(kq::staff::CompactionMarkerIn(m_home.dataDir));
+        const bool committed = marker.exists();
+        if (committed)
+            Add(marker.fileName(), 0, "compaction_pending",
+                QStringLiteral("压缩被中断在换上新文件之前；下次打开数据目录时换上新文件"));
+        for (const QString &path : {kq::staff::StaffTemporaryIn(m_home.dataDir),
+                                    kq::staff::AttendanceTemporaryIn(m_home.dataDir)}) {
+            const QFileInfo file(path);
+            if (file.exists())
+                Add(file.fileName(), 0, "compaction_leftover",
+                    committed ? QStringLiteral("中断的压缩已完成的新文件，尚未换上")
+                              : QStringLiteral("中断的压缩留下的临时文件，下次打开数据目录时删除"));
         }
         const QStringList parts = dir.entryList({QStringLiteral("KQ_JL_*.DAT.part")}, QDir::Files);
         for (const QString &name : parts)

@@ -282,9 +282,10 @@ int CmdSummary(const Options &options, const ToolIo &io)
                            {QStringLiteral("members"), QStringLiteral("人数")}};
     totalsTable.columns.append(kTotalsColumns);
     QJsonArray memberRows;
-    for (const QString &department : departments) {
-        const kq::DepartmentSummary summary = kq::SummariseDepartment(
-            department, records, last, *files.attendance, *files.remarks, month, cutoff, home.sys.restDays);
+    const auto summaries = kq::SummariseDepartments(departments, records, last, *files.attendance,
+                                                    *files.remarks, month, cutoff, home.sys.restDays);
+    for (const kq::DepartmentSummary &summary : summaries) {
+        const QString &department = summary.department;
         Table members{table.columns, {}};
         for (const kq::SummaryRow &row : summary.rows) {
             QList<Cell> cells{Cell::Text(row.staffNumber), Cell::Text(kq::NormalizeSpaces(row.name)),

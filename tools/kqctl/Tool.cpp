@@ -20,7 +20,13 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
                                        部门月汇总（不指定部门时为全部部门）
   staff list [--all]                   职工名册（--all 含已删除的记录）
   staff export [--all]                 导出职工名册（默认 CSV）
+  staff import FILE.csv [--dry-run]    按职工记录窗口的新增规则导入职工
+                                       （--dry-run 只检查，不写入）
+  staff delete STAFFNO...              给职工加删除标记（压缩后才去掉）
+  compact                              压缩职工文件和考勤文件，去掉已删除的职工
+  punch import FILE.csv                导入打卡（每行：职工工号,日期,时间）
   check                                检查数据目录的完整性
+  demo --home DIR                      在 DIR 建立一个示范单位（含两个考勤月的打卡）
 
 选项:
   --home DIR                 程序目录（存放 SYS_KQ.DAT），默认为当前目录
@@ -217,20 +223,18 @@ std::optional<Failure> RequireCutoff(const Home &home)
     return std::nullopt;
 }
 
-std::optional<Failure> ProgramLock::Acquire(const QString &programDir)
+std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(programDir).filePath(kLockFileName));
-    // The program holds its lock for hours; only a dead holder makes it stale.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            return Failure{kExitLocked, QStringLiteral("%1：考勤程序正在使用该目录，请先关闭程序")
-                                            .arg(QDir(programDir).filePath(kLockFileName))};
-        return Failure{kExitError,
-                       QStringLiteral("%1：无法创建锁文件").arg(QDir(programDir).filePath(kLockFileName))};
+    switch (lock.Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        return std::nullopt;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return Failure{kExitLocked,
+                       QStringLiteral("%1：考勤程序正在使用该目录，请先关闭程序").arg(lock.Path())};
+    case kq::InstanceLock::Outcome::Failed:
+        break;
     }
-    m_lock = std::move(lock);
-    return std::nullopt;
+    return Failure{kExitError, QStringLiteral("%1：无法创建锁文件").arg(lock.Path())};
 }
 
 int RunKqctl(const QStringList &arguments, const ToolIo &io)
@@ -279,7 +283,38 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
                 o.format = Format::Csv;
             return CmdStaffList(o, io, exporting);
         }
-        return Fail(io, kExitUsage, QStringLiteral("未知的 staff 子命令“%1”（可用 list、export）").arg(sub));
+        if (sub == QStringLiteral("import")) {
+            if (auto failure = Accept(o, QStringLiteral("staff import"), {QStringLiteral("--dry-run")}, 1, 1))
+                return Fail(io, *failure);
+            return CmdStaffImport(o, io);
+        }
+        if (sub == QStringLiteral("delete")) {
+            if (auto failure = Accept(o, QStringLiteral("staff delete"), {}, 1, 100000))
+                return Fail(io, *failure);
+            return CmdStaffDelete(o, io);
+        }
+        return Fail(io, kExitUsage,
+                    QStringLiteral("未知的 staff 子命令“%1”（可用 list、export、import、delete）").arg(sub));
+    }
+    if (command == QStringLiteral("punch")) {
+        const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
+        if (sub != QStringLiteral("import"))
+            return Fail(io, kExitUsage, QStringLiteral("未知的 punch 子命令“%1”（可用 import）").arg(sub));
+        if (auto failure = Accept(o, QStringLiteral("punch import"), {}, 1, 1))
+            return Fail(io, *failure);
+        return CmdPunchImport(o, io);
+    }
+    if (command == QStringLiteral("compact")) {
+        if (auto failure = Accept(o, command, {}, 0, 0))
+            return Fail(io, *failure);
+        return CmdCompact(o, io);
+    }
+    if (command == QStringLiteral("demo")) {
+        if (auto failure = Accept(o, command, {}, 0, 0))
+            return Fail(io, *failure);
+        if (!o.given.contains(QStringLiteral("--home")))
+            return Fail(io, kExitUsage, QStringLiteral("命令 demo 需要 --home DIR（示范单位所在的目录）"));
+        return CmdDemo(o, io);
     }
     return Fail(io, kExitUsage, QStringLiteral("未知命令“%1”（kqctl --help 查看用法）").arg(command));
 }

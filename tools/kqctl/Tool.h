@@ -5,14 +5,13 @@
 #include "core/ports/Clock.h"
 #include "core/records/Result.h"
 #include "core/records/SysParam.h"
+#include "core/shell/Startup.h"
 
 #include <QDate>
 #include <QIODevice>
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace kqctl {
@@ -72,19 +71,10 @@ std::optional<Failure> OpenHome(const QString &programDir, Home &home);
 // The attendance month rules need a cutoff day.
 std::optional<Failure> RequireCutoff(const Home &home);
 
-// The lock the program holds on its directory while it runs, so that the
-// tool never writes beside an open window. The lock of a crashed holder is
-// taken over; a lock is never taken for its age alone.
-inline const QString kLockFileName = QStringLiteral("kq.lock");
-class ProgramLock final
-{
-public:
-    std::optional<Failure> Acquire(const QString &programDir);
-    bool held() const { return m_lock && m_lock->isLocked(); }
-
-private:
-    std::unique_ptr<QLockFile> m_lock;
-};
+// Takes the program's own lock on its directory (kq.lock), so that the tool
+// never writes beside an open window; the lock of a crashed holder is taken
+// over. The lock is held as long as `lock` lives.
+std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock);
 
 // Runs one command line (without the program's name) and gives the exit code.
 int RunKqctl(const QStringList &arguments, const ToolIo &io);
@@ -95,6 +85,11 @@ int CmdMonth(const Options &options, const ToolIo &io);
 int CmdSummary(const Options &options, const ToolIo &io);
 int CmdStaffList(const Options &options, const ToolIo &io, bool exportAll);
 int CmdCheck(const Options &options, const ToolIo &io);
+int CmdStaffImport(const Options &options, const ToolIo &io);
+int CmdStaffDelete(const Options &options, const ToolIo &io);
+int CmdCompact(const Options &options, const ToolIo &io);
+int CmdPunchImport(const Options &options, const ToolIo &io);
+int CmdDemo(const Options &options, const ToolIo &io);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);

@@ -1,5 +1,6 @@
 // kqctl: the attendance manager's figures and checks from the command line.
 #include "Tool.h"
+#include "os/Terminal.h"
 
 #include "core/ports/Clock.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     kqctl::ToolIo io;
     io.out = &out;
     io.err = &err;
-    io.errIsTerminal = isatty(fileno(stderr)) != 0;
+    io.errIsTerminal = kqctl::StderrIsTerminal();
     io.clock = &clock;
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -11,6 +11,26 @@
 namespace kq {
 
 namespace {
+// The stripped field equals `wanted`, decided on the bytes while they are
+// plain ASCII (as staff numbers nearly always are): before the first byte of
+// a double-byte character each byte is its own character. None when such a
+// byte comes first; the decoder has to answer then.
+std::optional<bool> AsciiKeyMatches(QByteArrayView field, QStringView wanted)
+{
+    qsizetype k = 0;
+    for (const char ch : field) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80)
+            return std::nullopt;
+        if (b <= 32)
+            continue;
+        if (k >= wanted.size() || wanted[k].unicode() != b)
+            return false;
+        ++k;
+    }
+    return k == wanted.size();
+}
+
 struct TextField
 {
     QString StaffRecord::*member;
@@ -106,7 +126,8 @@ std::optional<int> StaffFile::Find(const QString &number, int from, int last) co
         const QByteArray block = m_file.readBlock(first, count);
         for (int i = 0; i < count; ++i) {
             const auto field = QByteArrayView(block).sliced(qsizetype(i) * kStaffRecordLength + 82, 12);
-            if (StripSpaces(DecodeText(field)) == wanted)
+            const std::optional<bool> quick = AsciiKeyMatches(field, wanted);
+            if (quick ? *quick : StripSpaces(DecodeText(field)) == wanted)
                 return first + i;
         }
     }

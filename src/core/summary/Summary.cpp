@@ -2,6 +2,7 @@
 
 #include "core/records/Text.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace kq {
@@ -100,12 +101,29 @@ DepartmentSummary SummariseDepartment(const QString &department, const std::vect
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
                                       int restDays)
 {
-    DepartmentSummary summary;
-    summary.department = StripSpaces(department);
+    return SummariseDepartments({department}, records, lastRecordNo, attendance, remarks, month, cutoff,
+                                restDays)
+        .front();
+}
+
+std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
+                                                    const std::vector<StaffRecord> &records, int lastRecordNo,
+                                                    const AttendanceFile &attendance,
+                                                    const RemarksFile &remarks, AttendanceMonth month,
+                                                    int cutoff, int restDays)
+{
+    std::vector<DepartmentSummary> summaries(static_cast<size_t>(departments.size()));
+    QHash<QString, size_t> indexOf;
+    for (qsizetype i = 0; i < departments.size(); ++i) {
+        summaries[static_cast<size_t>(i)].department = StripSpaces(departments[i]);
+        indexOf.insert(summaries[static_cast<size_t>(i)].department, static_cast<size_t>(i));
+    }
     for (size_t i = 0; i < records.size(); ++i) {
         const StaffRecord &record = records[i];
-        if (StripSpaces(record.department) != summary.department || record.IsDeleted())
+        const auto it = indexOf.constFind(StripSpaces(record.department));
+        if (it == indexOf.cend() || record.IsDeleted())
             continue;
+        DepartmentSummary &summary = summaries[*it];
         SummaryRow row;
         row.staffRecordNo = static_cast<int>(i) + 2;
         row.recordNo = record.recordNo;
@@ -118,7 +136,7 @@ DepartmentSummary SummariseDepartment(const QString &department, const std::vect
         }
         summary.rows.push_back(std::move(row));
     }
-    return summary;
+    return summaries;
 }
 
 } // namespace kq

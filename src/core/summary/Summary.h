@@ -89,5 +89,12 @@ DepartmentSummary SummariseDepartment(const QString &department, const std::vect
                                       int lastRecordNo, const AttendanceFile &attendance,
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
                                       int restDays);
+// The same for several departments in one pass over the register, in the
+// order of `departments`.
+std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
+                                                    const std::vector<StaffRecord> &records, int lastRecordNo,
+                                                    const AttendanceFile &attendance,
+                                                    const RemarksFile &remarks, AttendanceMonth month,
+                                                    int cutoff, int restDays);
 
 } // namespace kq

@@ -1,0 +1,57 @@
+#include "core/processing/Corrections.h"
+#include "core/processing/DayRemark.h"
+#include "core/processing/MonthDays.h"
+#include "core/records/Attendance.h"
+#include "core/records/Remarks.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace kq;
+
+TEST(DayRemark, StoredAsTheEditorStoresItAndReadBackWithItsCorrection)
+{
+    test::TempDir dir;
+    AttendanceFile file(dir.path());
+    RemarksFile remarks(dir.path());
+    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(remarks.open().ok());
+    AttendanceRecord r;
+    r.SetStaffKey(QStringLiteral("1001"));
+    r.SetStatusWord(5, 3, 84);
+    ASSERT_TRUE(file.Write(2, r).ok());
+
+    AttendanceRecord buffer;
+    const DayPlace place{{3, 2023}, 5};
+    const auto pointer = SaveDayRemark(file, remarks, buffer, 2, place, QStringLiteral("  @上 外出\n办事  "));
+    ASSERT_TRUE(pointer.ok()) << pointer.error().toStdString();
+    const AttendanceRecord stored = file.Read(2);
+    EXPECT_EQ(stored.RemarkPointer(5, 3), *pointer);
+    EXPECT_EQ(stored.StatusWord(5, 3), 84);
+    EXPECT_EQ(stored.YearOf(3), 2023);
+    EXPECT_EQ(remarks.Read(*pointer), QStringLiteral("@上 外出 办事"));
+    const auto days = ReadAttendanceMonth(stored, place.month, 25, 600, remarks);
+    ASSERT_GE(days.size(), 5u);
+    EXPECT_EQ(days[4].correction, Correction::Morning);
+}
+
+TEST(DayRemark, AMonthOfAnotherYearIsKeptAsideAndStartedAfresh)
+{
+    test::TempDir dir;
+    AttendanceFile file(dir.path());
+    RemarksFile remarks(dir.path());
+    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(remarks.open().ok());
+    AttendanceRecord r;
+    r.SetStaffKey(QStringLiteral("1001"));
+    r.SetStatusWord(7, 3, 85);
+    r.SetYear(3, 2022);
+    ASSERT_TRUE(file.Write(2, r).ok());
+
+    AttendanceRecord buffer;
+    ASSERT_TRUE(SaveDayRemark(file, remarks, buffer, 2, DayPlace{{3, 2023}, 5}, QStringLiteral("病假")).ok());
+    const AttendanceRecord stored = file.Read(2);
+    EXPECT_EQ(stored.StatusWord(7, 3), 0);
+    EXPECT_EQ(stored.YearOf(3), 2023);
+    EXPECT_TRUE(dir.exists(QStringLiteral("KQ_JL_2022.DAT")));
+}

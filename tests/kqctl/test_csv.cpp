@@ -1,0 +1,76 @@
+#include "Csv.h"
+#include "Output.h"
+
+#include <gtest/gtest.h>
+
+using kqctl::CsvRow;
+
+namespace {
+std::vector<CsvRow> Parsed(const QByteArray &bytes)
+{
+    std::vector<CsvRow> rows;
+    const auto error = kqctl::ParseCsv(bytes, rows);
+    EXPECT_FALSE(error.has_value()) << (error ? error->message.toStdString() : std::string());
+    return rows;
+}
+} // namespace
+
+TEST(KqctlCsv, ReadsWhatSpreadsheetsWrite)
+{
+    const auto rows = Parsed(QByteArray("\xEF\xBB\xBF") +
+                             QStringLiteral("工号,姓名\r\n1001,张三\r\n\r\n\"10,02\",\"李\"\"四\"\"\"\n"
+                                            "1003,\"两\r\n行\"\n1004,\n,\n")
+                                 .toUtf8());
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].fields, QStringList({QStringLiteral("工号"), QStringLiteral("姓名")}));
+    EXPECT_EQ(rows[1].line, 2);
+    EXPECT_EQ(rows[2].line, 4); // the blank line is skipped but counted
+    EXPECT_EQ(rows[2].fields, QStringList({QStringLiteral("10,02"), QStringLiteral("李\"四\"")}));
+    EXPECT_EQ(rows[3].fields[1], QStringLiteral("两\r\n行"));
+    EXPECT_EQ(rows[4].line, 7); // after a record of two lines
+    EXPECT_EQ(rows[4].fields, QStringList({QStringLiteral("1004"), QString()}));
+    EXPECT_EQ(rows[5].fields, QStringList({QString(), QString()}));
+    EXPECT_TRUE(Parsed(QByteArray()).empty());
+    EXPECT_EQ(Parsed("a,b").size(), 1u); // no line end at the end
+}
+
+TEST(KqctlCsv, RefusesWhatItWouldHaveToGuess)
+{
+    const struct
+    {
+        QByteArray bytes;
+        qint64 line;
+        const char16_t *message;
+    } cases[] = {
+        {QByteArray("a,b\n") + QStringLiteral("张三").toUtf8() + "\n" + QByteArray("\xD5\xC5\xC8\xFD,1\n"), 3,
+         u"不是 UTF-8"},
+        {"a,b\n1,\xE5\x8C\n2,3\n", 2, u"不是 UTF-8"}, // a character cut short at the line end
+        {"a,b\n1,2\n3,\xE5", 3, u"不是 UTF-8"},       // ... and at the end of the file
+        {QByteArray("a,b\nc\0d,e\n", 10), 2, u"NUL"},
+        {"a,b\n1,2\"3\n", 2, u"未加引号的字段中有引号"},
+        {"a,b\n\"1\"x,2\n", 2, u"引号结束后还有文字"},
+        {"a,b\n1,\"open\n\n", 2, u"引号没有结束"},
+    };
+    for (const auto &c : cases) {
+        std::vector<CsvRow> rows;
+        const auto error = kqctl::ParseCsv(c.bytes, rows);
+        ASSERT_TRUE(error.has_value()) << c.bytes.toStdString();
+        EXPECT_EQ(error->line, c.line) << c.bytes.toStdString();
+        EXPECT_TRUE(error->message.contains(QString::fromUtf16(c.message))) << error->message.toStdString();
+    }
+}
+
+TEST(KqctlCsv, ReadsBackWhatTheToolWrites)
+{
+    kqctl::Table t;
+    t.columns = {{QStringLiteral("a"), QStringLiteral("甲")}, {QStringLiteral("b"), QStringLiteral("乙")}};
+    const QStringList values = {QStringLiteral(" 1001"),     QStringLiteral("a,\"b\""),
+                                QStringLiteral("二\n行"),    QString(),
+                                QStringLiteral("@上午补卡"), QStringLiteral("x ")};
+    for (qsizetype i = 0; i + 1 < values.size(); i += 2)
+        t.rows.append({kqctl::Cell::Text(values[i]), kqctl::Cell::Text(values[i + 1])});
+    const auto rows = Parsed(kqctl::RenderCsv(t));
+    ASSERT_EQ(rows.size(), 4u);
+    for (qsizetype i = 0; i + 1 < values.size(); i += 2)
+        EXPECT_EQ(rows[static_cast<size_t>(i / 2 + 1)].fields, QStringList({values[i], values[i + 1]}));
+}

@@ -1,0 +1,112 @@
+// The demo organisation on a fixed day, against reports checked by hand and
+// kept in golden/. KQCTL_UPDATE_GOLDEN=1 writes them anew after an intended
+// change; the difference is then reviewed like any other.
+#include "Fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+using kqctl::test::Home;
+using kqctl::test::RunResult;
+
+namespace {
+
+class KqctlDemoGolden : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new kq::test::TempDir;
+        s_home = QDir(s_dir->path()).filePath(QStringLiteral("demo"));
+        s_made = Home::RunIn({QStringLiteral("demo"), QStringLiteral("--home"), s_home,
+                              QStringLiteral("--format"), QStringLiteral("json")},
+                             kToday);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static RunResult Run(QStringList args)
+    {
+        args << QStringLiteral("--home") << s_home;
+        return Home::RunIn(args, kToday);
+    }
+
+    static void ExpectGolden(const QByteArray &actual, const QString &name)
+    {
+        const QString path = QStringLiteral(KQCTL_GOLDEN_DIR "/") + name;
+        if (qEnvironmentVariableIsSet("KQCTL_UPDATE_GOLDEN")) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(actual);
+            return;
+        }
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(QString::fromUtf8(actual), QString::fromUtf8(in.readAll())) << name.toStdString();
+    }
+
+    static inline const QDate kToday{2024, 3, 27};
+    static inline kq::test::TempDir *s_dir = nullptr;
+    static inline QString s_home;
+    static inline RunResult s_made;
+};
+
+} // namespace
+
+TEST_F(KqctlDemoGolden, TheOrganisationIsMadeAndSound)
+{
+    ASSERT_EQ(s_made.code, kqctl::kExitOk) << s_made.err.toStdString();
+    const QJsonObject made = s_made.Json();
+    EXPECT_EQ(made.value(QStringLiteral("members")).toInt(), 19);
+    EXPECT_EQ(made.value(QStringLiteral("departments")).toInt(), 3);
+    // Attendance months 3 (26 February to 25 March) and 4, up to yesterday.
+    const QJsonArray months = made.value(QStringLiteral("months")).toArray();
+    ASSERT_EQ(months.size(), 2);
+    EXPECT_EQ(months[0].toObject().value(QStringLiteral("first_day")).toString(),
+              QStringLiteral("2024-02-26"));
+    EXPECT_EQ(months[1].toObject().value(QStringLiteral("month")).toInt(), 4);
+    EXPECT_GT(made.value(QStringLiteral("corrections")).toInt(), 0);
+
+    const RunResult check = Run({QStringLiteral("check")});
+    EXPECT_EQ(check.code, kqctl::kExitOk) << check.out.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(s_home).filePath(QStringLiteral("kq.lock"))));
+
+    // Made once only: a second demo would mix two organisations.
+    const RunResult again = Run({QStringLiteral("demo")});
+    EXPECT_EQ(again.code, kqctl::kExitError);
+    EXPECT_TRUE(again.Err().contains(QStringLiteral("已有系统定义")));
+}
+
+TEST_F(KqctlDemoGolden, MonthSummaryAsCsv)
+{
+    ASSERT_EQ(s_made.code, kqctl::kExitOk);
+    const RunResult r = Run(
+        {QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(r.code, kqctl::kExitOk);
+    ExpectGolden(r.out, QStringLiteral("demo_summary_2024_03.csv"));
+}
+
+TEST_F(KqctlDemoGolden, OneMembersMonthAsJson)
+{
+    ASSERT_EQ(s_made.code, kqctl::kExitOk);
+    const RunResult r = Run({QStringLiteral("month"), QStringLiteral("1002"), QStringLiteral("3"),
+                             QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(r.code, kqctl::kExitOk);
+    ExpectGolden(r.out, QStringLiteral("demo_month_1002_2024_03.json"));
+}
+
+TEST_F(KqctlDemoGolden, TodayIsLeftToTheTerminal)
+{
+    ASSERT_EQ(s_made.code, kqctl::kExitOk);
+    const RunResult r = Run({QStringLiteral("month"), QStringLiteral("1001"), QStringLiteral("4"),
+                             QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(r.code, kqctl::kExitOk);
+    const QJsonArray days = r.Json().value(QStringLiteral("days")).toArray();
+    // 26 March (a Tuesday) carries punches, 27 March (today) none yet.
+    ASSERT_GE(days.size(), 2);
+    EXPECT_NE(days[0].toObject().value(QStringLiteral("word")).toInt(), 0);
+    EXPECT_EQ(days[1].toObject().value(QStringLiteral("word")).toInt(), 0);
+}

@@ -1,0 +1,306 @@
+// The writing commands: staff import, punch import, staff delete, compact.
+#include "Fixture.h"
+
+#include "core/staff/Compaction.h"
+#include "core/staff/StaffForm.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+using kqctl::test::Home;
+using kqctl::test::RunResult;
+
+namespace {
+
+QString WriteFile(const Home &home, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(home.dir.path()).filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct RowOutcome
+{
+    qint64 line;
+    const char *status;
+    QString message; // empty: not compared
+};
+
+void ExpectRows(const RunResult &r, const std::vector<RowOutcome> &want)
+{
+    const QJsonArray rows = r.Json().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(want.size())) << r.out.toStdString();
+    for (size_t i = 0; i < want.size(); ++i) {
+        const QJsonObject row = rows[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(row.value(QStringLiteral("line")).toInteger(), want[i].line);
+        EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QString::fromLatin1(want[i].status))
+            << "line " << want[i].line;
+        if (!want[i].message.isEmpty()) {
+            EXPECT_EQ(row.value(QStringLiteral("message")).toString(), want[i].message)
+                << "line " << want[i].line;
+        }
+    }
+}
+
+// What the tool wrote, read through a handle opened afterwards: the
+// fixture's own handle may hold older bytes in its read buffer.
+kq::AttendanceRecord AttendanceOnDisk(const Home &home, int recordNo)
+{
+    kq::AttendanceFile file(home.dataDir);
+    EXPECT_TRUE(file.openReadOnly().ok());
+    return file.Read(recordNo);
+}
+
+const QByteArray kStaffHeading =
+    "姓名,民族,性别,身份证号,文化程度,从事专业,联系方式,工龄起计,职工工号,所在部门,聘任岗位,工资级别\r\n";
+
+} // namespace
+
+TEST(KqctlStaffImport, RowsMeetTheEditorsAddRulesInTheirOrder)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    const QByteArray csv = kStaffHeading +
+                           "李四,汉族,男,,,,,2010-5-1,1002,办公室,,3\r\n" // line 2: added
+                           ",,,,,,,,,,,\r\n"                              // 3: the name comes first
+                           "王五,,,,,,,2010-5-1,  ,,,0\r\n"               // 4: then the number
+                           "赵六,,,,,,,2010-2-30,1001,,,0\r\n"            // 5: the date before the duplicate
+                           "钱七,,,,,,,2010-5-1, 1001,,,0\r\n"            // 6: in the register
+                           "孙八,,,,,,,2010-5-1,1002,,,0\r\n"             // 7: added by line 2
+                           "周九,,,,,,,2010-5-1,1003,,,40000\r\n"         // 8: wage grade past 16 bits
+                           "吴十,,,,,,,2003年9月1日,1004,销售部,,7级\r\n" // 9: added
+                           "***,,,,,,,2010-5-1,***,,,0\r\n";              // 10: the deletion mark
+    const QString path = WriteFile(home, QStringLiteral("staff.csv"), csv);
+    const std::vector<RowOutcome> want = {
+        {2, "added", {}},
+        {3, "name_required", kq::staff::kMsgNameRequired},
+        {4, "number_required", kq::staff::kMsgNumberRequired},
+        {5, "bad_date", kq::staff::kMsgAddBadDate},
+        {6, "duplicate", {}},
+        {7, "duplicate", {}},
+        {8, "bad_wage_grade", {}},
+        {9, "added", {}},
+        {10, "duplicate", {}},
+    };
+
+    // A dry run meets the same rules and leaves the register as it was.
+    const QByteArray before = ReadAll(kq::StaffFile::PathIn(home.dataDir));
+    const QByteArray attendanceBefore = ReadAll(kq::AttendanceFile::PathIn(home.dataDir));
+    const RunResult dry =
+        home.Run({QStringLiteral("staff"), QStringLiteral("import"), path, QStringLiteral("--dry-run"),
+                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(dry.code, kqctl::kExitFindings) << dry.err.toStdString();
+    ExpectRows(dry, want);
+    EXPECT_EQ(ReadAll(kq::StaffFile::PathIn(home.dataDir)), before);
+    EXPECT_EQ(ReadAll(kq::AttendanceFile::PathIn(home.dataDir)), attendanceBefore);
+
+    const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path,
+                                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.code, kqctl::kExitFindings);
+    ExpectRows(r, want);
+    EXPECT_EQ(r.Json().value(QStringLiteral("added")).toInt(), 2);
+
+    // Only the two good rows were written, each with its attendance pair and
+    // the header's count on the disk.
+    EXPECT_EQ(home.staff.LastRecordNo(), 4);
+    const kq::StaffRecord li = home.staff.Read(3);
+    EXPECT_EQ(li.Key(), QStringLiteral("1002"));
+    EXPECT_EQ(li.recordNo, 3);
+    EXPECT_EQ(kq::StripSpaces(AttendanceOnDisk(home, 3).StaffKey()), QStringLiteral("1002"));
+    EXPECT_EQ(kq::SerialToDate(AttendanceOnDisk(home, 3).RecordDate()), QDate(2010, 5, 1));
+    const kq::StaffRecord wu = home.staff.Read(4);
+    EXPECT_EQ(wu.Key(), QStringLiteral("1004"));
+    EXPECT_EQ(wu.wageGrade, 7);
+    EXPECT_EQ(kq::SerialToDate(AttendanceOnDisk(home, 4).RecordDate()), QDate(2003, 9, 1));
+    EXPECT_EQ(home.staff.Read(5).Key(), QString());
+}
+
+TEST(KqctlStaffImport, BadFilesAreReportedWithTheirLineAndNothingIsWritten)
+{
+    const struct
+    {
+        QByteArray bytes;
+        const char16_t *where;
+    } cases[] = {
+        {kStaffHeading + "李四,汉族,男,,,,,2010-5-1,1002,办公室,,3\n张三,2010-5-1,1003\n", u":3: 应有 12 列"},
+        {"李四,,,,,,,2010-5-1,1002,,,3\n\xD5\xC5\xC8\xFD,,,,,,,2010-5-1,1003,,,3\n", u":2: 不是 UTF-8"},
+        {"李四,,,,,,,2010-5-1,\"1002,,,3\n", u":1: 引号没有结束"},
+    };
+    for (const auto &c : cases) {
+        Home home;
+        const QString path = WriteFile(home, QStringLiteral("staff.csv"), c.bytes);
+        const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path});
+        EXPECT_EQ(r.code, kqctl::kExitError);
+        EXPECT_TRUE(r.Err().contains(path + QString::fromUtf16(c.where))) << r.err.toStdString();
+        EXPECT_EQ(home.staff.LastRecordNo(), 1);
+    }
+    Home home;
+    const RunResult missing = home.Run(
+        {QStringLiteral("staff"), QStringLiteral("import"), QStringLiteral("/nonexistent/staff.csv")});
+    EXPECT_EQ(missing.code, kqctl::kExitError);
+}
+
+TEST(KqctlStaffImport, AnExportImportsIntoAnEmptyRegisterAndExportsTheSame)
+{
+    const QByteArray csv =
+        "\xEF\xBB\xBF" + kStaffHeading +
+        "欧阳明华,汉族,男,1101011980010112,本科,机械制造,13800000000,2001-8-1,1006,生产车间,车间主任,7\r\n"
+        "李秀英,回族,女,,大专,\"文秘,档案\",,2005-3-15,A-17,办公室,文员,-2\r\n"
+        "\" 王芳\",,,,,,,2010-9-1,1003,,,0\r\n";
+    Home home;
+    const QString path = WriteFile(home, QStringLiteral("staff.csv"), csv);
+    const RunResult imported = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path});
+    ASSERT_EQ(imported.code, kqctl::kExitOk) << imported.out.toStdString() << imported.err.toStdString();
+    const RunResult exported = home.Run({QStringLiteral("staff"), QStringLiteral("export")});
+    ASSERT_EQ(exported.code, kqctl::kExitOk);
+    EXPECT_EQ(exported.Out(), QString::fromUtf8(csv));
+}
+
+TEST(KqctlPunchImport, EachRowIsClassifiedAndFiledUnderItsAttendanceDay)
+{
+    Home home; // schedule 8:00 12:00 14:00 18:00, grace 10, cutoff 25
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    home.Add(QStringLiteral("1002"), QStringLiteral("李四"), QStringLiteral("办公室"));
+    // 2023-3-10 is day 13 of attendance month 3 (26 February to 25 March);
+    // 2023-3-27 is day 2 of month 4.
+    const QByteArray csv = "职工工号,日期,时间\n"
+                           "1001,2023-3-10,7:49:59\n"  // 2: before the first window
+                           "1001,2023-3-10,7:50:00\n"  // 3: morning arrival
+                           "1001,2023-03-10,8:00\n"    // 4: the same kind again
+                           "1001,2023-3-10,8:10:01\n"  // 5: late after on time is still recorded
+                           "1001,2023-3-10,11:45\n"    // 6: early departure
+                           "1001,2023-3-10,12:15\n"    // 7: no window
+                           "1001,2023/3/10,17:50\n"    // 8: afternoon departure
+                           "1001,2023-3-10,18:10:01\n" // 9: the day is over
+                           " 1002 ,2023-3-27,14:20\n"  // 10: afternoon late, next month
+                           "9999,2023-3-10,8:00\n"     // 11: nobody
+                           "1002,2023-3-11,8:00\n";    // 12: after today
+    const QString path = WriteFile(home, QStringLiteral("punches.csv"), csv);
+    const QStringList args = {QStringLiteral("punch"), QStringLiteral("import"), path,
+                              QStringLiteral("--format"), QStringLiteral("json")};
+    const RunResult first = home.Run(args, QDate(2023, 3, 10));
+    EXPECT_EQ(first.code, kqctl::kExitFindings) << first.err.toStdString();
+    ExpectRows(first, {{2, "outside_window", {}},
+                       {3, "ok", {}},
+                       {4, "duplicate", {}},
+                       {5, "ok", {}},
+                       {6, "ok", {}},
+                       {7, "outside_window", {}},
+                       {8, "ok", {}},
+                       {9, "outside_window", {}},
+                       {10, "future_date", {}},
+                       {11, "unknown_staff", {}},
+                       {12, "future_date", {}}});
+    EXPECT_EQ(AttendanceOnDisk(home, 2).StatusWordFor(13, 3, 2023), 1 | 2 | 8 | 64);
+    EXPECT_EQ(AttendanceOnDisk(home, 2).YearOf(3), 2023);
+
+    // A week later the rows of the 27th are in the past; the rest is known.
+    const QByteArray attendanceBefore = ReadAll(kq::AttendanceFile::PathIn(home.dataDir));
+    const RunResult later = home.Run(args, QDate(2023, 3, 28));
+    ExpectRows(later, {{2, "outside_window", {}},
+                       {3, "duplicate", {}},
+                       {4, "duplicate", {}},
+                       {5, "duplicate", {}},
+                       {6, "duplicate", {}},
+                       {7, "outside_window", {}},
+                       {8, "duplicate", {}},
+                       {9, "outside_window", {}},
+                       {10, "ok", {}},
+                       {11, "unknown_staff", {}},
+                       {12, "ok", {}}});
+    EXPECT_EQ(AttendanceOnDisk(home, 3).StatusWordFor(2, 4, 2023), 32);
+    EXPECT_EQ(AttendanceOnDisk(home, 3).StatusWordFor(14, 3, 2023), 1);
+    EXPECT_NE(ReadAll(kq::AttendanceFile::PathIn(home.dataDir)), attendanceBefore);
+
+    // The same rows once more change nothing at all.
+    const QByteArray settled = ReadAll(kq::AttendanceFile::PathIn(home.dataDir));
+    const RunResult again = home.Run(args, QDate(2023, 3, 28));
+    EXPECT_EQ(again.Json().value(QStringLiteral("recorded")).toInt(), 0);
+    EXPECT_EQ(again.Json().value(QStringLiteral("duplicate")).toInt(), 7);
+    EXPECT_EQ(ReadAll(kq::AttendanceFile::PathIn(home.dataDir)), settled);
+}
+
+TEST(KqctlPunchImport, AMonthAlreadyHoldingALaterYearIsNotOverwritten)
+{
+    Home home;
+    const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    home.SetWord(n, 3, 13, 5);
+    home.SetYear(n, 3, 2024);
+    const QString path = WriteFile(home, QStringLiteral("punches.csv"), "1001,2023-3-10,8:00\n");
+    const RunResult r = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path,
+                                  QStringLiteral("--format"), QStringLiteral("json")},
+                                 QDate(2024, 3, 12));
+    EXPECT_EQ(r.code, kqctl::kExitFindings);
+    ExpectRows(r, {{1, "superseded", {}}});
+    EXPECT_EQ(AttendanceOnDisk(home, n).StatusWordFor(13, 3, 2024), 5);
+    EXPECT_FALSE(QFile::exists(kq::AttendanceFile::ArchivePathIn(home.dataDir, 2024)));
+}
+
+TEST(KqctlPunchImport, BadDatesAndTimesStopTheImportBeforeAnyWrite)
+{
+    const struct
+    {
+        QByteArray bytes;
+        const char16_t *where;
+    } cases[] = {
+        {"1001,2023-3-10,8:00\n1001,2023-2-30,8:00\n", u":2: 日期无效"},
+        {"1001,2023-3-10,8:00\n1001,2023-3-10,8h00\n", u":2: 时间无效"},
+        {"1001,2023-3-10,8:00\n1001,2023-3-10\n", u":2: 应有 3 列"},
+    };
+    for (const auto &c : cases) {
+        Home home;
+        const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+        const QString path = WriteFile(home, QStringLiteral("punches.csv"), c.bytes);
+        const RunResult r = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path});
+        EXPECT_EQ(r.code, kqctl::kExitError);
+        EXPECT_TRUE(r.Err().contains(path + QString::fromUtf16(c.where))) << r.err.toStdString();
+        EXPECT_EQ(AttendanceOnDisk(home, n).StatusWord(13, 3), 0);
+    }
+}
+
+TEST(KqctlStaffDelete, DeletedMembersGoAtTheCompactionWithTheirAttendance)
+{
+    Home home;
+    for (int i = 0; i < 4; ++i)
+        home.Add(QString::number(1001 + i), QStringLiteral("职工%1").arg(i), QStringLiteral("办公室"));
+    home.SetWord(5, 3, 13, 85); // 1004's day
+    const RunResult deleted = home.Run(
+        {QStringLiteral("staff"), QStringLiteral("delete"), QStringLiteral("1002"), QStringLiteral("1003"),
+         QStringLiteral("7777"), QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(deleted.code, kqctl::kExitFindings);
+    ExpectRows(deleted, {{1, "deleted", {}}, {2, "deleted", {}}, {3, "refused", {}}});
+    EXPECT_TRUE(home.staff.Read(3).IsDeleted());
+    EXPECT_EQ(kq::StripSpaces(AttendanceOnDisk(home, 4).StaffKey()), kq::kDeletedMark);
+
+    const RunResult listed =
+        home.Run({QStringLiteral("staff"), QStringLiteral("list"), QStringLiteral("--all"),
+                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(listed.Json().value(QStringLiteral("staff")).toArray().size(), 4);
+    EXPECT_EQ(home.Run({QStringLiteral("check")}).code, kqctl::kExitFindings); // deletions pending
+
+    const RunResult compacted =
+        home.Run({QStringLiteral("compact"), QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(compacted.code, kqctl::kExitOk) << compacted.err.toStdString();
+    EXPECT_EQ(compacted.Json().value(QStringLiteral("members")).toInt(), 2);
+    EXPECT_EQ(compacted.Json().value(QStringLiteral("removed")).toInt(), 2);
+
+    kq::StaffFile staff(home.dataDir);
+    kq::AttendanceFile attendance(home.dataDir);
+    ASSERT_TRUE(staff.openReadOnly().ok());
+    ASSERT_TRUE(attendance.openReadOnly().ok());
+    EXPECT_EQ(staff.LastRecordNo(), 3);
+    EXPECT_EQ(staff.Read(3).Key(), QStringLiteral("1004"));
+    EXPECT_EQ(staff.Read(3).recordNo, 3);
+    EXPECT_EQ(attendance.Read(3).StatusWord(13, 3), 85);
+    EXPECT_FALSE(QFile::exists(kq::staff::CompactionMarkerIn(home.dataDir)));
+    const RunResult check = home.Run({QStringLiteral("check")});
+    EXPECT_EQ(check.code, kqctl::kExitOk) << check.out.toStdString();
+}

@@ -1,0 +1,111 @@
+#include "Csv.h"
+
+#include <QStringDecoder>
+
+namespace kqctl {
+
+namespace {
+// The line of the first byte that is not UTF-8, or 0 when all are.
+qint64 FirstBadLine(const QByteArray &bytes)
+{
+    qint64 line = 1;
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        // The decoder converts only when its result is taken; the line end
+        // after the line turns a sequence cut short into an error too.
+        QString decoded = decoder.decode(QByteArrayView(bytes).sliced(start, end - start));
+        decoded += decoder.decode(QByteArrayView("\n"));
+        if (decoder.hasError())
+            return line;
+        start = end + 1;
+        ++line;
+    }
+    return 0;
+}
+} // namespace
+
+std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &rows)
+{
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        return CsvError{bytes.left(nul).count('\n') + 1, QStringLiteral("含有 NUL 字节，不是文本文件")};
+    if (const qint64 bad = FirstBadLine(bytes))
+        return CsvError{bad, QStringLiteral("不是 UTF-8 编码（请以 UTF-8 保存 CSV 文件）")};
+    const QString text = QString::fromUtf8(bytes);
+
+    qint64 line = 1;
+    CsvRow row;
+    row.line = 1;
+    QString field;
+    bool quoted = false;       // inside a quoted field
+    bool afterQuote = false;   // a quoted field has just closed
+    bool fieldStarted = false; // the record has any content
+    qint64 quoteLine = 0;
+    const auto endRecord = [&] {
+        if (fieldStarted || !row.fields.isEmpty()) {
+            row.fields.append(field);
+            rows.push_back(row);
+        }
+        row = CsvRow{line + 1, {}};
+        field.clear();
+        fieldStarted = false;
+        afterQuote = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                    afterQuote = true;
+                }
+            } else {
+                if (c == u'\n')
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // the LF ends the record
+        if (c == u'\n' || c == u'\r') {
+            endRecord();
+            ++line;
+            continue;
+        }
+        if (c == u',') {
+            row.fields.append(field);
+            field.clear();
+            fieldStarted = true;
+            afterQuote = false;
+            continue;
+        }
+        if (afterQuote)
+            return CsvError{line, QStringLiteral("引号结束后还有文字")};
+        if (c == u'"') {
+            if (!field.isEmpty())
+                return CsvError{line, QStringLiteral("未加引号的字段中有引号")};
+            quoted = true;
+            quoteLine = line;
+            fieldStarted = true;
+            continue;
+        }
+        field += c;
+        fieldStarted = true;
+    }
+    if (quoted)
+        return CsvError{quoteLine, QStringLiteral("引号没有结束")};
+    endRecord();
+    return std::nullopt;
+}
+
+} // namespace kqctl

@@ -1,0 +1,12 @@
+#include "os/Terminal.h"
+
+#include <unistd.h>
+
+namespace kqctl {
+
+bool StderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+} // namespace kqctl

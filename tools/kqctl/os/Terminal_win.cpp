@@ -1,0 +1,13 @@
+#include "os/Terminal.h"
+
+#include <io.h>
+#include <stdio.h>
+
+namespace kqctl {
+
+bool StderrIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+} // namespace kqctl
