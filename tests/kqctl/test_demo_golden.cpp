@@ -3,6 +3,9 @@
 // change; the difference is then reviewed like any other.
 #include "Fixture.h"
 
+#include "core/records/SysParam.h"
+#include "core/records/Text.h"
+
 #include <QFile>
 #include <QJsonArray>
 
@@ -109,4 +112,17 @@ TEST_F(KqctlDemoGolden, TodayIsLeftToTheTerminal)
     ASSERT_GE(days.size(), 2);
     EXPECT_NE(days[0].toObject().value(QStringLiteral("word")).toInt(), 0);
     EXPECT_EQ(days[1].toObject().value(QStringLiteral("word")).toInt(), 0);
+}
+
+TEST(KqctlDemoPassword, TheWorkPasswordIsASetting)
+{
+    kq::test::TempDir dir;
+    const QString home = QDir(dir.path()).filePath(QStringLiteral("demo"));
+    const RunResult made = Home::RunIn({QStringLiteral("demo"), QStringLiteral("--home"), home,
+                                        QStringLiteral("--password"), QStringLiteral("Zq9")},
+                                       QDate(2024, 3, 27));
+    ASSERT_EQ(made.code, kqctl::kExitOk) << made.err.toStdString();
+    const auto params = kq::LoadSysParams(home);
+    ASSERT_TRUE(params.ok());
+    EXPECT_EQ(kq::StripSpaces(params->record.workPassword), QStringLiteral("Zq9"));
 }

@@ -147,7 +147,9 @@ int CmdDemo(const Options &options, const ToolIo &io)
     if (auto failure = TakeProgramLock(lock))
         return Fail(io, *failure);
 
-    const DemoSettings settings;
+    DemoSettings settings;
+    if (options.password)
+        settings.workPassword = *options.password;
     const kq::SysDefBoxes boxes = DemoBoxes(settings, programDir);
     if (const kq::SysDefPlan plan = kq::PlanSysDefSave(boxes, false);
         plan.stage != kq::SysDefPlan::Stage::Ready)

@@ -26,7 +26,7 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
   compact                              压缩职工文件和考勤文件，去掉已删除的职工
   punch import FILE.csv                导入打卡（每行：职工工号,日期,时间）
   check                                检查数据目录的完整性
-  demo --home DIR                      在 DIR 建立一个示范单位（含两个考勤月的打卡）
+  demo --home DIR [--password PW]      在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）
 
 选项:
   --home DIR                 程序目录（存放 SYS_KQ.DAT），默认为当前目录
@@ -35,9 +35,9 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
   -h, --help                 显示本说明
 )";
 
-const std::set<QString> kValueOptions = {QStringLiteral("--home"), QStringLiteral("--format"),
-                                         QStringLiteral("--year"), QStringLiteral("--department"),
-                                         QStringLiteral("--today")};
+const std::set<QString> kValueOptions = {QStringLiteral("--home"),  QStringLiteral("--format"),
+                                         QStringLiteral("--year"),  QStringLiteral("--department"),
+                                         QStringLiteral("--today"), QStringLiteral("--password")};
 const std::set<QString> kFlagOptions = {QStringLiteral("--all"), QStringLiteral("--dry-run"),
                                         QStringLiteral("--help"), QStringLiteral("-h")};
 
@@ -69,6 +69,8 @@ std::optional<Failure> SetOption(Options &o, const QString &name, const QString 
         o.year = year;
     } else if (name == QStringLiteral("--department")) {
         o.department = value;
+    } else if (name == QStringLiteral("--password")) {
+        o.password = value;
     } else if (name == QStringLiteral("--today")) {
         const QDate date = QDate::fromString(value, QStringLiteral("yyyy-M-d"));
         if (!date.isValid())
@@ -310,7 +312,7 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         return CmdCompact(o, io);
     }
     if (command == QStringLiteral("demo")) {
-        if (auto failure = Accept(o, command, {}, 0, 0))
+        if (auto failure = Accept(o, command, {QStringLiteral("--password")}, 0, 0))
             return Fail(io, *failure);
         if (!o.given.contains(QStringLiteral("--home")))
             return Fail(io, kExitUsage, QStringLiteral("命令 demo 需要 --home DIR（示范单位所在的目录）"));

@@ -45,6 +45,7 @@ struct Options final
     bool all = false;
     bool dryRun = false;
     std::optional<QDate> today;
+    std::optional<QString> password; // the demo's work password
     bool help = false;
     QStringList positional;
     QStringList given; // the options named on the command line, for checking
