@@ -31,7 +31,7 @@ TEST(KqctlDecode, GivesTheDecodersTwelveOutputsAndText)
         for (int i = 0; i < 12; ++i)
             EXPECT_EQ(flags[i].toInt(), want.Flag(i + 1)) << word << " flag " << i + 1;
     }
-    // The word of a day with both halves absent, in each format.
+    // A day with a late morning arrival, in each format.
     const RunResult table = Home::RunIn({QStringLiteral("decode"), QStringLiteral("86")});
     EXPECT_TRUE(table.Out().contains(QStringLiteral("上午迟到/")));
     const RunResult csv =
