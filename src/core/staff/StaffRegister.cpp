@@ -15,6 +15,13 @@ constexpr int kTablesBegin = 20;
 constexpr int kTablesEnd = 3348;
 constexpr int kMaxRecordNo = std::numeric_limits<std::int16_t>::max();
 
+// The stripped staff number of a record's bytes, decoding that field alone.
+QString NumberKeyAt(const QByteArray &records, int index)
+{
+    return StripSpaces(
+        DecodeText(QByteArrayView(records).sliced(qsizetype(index) * kStaffRecordLength + 82, 12)));
+}
+
 EditResult Refused(const QString &message)
 {
     return {EditOutcome::Message, message};
@@ -256,10 +263,8 @@ void StaffRegister::BuildIndex()
         const int count = std::min(kChunk, m_lastRecordNo - first + 1);
         const QByteArray block = m_staff->raw().readBlock(first, count);
         for (int i = 0; i < count; ++i) {
-            // Only the number field: the whole record would be decoded for nothing.
-            const auto field = QByteArrayView(block).sliced(qsizetype(i) * kStaffRecordLength + 82, 12);
             const int n = first + i;
-            m_keys[std::size_t(n)] = StripSpaces(DecodeText(field));
+            m_keys[std::size_t(n)] = NumberKeyAt(block, i);
             m_byKey[m_keys[std::size_t(n)]].push_back(n); // n rises: each list stays in order
         }
     }
@@ -282,7 +287,7 @@ void StaffRegister::Reindex(int n)
     if (n < 1 || n > m_lastRecordNo || !IsOpen())
         return;
     Unindex(n);
-    m_keys[std::size_t(n)] = m_staff->Read(n).Key();
+    m_keys[std::size_t(n)] = NumberKeyAt(m_staff->raw().read(n), 0);
     std::vector<int> &numbers = m_byKey[m_keys[std::size_t(n)]];
     numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), n), n);
 }
