@@ -30,6 +30,13 @@ namespace {
 // reported before the push that covers it.
 constexpr qint64 kRowsPerSync = 2000;
 
+// A sync with nothing to push still waits for the disk: an import that
+// meets only duplicates would pay it every few thousand rows for nothing.
+kq::Status SyncIfWritten(kq::RecordFile &file)
+{
+    return file.hasUnsyncedWrites() ? file.sync() : kq::Status{};
+}
+
 // One input row's fate.
 struct RowReport
 {
@@ -479,7 +486,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
         } else {
             const kq::Result<kq::PunchResult> punch = kq::RecordPunch(attendance, buffer, pair, place, *kind);
             if (!punch) {
-                if (kq::Status s = attendance.raw().sync(); !s)
+                if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
                     return syncFailure(s);
                 progress.Finish();
                 return Fail(io, kExitError,
@@ -504,13 +511,13 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
         }
         reports.push_back(report);
         if (static_cast<qint64>(reports.size()) % kRowsPerSync == 0) {
-            if (kq::Status s = attendance.raw().sync(); !s)
+            if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
                 return syncFailure(s);
             recordedSynced = recorded;
         }
         progress.Step(static_cast<qint64>(reports.size()));
     }
-    if (kq::Status s = attendance.raw().sync(); !s)
+    if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
         return syncFailure(s);
     attendance.raw().setDeferredSync(false);
     progress.Finish();

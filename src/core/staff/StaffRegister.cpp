@@ -310,9 +310,11 @@ Status StaffRegister::EndBatch()
         return {};
     m_staff->raw().setDeferredSync(false);
     m_attendanceFile->raw().setDeferredSync(false);
-    // Both files are pushed even when the first one fails.
-    const Status staff = m_staff->raw().sync();
-    const Status attendance = m_attendanceFile->raw().sync();
+    // Both files are pushed even when the first one fails; one that took no
+    // write (a batch of duplicates) has nothing to wait for.
+    const auto push = [](RecordFile &file) { return file.hasUnsyncedWrites() ? file.sync() : Status{}; };
+    const Status staff = push(m_staff->raw());
+    const Status attendance = push(m_attendanceFile->raw());
     return staff ? attendance : staff;
 }
 
