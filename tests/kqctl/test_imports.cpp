@@ -164,6 +164,70 @@ TEST(KqctlStaffImport, AnExportImportsIntoAnEmptyRegisterAndExportsTheSame)
     EXPECT_EQ(exported.Out(), QString::fromUtf8(csv));
 }
 
+// Imports push their writes to the disk every few thousand rows: rows on
+// either side of those pushes, and duplicates of rows written before one,
+// are taken as in a single run of adds.
+TEST(KqctlStaffImport, ALongFileIsTakenWholeAcrossTheSyncs)
+{
+    Home home;
+    home.Add(QStringLiteral("M1"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    QByteArray csv = kStaffHeading;
+    constexpr int kRows = 4500;
+    for (int i = 2; i <= kRows + 1; ++i)
+        csv += "职工,,,,,,,2010-5-1,M" + QByteArray::number(i) + ",,,0\r\n";
+    for (const int earlier : {1, 2001, 4501}) // the register's own, then one before each push
+        csv += "重复,,,,,,,2010-5-1,M" + QByteArray::number(earlier) + ",,,0\r\n";
+    const QString path = WriteFile(home, QStringLiteral("staff.csv"), csv);
+    const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path,
+                                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.code, kqctl::kExitFindings) << r.err.toStdString();
+    EXPECT_EQ(r.Json().value(QStringLiteral("added")).toInt(), kRows);
+    EXPECT_EQ(r.Json().value(QStringLiteral("refused")).toInt(), 3);
+
+    kq::StaffFile staff(home.dataDir);
+    ASSERT_TRUE(staff.openReadOnly());
+    EXPECT_EQ(staff.LastRecordNo(), kRows + 2);
+    for (const int n : {3, 2002, 2003, kRows + 2}) {
+        EXPECT_EQ(staff.Read(n).Key(), QStringLiteral("M%1").arg(n - 1));
+        EXPECT_EQ(staff.Read(n).recordNo, n);
+        EXPECT_EQ(kq::StripSpaces(AttendanceOnDisk(home, n).StaffKey()), QStringLiteral("M%1").arg(n - 1));
+    }
+}
+
+TEST(KqctlPunchImport, ALongFileIsTakenWholeAcrossTheSyncs)
+{
+    Home home;
+    for (const char16_t *n : {u"1001", u"1002", u"1003"})
+        home.Add(QString::fromUtf16(n), QStringLiteral("职工"), QStringLiteral("办公室"));
+    // Attendance months 3 to 12 of 2022, three kinds of punch a day: some
+    // 2,700 rows, every one recorded once.
+    QByteArray csv;
+    int rows = 0;
+    for (QDate d(2022, 2, 26); d <= QDate(2022, 12, 25); d = d.addDays(1)) {
+        for (const char *number : {"1001", "1002", "1003"}) {
+            for (const char *time : {"7:55", "11:45", "17:50"}) {
+                csv += QByteArray(number) + ',' + d.toString(QStringLiteral("yyyy-M-d")).toLatin1() + ',' +
+                       time + '\n';
+                ++rows;
+            }
+        }
+    }
+    const QString path = WriteFile(home, QStringLiteral("punches.csv"), csv);
+    const QStringList args = {QStringLiteral("punch"), QStringLiteral("import"), path,
+                              QStringLiteral("--format"), QStringLiteral("json")};
+    const RunResult first = home.Run(args);
+    EXPECT_EQ(first.code, kqctl::kExitOk) << first.err.toStdString();
+    EXPECT_EQ(first.Json().value(QStringLiteral("recorded")).toInt(), rows);
+    // 25 December 2022 is the last day (30) of attendance month 12.
+    EXPECT_EQ(AttendanceOnDisk(home, 4).StatusWordFor(30, 12, 2022), 1 | 8 | 64);
+
+    const QByteArray settled = ReadAll(kq::AttendanceFile::PathIn(home.dataDir));
+    const RunResult again = home.Run(args);
+    EXPECT_EQ(again.code, kqctl::kExitOk);
+    EXPECT_EQ(again.Json().value(QStringLiteral("duplicate")).toInt(), rows);
+    EXPECT_EQ(ReadAll(kq::AttendanceFile::PathIn(home.dataDir)), settled);
+}
+
 TEST(KqctlPunchImport, EachRowIsClassifiedAndFiledUnderItsAttendanceDay)
 {
     Home home; // schedule 8:00 12:00 14:00 18:00, grace 10, cutoff 25

@@ -25,6 +25,18 @@ namespace kqctl {
 
 namespace {
 
+// Bulk imports hand their writes to the system without waiting for the disk
+// and push them there every this many rows and at the end; no row is
+// reported before the push that covers it.
+constexpr qint64 kRowsPerSync = 2000;
+
+// A sync with nothing to push still waits for the disk: an import that
+// meets only duplicates would pay it every few thousand rows for nothing.
+kq::Status SyncIfWritten(kq::RecordFile &file)
+{
+    return file.hasUnsyncedWrites() ? file.sync() : kq::Status{};
+}
+
 // One input row's fate.
 struct RowReport
 {
@@ -191,6 +203,18 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
     qint64 added = 0;
     Progress progress(io, options.dryRun ? QStringLiteral("检查职工") : QStringLiteral("导入职工"),
                       static_cast<qint64>(rows.size()));
+    qint64 addedSynced = 0;
+    // A failed push leaves the rows since the last one in doubt: none of them
+    // is reported as added.
+    const auto syncFailure = [&](const kq::Status &s) {
+        progress.Finish();
+        return Fail(io, kExitError,
+                    QStringLiteral("%1: 无法把写入的职工存到磁盘，只有此前的 %2 行确已写入：%3")
+                        .arg(path)
+                        .arg(addedSynced)
+                        .arg(s.error()));
+    };
+    reg.BeginBatch();
     for (const CsvRow &row : rows) {
         kq::staff::StaffForm form;
         for (int box = 0; box < kq::staff::BoxCount; ++box)
@@ -217,6 +241,8 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
             report.message = QStringLiteral("工资级别超出 16 位整数的范围（职工记录窗口不写入也不提示）");
             break;
         case kq::staff::EditOutcome::Failed:
+            if (kq::Status s = reg.EndBatch(); !s)
+                return syncFailure(s);
             progress.Finish();
             return Fail(io, kExitError,
                         QStringLiteral("%1:%2: 写入失败，此前的 %3 行已写入：%4")
@@ -226,8 +252,16 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
                             .arg(result.message));
         }
         reports.push_back(report);
+        if (static_cast<qint64>(reports.size()) % kRowsPerSync == 0) {
+            if (kq::Status s = reg.EndBatch(); !s)
+                return syncFailure(s);
+            addedSynced = added;
+            reg.BeginBatch();
+        }
         progress.Step(static_cast<qint64>(reports.size()));
     }
+    if (kq::Status s = reg.EndBatch(); !s)
+        return syncFailure(s);
     progress.Finish();
     reg.Close();
 
@@ -408,8 +442,18 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
     std::vector<RowReport> reports;
     reports.reserve(punches.size());
     qint64 recorded = 0;
+    qint64 recordedSynced = 0;
     kq::AttendanceRecord buffer;
     Progress progress(io, QStringLiteral("导入打卡"), static_cast<qint64>(punches.size()));
+    const auto syncFailure = [&](const kq::Status &s) {
+        progress.Finish();
+        return Fail(io, kExitError,
+                    QStringLiteral("%1: 无法把写入的打卡存到磁盘，只有此前的 %2 次打卡确已写入：%3")
+                        .arg(path)
+                        .arg(recordedSynced)
+                        .arg(s.error()));
+    };
+    attendance.raw().setDeferredSync(true);
     for (const PunchRow &p : punches) {
         RowReport report{p.line, {}, p.number, p.shown, {}};
         const auto found = index.constFind(p.number);
@@ -442,6 +486,8 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
         } else {
             const kq::Result<kq::PunchResult> punch = kq::RecordPunch(attendance, buffer, pair, place, *kind);
             if (!punch) {
+                if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
+                    return syncFailure(s);
                 progress.Finish();
                 return Fail(io, kExitError,
                             QStringLiteral("%1:%2: 写入失败，此前的 %3 次打卡已写入：%4")
@@ -464,8 +510,16 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
             }
         }
         reports.push_back(report);
+        if (static_cast<qint64>(reports.size()) % kRowsPerSync == 0) {
+            if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
+                return syncFailure(s);
+            recordedSynced = recorded;
+        }
         progress.Step(static_cast<qint64>(reports.size()));
     }
+    if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
+        return syncFailure(s);
+    attendance.raw().setDeferredSync(false);
     progress.Finish();
 
     const qint64 notTaken = static_cast<qint64>(reports.size()) - recorded;

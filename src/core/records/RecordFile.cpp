@@ -49,6 +49,11 @@ bool RecordFile::isOpen() const
 void RecordFile::close()
 {
     if (m_file) {
+        // Nobody is left to tell when this fails: the batch's owner syncs
+        // and reports before closing; this only narrows a power cut's loss.
+        if (m_unsynced)
+            SyncToDisk(*m_file);
+        m_unsynced = false;
         m_file->close();
         m_file.reset();
     }
@@ -103,7 +108,12 @@ Status RecordFile::write(qint64 recordNo, const QByteArray &record)
 {
     if (Status s = writeUnsynced(recordNo, record); !s)
         return s;
-    return sync();
+    if (!m_deferredSync)
+        return sync();
+    m_unsynced = true;
+    if (!m_file->flush())
+        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
+    return {};
 }
 
 Status RecordFile::sync()
@@ -112,6 +122,7 @@ Status RecordFile::sync()
         return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
     if (!SyncToDisk(*m_file))
         return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
+    m_unsynced = false;
     return {};
 }
 

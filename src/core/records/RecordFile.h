@@ -48,10 +48,21 @@ public:
     Status writeUnsynced(qint64 recordNo, const QByteArray &record);
     Status sync();
 
+    // While deferred, write() hands each whole record to the system (a crash
+    // of the program loses nothing) without waiting for the disk; sync()
+    // pushes them all, and closing does so too. For bulk adds that report
+    // nothing to anyone until they have synced.
+    void setDeferredSync(bool deferred) { m_deferredSync = deferred; }
+    bool deferredSync() const { return m_deferredSync; }
+    // Writes handed over since the last sync.
+    bool hasUnsyncedWrites() const { return m_unsynced; }
+
 private:
     QString m_path;
     int m_recordLength;
     std::unique_ptr<QFile> m_file;
+    bool m_deferredSync = false;
+    bool m_unsynced = false;
 };
 
 } // namespace kq

@@ -1,9 +1,11 @@
 #include "core/staff/StaffRegister.h"
 
 #include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
 #include "core/records/Text.h"
 #include "core/staff/Compaction.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kq::staff {
@@ -12,6 +14,13 @@ namespace {
 constexpr int kTablesBegin = 20;
 constexpr int kTablesEnd = 3348;
 constexpr int kMaxRecordNo = std::numeric_limits<std::int16_t>::max();
+
+// The stripped staff number of a record's bytes, decoding that field alone.
+QString NumberKeyAt(const QByteArray &records, int index)
+{
+    return StripSpaces(
+        DecodeText(QByteArrayView(records).sliced(qsizetype(index) * kStaffRecordLength + 82, 12)));
+}
 
 EditResult Refused(const QString &message)
 {
@@ -49,6 +58,7 @@ Status StaffRegister::Open()
     m_staff = std::move(staff);
     m_attendanceFile = std::move(attendance);
     m_lastRecordNo = m_staff->LastRecordNo();
+    BuildIndex();
     m_cursor = 2;
     m_current = StaffRecord::FromBytes({});
     m_attendance = AttendanceRecord();
@@ -57,6 +67,10 @@ Status StaffRegister::Open()
 
 void StaffRegister::Close()
 {
+    // A batch's owner ends it and reports the sync before closing; this is
+    // for one that stopped on an error, where nobody is left to tell.
+    if (m_inBatch)
+        static_cast<void>(EndBatch());
     m_staff.reset();
     m_attendanceFile.reset();
 }
@@ -135,7 +149,7 @@ EditResult StaffRegister::Add(const StaffForm &form)
         return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
     // The deletion mark is no staff number: a member added under it would
     // vanish at the next compaction.
-    if (number == kDeletedMark || m_staff->Find(number, 1, m_lastRecordNo))
+    if (number == kDeletedMark || FindNumber(number))
         return {EditOutcome::Beep, {}};
     StaffRecord record = StaffRecord::FromBytes({});
     if (!FillRecord(record, form))
@@ -150,6 +164,8 @@ EditResult StaffRegister::Add(const StaffForm &form)
         return Failed(s);
     // From here on the slot is taken, even when a later write fails.
     m_lastRecordNo = n;
+    m_keys.resize(std::size_t(n) + 1);
+    Reindex(n);
     m_attendance = m_attendanceFile->Read(n);
     SetUpAttendance(m_attendance, number, *seniority);
     if (Status s = m_attendanceFile->Write(n, m_attendance); !s)
@@ -179,8 +195,11 @@ EditResult StaffRegister::Modify(const StaffForm &form)
     if (!FillRecord(record, form))
         return {EditOutcome::Silent, {}};
     m_current = record;
-    if (Status s = m_staff->Write(m_cursor, m_current); !s)
-        return Failed(s);
+    const Status written = m_staff->Write(m_cursor, m_current);
+    // A failed write may still have changed the record.
+    Reindex(m_cursor);
+    if (!written)
+        return Failed(written);
     // A RecordNo of 1 names the attendance header, which is nobody's pair.
     const int pair = m_current.recordNo;
     if (pair < 2)
@@ -200,8 +219,10 @@ EditResult StaffRegister::Delete()
     const int pair = m_current.recordNo;
     // The record as read or as last modified: text typed and not saved goes.
     m_current.staffNumber = kDeletedMark;
-    if (Status s = m_staff->Write(m_cursor, m_current); !s)
-        return Failed(s);
+    const Status written = m_staff->Write(m_cursor, m_current);
+    Reindex(m_cursor);
+    if (!written)
+        return Failed(written);
     if (pair >= 2) {
         m_attendance = m_attendanceFile->Read(pair);
         m_attendance.SetStaffKey(kDeletedMark);
@@ -222,6 +243,79 @@ Result<int> StaffRegister::CompactAndClose(const QDate &today)
     const int last = m_lastRecordNo;
     Close();
     return CompactRegister(m_dataDir, today, last);
+}
+
+std::optional<int> StaffRegister::FindNumber(const QString &number) const
+{
+    const auto found = m_byKey.constFind(StripSpaces(number));
+    if (found == m_byKey.cend() || found->empty())
+        return std::nullopt;
+    return found->front();
+}
+
+void StaffRegister::BuildIndex()
+{
+    m_keys.assign(std::size_t(m_lastRecordNo) + 1, QString());
+    m_byKey.clear();
+    m_byKey.reserve(m_lastRecordNo);
+    constexpr int kChunk = 512;
+    for (int first = 1; first <= m_lastRecordNo; first += kChunk) {
+        const int count = std::min(kChunk, m_lastRecordNo - first + 1);
+        const QByteArray block = m_staff->raw().readBlock(first, count);
+        for (int i = 0; i < count; ++i) {
+            const int n = first + i;
+            m_keys[std::size_t(n)] = NumberKeyAt(block, i);
+            m_byKey[m_keys[std::size_t(n)]].push_back(n); // n rises: each list stays in order
+        }
+    }
+}
+
+void StaffRegister::Unindex(int n)
+{
+    const auto found = m_byKey.find(m_keys[std::size_t(n)]);
+    if (found == m_byKey.end())
+        return;
+    std::vector<int> &numbers = *found;
+    numbers.erase(std::remove(numbers.begin(), numbers.end(), n), numbers.end());
+    if (numbers.empty())
+        m_byKey.erase(found);
+}
+
+void StaffRegister::Reindex(int n)
+{
+    // Records past the last in use are outside the duplicate check.
+    if (n < 1 || n > m_lastRecordNo || !IsOpen())
+        return;
+    Unindex(n);
+    m_keys[std::size_t(n)] = NumberKeyAt(m_staff->raw().read(n), 0);
+    std::vector<int> &numbers = m_byKey[m_keys[std::size_t(n)]];
+    numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), n), n);
+}
+
+void StaffRegister::BeginBatch()
+{
+    if (!IsOpen())
+        return;
+    m_staff->raw().setDeferredSync(true);
+    m_attendanceFile->raw().setDeferredSync(true);
+    m_inBatch = true;
+}
+
+Status StaffRegister::EndBatch()
+{
+    if (!m_inBatch)
+        return {};
+    m_inBatch = false;
+    if (!IsOpen())
+        return {};
+    m_staff->raw().setDeferredSync(false);
+    m_attendanceFile->raw().setDeferredSync(false);
+    // Both files are pushed even when the first one fails; one that took no
+    // write (a batch of duplicates) has nothing to wait for.
+    const auto push = [](RecordFile &file) { return file.hasUnsyncedWrites() ? file.sync() : Status{}; };
+    const Status staff = push(m_staff->raw());
+    const Status attendance = push(m_attendanceFile->raw());
+    return staff ? attendance : staff;
 }
 
 Status MarkDeleted(StaffFile &staff, AttendanceFile &attendance, int recordNo)

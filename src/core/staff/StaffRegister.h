@@ -6,9 +6,11 @@
 #include "core/staff/StaffForm.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace kq::staff {
 
@@ -47,8 +49,10 @@ public:
     explicit StaffRegister(QString dataDir);
 
     // Completes or rolls back an interrupted compaction, then opens both
-    // files and reads the header.
+    // files, reads the header and indexes the staff numbers of records 1 to
+    // the last.
     Status Open();
+    // Syncs what a batch left unsynced (see EndBatch for a reported sync).
     void Close();
     bool IsOpen() const;
     const QString &DataDir() const { return m_dataDir; }
@@ -81,8 +85,26 @@ public:
     // Closes both files and rewrites them without the deleted records.
     Result<int> CompactAndClose(const QDate &today);
 
+    // The record number of the first record from 1 to the last in use whose
+    // stripped staff number equals the stripped `number` (the header and
+    // deleted records included), as StaffFile::Find over that range answers.
+    std::optional<int> FindNumber(const QString &number) const;
+
+    // For bulk adds by the command-line tool: until EndBatch every record is
+    // still written whole, and the header count with every add, but they are
+    // handed to the system without waiting for the disk each time. EndBatch
+    // pushes them all to the disk; nothing added in a batch may be reported
+    // as done before it has returned success. The windows never batch.
+    void BeginBatch();
+    Status EndBatch();
+    bool InBatch() const { return m_inBatch; }
+
 private:
     Status WriteHeaderCount(int lastRecordNo);
+    void BuildIndex();
+    // Takes record n's staff number, as the file now holds it, into the index.
+    void Reindex(int n);
+    void Unindex(int n);
 
     QString m_dataDir;
     std::unique_ptr<StaffFile> m_staff;
@@ -91,6 +113,13 @@ private:
     int m_cursor = 2;
     StaffRecord m_current;
     AttendanceRecord m_attendance;
+    bool m_inBatch = false;
+    // The duplicate check runs on every add: a scan of the register each
+    // time made a bulk import quadratic. keys[n] is record n's stripped
+    // number (n from 1 to the last in use); byKey holds, for each number,
+    // the record numbers that carry it, lowest first.
+    std::vector<QString> m_keys;
+    QHash<QString, std::vector<int>> m_byKey;
 };
 
 // Sets up a member's attendance record: key, date, both day tables zero and
