@@ -135,16 +135,31 @@ Status StaffRegister::WriteHeaderCount(int lastRecordNo)
     return m_staff->raw().write(1, header);
 }
 
-EditResult StaffRegister::Add(const StaffForm &form)
+namespace {
+// The checks Add and Modify begin with, in their order; only the message for
+// a bad date differs between the two.
+std::optional<EditResult> CheckRequired(const StaffForm &form, const QString &badDateMessage, QString &number,
+                                        QDate &seniority)
 {
     if (StripSpaces(form[NameBox]).isEmpty())
         return Refused(kMsgNameRequired);
-    const QString number = StripSpaces(form[StaffNumberBox]);
+    number = StripSpaces(form[StaffNumberBox]);
     if (number.isEmpty())
         return Refused(kMsgNumberRequired);
-    const std::optional<QDate> seniority = ParseTypedDate(form[SeniorityDateBox]);
-    if (!seniority)
-        return Refused(kMsgAddBadDate);
+    const std::optional<QDate> date = ParseTypedDate(form[SeniorityDateBox]);
+    if (!date)
+        return Refused(badDateMessage);
+    seniority = *date;
+    return std::nullopt;
+}
+} // namespace
+
+EditResult StaffRegister::Add(const StaffForm &form)
+{
+    QString number;
+    QDate seniority;
+    if (std::optional<EditResult> refused = CheckRequired(form, kMsgAddBadDate, number, seniority))
+        return *refused;
     if (!IsOpen())
         return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
     // The deletion mark is no staff number: a member added under it would
@@ -167,7 +182,7 @@ EditResult StaffRegister::Add(const StaffForm &form)
     m_keys.resize(std::size_t(n) + 1);
     Reindex(n);
     m_attendance = m_attendanceFile->Read(n);
-    SetUpAttendance(m_attendance, number, *seniority);
+    SetUpAttendance(m_attendance, number, seniority);
     if (Status s = m_attendanceFile->Write(n, m_attendance); !s)
         return Failed(s);
     // The count goes to the disk with every add: after a crash the next add
@@ -179,14 +194,10 @@ EditResult StaffRegister::Add(const StaffForm &form)
 
 EditResult StaffRegister::Modify(const StaffForm &form)
 {
-    if (StripSpaces(form[NameBox]).isEmpty())
-        return Refused(kMsgNameRequired);
-    const QString number = StripSpaces(form[StaffNumberBox]);
-    if (number.isEmpty())
-        return Refused(kMsgNumberRequired);
-    const std::optional<QDate> seniority = ParseTypedDate(form[SeniorityDateBox]);
-    if (!seniority)
-        return Refused(kMsgModifyBadDate);
+    QString number;
+    QDate seniority;
+    if (std::optional<EditResult> refused = CheckRequired(form, kMsgModifyBadDate, number, seniority))
+        return *refused;
     if (m_current.recordNo == 0)
         return Refused(kMsgUseAdd);
     if (!IsOpen())
@@ -206,7 +217,7 @@ EditResult StaffRegister::Modify(const StaffForm &form)
         return {};
     m_attendance = m_attendanceFile->Read(pair);
     m_attendance.SetStaffKey(AttendanceKeyOf(number));
-    m_attendance.SetRecordDate(DateToSerial(*seniority));
+    m_attendance.SetRecordDate(DateToSerial(seniority));
     if (Status s = m_attendanceFile->Write(pair, m_attendance); !s)
         return Failed(s);
     return {};
