@@ -4,47 +4,17 @@
 #include "core/records/DayStatus.h"
 #include "core/records/Staff.h"
 
-#include <QTemporaryDir>
+#include "SampleRegister.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kMembers = 30000;
-
-struct Register
-{
-    QTemporaryDir dir;
-    Register()
-    {
-        kq::StaffFile staff(dir.path());
-        kq::AttendanceFile attendance(dir.path());
-        (void)staff.open();
-        (void)attendance.open();
-        for (int n = 2; n <= kMembers + 1; ++n) {
-            kq::StaffRecord r;
-            r.name = QStringLiteral("职工");
-            r.staffNumber = QString::number(100000 + n);
-            r.recordNo = static_cast<std::int16_t>(n);
-            (void)staff.raw().writeUnsynced(n, r.ToBytes());
-            kq::AttendanceRecord a;
-            a.SetStaffKey(r.staffNumber);
-            a.SetStatusWord(5, 3, 85);
-            (void)attendance.raw().writeUnsynced(n, a.ToBytes());
-        }
-        (void)staff.WriteHeader(kMembers + 1);
-        (void)attendance.raw().sync();
-    }
-};
-
-Register &Shared()
-{
-    static Register r;
-    return r;
-}
+using kq::bench::kMembers;
 
 void BM_FindLastMember(benchmark::State &state)
 {
-    kq::StaffFile staff(Shared().dir.path());
+    kq::StaffFile staff(kq::bench::SampleRegister());
     (void)staff.openReadOnly();
     const QString wanted = QString::number(100000 + kMembers + 1);
     for (auto _ : state)
@@ -54,7 +24,7 @@ BENCHMARK(BM_FindLastMember)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeOneDayOfEveryMember(benchmark::State &state)
 {
-    kq::AttendanceFile attendance(Shared().dir.path());
+    kq::AttendanceFile attendance(kq::bench::SampleRegister());
     (void)attendance.openReadOnly();
     for (auto _ : state) {
         int present = 0;

@@ -6,42 +6,14 @@
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 
+#include "SampleRegister.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kMembers = 30000;
-
-struct Register
-{
-    QTemporaryDir dir;
-    Register()
-    {
-        kq::StaffFile staff(dir.path());
-        kq::AttendanceFile attendance(dir.path());
-        (void)staff.open();
-        (void)attendance.open();
-        for (int n = 2; n <= kMembers + 1; ++n) {
-            kq::StaffRecord r;
-            r.name = QStringLiteral("职工");
-            r.staffNumber = QString::number(100000 + n);
-            r.recordNo = static_cast<std::int16_t>(n);
-            (void)staff.raw().writeUnsynced(n, r.ToBytes());
-            kq::AttendanceRecord a;
-            a.SetStaffKey(r.staffNumber);
-            (void)attendance.raw().writeUnsynced(n, a.ToBytes());
-        }
-        (void)staff.WriteHeader(kMembers + 1);
-        (void)attendance.raw().sync();
-    }
-};
-
-Register &Shared()
-{
-    static Register r;
-    return r;
-}
+using kq::bench::kMembers;
 
 kq::staff::StaffForm Member(int i)
 {
@@ -54,7 +26,7 @@ kq::staff::StaffForm Member(int i)
 
 void BM_OpenRegisterOf30000(benchmark::State &state)
 {
-    const QString path = Shared().dir.path(); // made outside the timing
+    const QString path = kq::bench::SampleRegister(); // made outside the timing
     for (auto _ : state) {
         kq::staff::StaffRegister reg(path);
         benchmark::DoNotOptimize(reg.Open());
@@ -65,7 +37,7 @@ BENCHMARK(BM_OpenRegisterOf30000)->Unit(benchmark::kMillisecond);
 // Compare with BM_FindLastMember, the scan the check made before.
 void BM_DuplicateCheckOfTheLastOf30000(benchmark::State &state)
 {
-    kq::staff::StaffRegister reg(Shared().dir.path());
+    kq::staff::StaffRegister reg(kq::bench::SampleRegister());
     (void)reg.Open();
     const QString wanted = QString::number(100000 + kMembers + 1);
     for (auto _ : state)

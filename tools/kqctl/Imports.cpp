@@ -21,6 +21,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace kqctl {
 
 namespace {
@@ -169,6 +171,17 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
     return std::nullopt;
 }
 
+// A defined home whose program directory the program does not hold, locked
+// for as long as `lock` lives.
+std::optional<Failure> OpenHomeLocked(const Options &options, Home &home,
+                                      std::optional<kq::InstanceLock> &lock)
+{
+    if (auto failure = OpenHome(options.home, home))
+        return failure;
+    lock.emplace(home.programDir);
+    return TakeProgramLock(*lock);
+}
+
 } // namespace
 
 int CmdStaffImport(const Options &options, const ToolIo &io)
@@ -283,10 +296,8 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
 int CmdStaffDelete(const Options &options, const ToolIo &io)
 {
     Home home;
-    if (auto failure = OpenHome(options.home, home))
-        return Fail(io, *failure);
-    kq::InstanceLock lock(home.programDir);
-    if (auto failure = TakeProgramLock(lock))
+    std::optional<kq::InstanceLock> lock;
+    if (auto failure = OpenHomeLocked(options, home, lock))
         return Fail(io, *failure);
     std::vector<RowReport> reports;
     qint64 refused = 0;
@@ -318,10 +329,8 @@ int CmdStaffDelete(const Options &options, const ToolIo &io)
 int CmdCompact(const Options &options, const ToolIo &io)
 {
     Home home;
-    if (auto failure = OpenHome(options.home, home))
-        return Fail(io, *failure);
-    kq::InstanceLock lock(home.programDir);
-    if (auto failure = TakeProgramLock(lock))
+    std::optional<kq::InstanceLock> lock;
+    if (auto failure = OpenHomeLocked(options, home, lock))
         return Fail(io, *failure);
     if (kq::Status s = kq::staff::RecoverInterruptedCompaction(home.dataDir); !s)
         return Fail(io, kExitError, s.error());

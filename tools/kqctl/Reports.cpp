@@ -109,6 +109,17 @@ std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAtt
     return std::nullopt;
 }
 
+// What the month reports read: a defined home with its cutoff day, and the
+// staff, attendance and remarks files.
+std::optional<Failure> OpenMonthData(const Options &options, Home &home, OpenFiles &files)
+{
+    if (auto failure = OpenHome(options.home, home))
+        return failure;
+    if (auto failure = RequireCutoff(home))
+        return failure;
+    return OpenData(home, files, true);
+}
+
 QString MonthCaption(kq::AttendanceMonth month, int cutoff)
 {
     return QStringLiteral("%1年%2月（%3 至 %4）")
@@ -167,12 +178,8 @@ int CmdMonth(const Options &options, const ToolIo &io)
     if (number.isEmpty())
         return Fail(io, kExitUsage, QStringLiteral("工号为空"));
     Home home;
-    if (auto failure = OpenHome(options.home, home))
-        return Fail(io, *failure);
-    if (auto failure = RequireCutoff(home))
-        return Fail(io, *failure);
     OpenFiles files;
-    if (auto failure = OpenData(home, files, true))
+    if (auto failure = OpenMonthData(options, home, files))
         return Fail(io, *failure);
 
     const int last = files.staff->LastRecordNo();
@@ -251,12 +258,8 @@ int CmdSummary(const Options &options, const ToolIo &io)
     if (int code = ParseMonth(options.positional[0], io, index))
         return code;
     Home home;
-    if (auto failure = OpenHome(options.home, home))
-        return Fail(io, *failure);
-    if (auto failure = RequireCutoff(home))
-        return Fail(io, *failure);
     OpenFiles files;
-    if (auto failure = OpenData(home, files, true))
+    if (auto failure = OpenMonthData(options, home, files))
         return Fail(io, *failure);
 
     const int last = files.staff->LastRecordNo();

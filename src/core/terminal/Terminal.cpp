@@ -155,20 +155,19 @@ void ClockInTerminal::CheckClockAtLoad(double now)
         lastCloseSecs = 0;
         lastCloseDate = m_todayDate;
     }
-    if (lastCloseDate > m_todayDate) {
-        s.noticeText = kDateSetBackText;
+    // A clock set back since the last close stops the terminal; the time
+    // check follows the date check, so its notice wins when both hold.
+    const auto setBack = [&](const QString &notice) {
+        s.noticeText = notice;
         s.gateCaller = -1;
         m_view.marqueeVisible = true;
         m_view.marqueeColour = kAlarmColour;
         m_absenceBlocked = true;
-    }
-    if (lastCloseSecs > now) {
-        s.noticeText = kTimeSetBackText;
-        s.gateCaller = -1;
-        m_view.marqueeVisible = true;
-        m_view.marqueeColour = kAlarmColour;
-        m_absenceBlocked = true;
-    }
+    };
+    if (lastCloseDate > m_todayDate)
+        setBack(kDateSetBackText);
+    if (lastCloseSecs > now)
+        setBack(kTimeSetBackText);
 }
 
 void ClockInTerminal::OpenReader()
