@@ -155,6 +155,14 @@ private Q_SLOTS:
                 darkest = std::min(darkest, qGray(shot.pixel(x, y)));
         }
         QVERIFY2(darkest < 120, qPrintable(QString::number(darkest)));
+        // The prompt on the red: light text.
+        const QRect prompt = gate->findChild<QLabel *>(QStringLiteral("Label1_0"))->geometry();
+        int lightest = 0;
+        for (int x = prompt.left(); x < prompt.right(); ++x) {
+            for (int y = prompt.top(); y < prompt.bottom(); ++y)
+                lightest = std::max(lightest, qGray(shot.pixel(x, y)));
+        }
+        QVERIFY2(lightest > 200, qPrintable(QString::number(lightest)));
         delete gate;
     }
 };

@@ -189,6 +189,32 @@ private Q_SLOTS:
         QVERIFY(f.menu->isEnabled());
     }
 
+    // A refused password makes the menu usable; the entry then brings the
+    // loaded window forward and builds no second one.
+    void oneWindowHoweverOftenItIsChosen()
+    {
+        Fixture f;
+        QWidget *first = f.menu->OpenEntry(6);
+        QVERIFY(first);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"ZELK_00" && w->isVisible()) {
+                auto *box = w->findChild<QLineEdit *>(QStringLiteral("Text0"));
+                QTest::keyClicks(box, QStringLiteral("wrong"));
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        }
+        QVERIFY(f.menu->isEnabled());
+        QCOMPARE(f.menu->OpenEntry(6), first);
+        int windows = 0;
+        int gates = 0;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            windows += w->objectName() == u"ZELK_06" ? 1 : 0;
+            gates += w->objectName() == u"ZELK_00" && w->isVisible() ? 1 : 0;
+        }
+        QCOMPARE(windows, 1);
+        QCOMPARE(gates, 1);
+    }
+
     // Leaving the first definition without a save is possible, by the exit
     // button or by the desktop, and gives the menu back as it was.
     void theFirstDefinitionCanBeLeftWithoutSaving()

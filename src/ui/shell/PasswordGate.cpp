@@ -72,6 +72,9 @@ void PasswordGate::Check()
         if (m_session.prompter)
             m_session.prompter->Beep();
         m_back = QColor(210, 0, 0);
+        // Black on the red would hardly be read: the prompt turns white.
+        if (auto *prompt = findChild<QLabel *>(QStringLiteral("Label1_0")))
+            prompt->setStyleSheet(QStringLiteral("color: white;"));
         update();
         if (m_mainMenu)
             m_mainMenu->setEnabled(true);

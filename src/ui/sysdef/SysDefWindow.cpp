@@ -200,7 +200,7 @@ void SysDefWindow::BuildFrames()
     m_notice->setObjectName(QStringLiteral("Text14"));
     // Three lines of the notice in view: the box fills its frame below the
     // caption.
-    m_notice->setGeometry(TwipRect(120, 240, 3615, 840));
+    m_notice->setGeometry(TwipRect(120, 240, 3615, 870));
     m_notice->document()->setDocumentMargin(2);
     m_notice->setTabChangesFocus(true);
     m_notice->installEventFilter(this);
