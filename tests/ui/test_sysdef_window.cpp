@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -425,6 +426,32 @@ private Q_SLOTS:
         QWidget *tips = f.window->findChild<QWidget *>(QStringLiteral("ZELK_SM"));
         QVERIFY(tips && tips->isVisible());
         QVERIFY(f.window->isEnabled());
+    }
+
+    // "COM" stays clear of its box and three lines of the notice are in
+    // view, at the design size and in full screen.
+    void captionsAndNoticeHaveRoom()
+    {
+        for (bool full : {false, true}) {
+            Fixture f;
+            f.session.fullScreenMode = full;
+            f.Open(QString());
+            QLabel *com = nullptr;
+            for (QLabel *l : f.window->findChildren<QLabel *>()) {
+                if (l->text().endsWith(QStringLiteral("COM")))
+                    com = l;
+            }
+            QVERIFY(com);
+            const int textEnd = com->x() + com->fontMetrics().horizontalAdvance(com->text());
+            QVERIFY2(f.Box(sysdef::kReaderPort)->x() >= textEnd + 2,
+                     qPrintable(QStringLiteral("%1 %2").arg(f.Box(sysdef::kReaderPort)->x()).arg(textEnd)));
+            QCOMPARE(f.Box(sysdef::kReaderPort)->geometry().right(),
+                     f.Box(sysdef::kCutoffDay)->geometry().right());
+            auto *notice = f.window->findChild<QPlainTextEdit *>(QStringLiteral("Text14"));
+            const int lines = notice->viewport()->height() - 2 * int(notice->document()->documentMargin());
+            QVERIFY2(lines >= 3 * notice->fontMetrics().lineSpacing(),
+                     qPrintable(QStringLiteral("%1 %2").arg(lines).arg(notice->fontMetrics().lineSpacing())));
+        }
     }
 
     void scalesInFullScreenMode()
