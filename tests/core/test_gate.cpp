@@ -27,9 +27,21 @@ TEST(Gate, Outcomes)
     for (const Case &c : cases)
         EXPECT_EQ(CheckGate(QString::fromUtf16(c.typed), QString::fromUtf16(c.stored)), c.outcome)
             << QString::fromUtf16(c.typed).toStdString();
-    EXPECT_EQ(GateCallerAfterAccept(2), 20);
-    EXPECT_EQ(GateCallerAfterAccept(-2), 20);
-    EXPECT_EQ(GateCallerAfterAccept(5), 5);
+}
+
+// A gate answers the window that opened it, whatever the menu chose since.
+TEST(Gate, AnswersItsOwnRequest)
+{
+    struct Case
+    {
+        int atOpen;
+        int now;
+        int after;
+    };
+    for (const Case c :
+         {Case{-2, -2, 20}, Case{-2, 5, 20}, Case{5, 5, 5}, Case{5, 2, 2}, Case{5, -1, -1}, Case{6, 3, 3}}) {
+        EXPECT_EQ(GateCallerAfterAccept(GateRequestOf(c.atOpen), c.now), c.after) << c.atOpen << " " << c.now;
+    }
 }
 
 TEST(WindowScale, OnlyInFullScreenModeAndWhenTheWidthDiffers)

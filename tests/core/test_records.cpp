@@ -78,6 +78,30 @@ TEST(SysParam, DerivedReaders)
     EXPECT_EQ(r.GraceMinutesAbs(), 32768);
 }
 
+// Byte 200 carries "camera off" where the grace's sign cannot: at a grace of 0.
+TEST(SysParam, CameraOffAtAGraceOfZero)
+{
+    struct Case
+    {
+        std::int16_t grace;
+        char byte200;
+        bool cameraOn;
+    };
+    for (const Case c : {Case{0, 0, true}, Case{0, 1, false}, Case{0, 2, true}, Case{5, 1, true},
+                         Case{-5, 0, false}, Case{-5, 1, false}}) {
+        QByteArray bytes = DefaultParams().ToBytes();
+        PutI16(bytes, 198, c.grace);
+        bytes[200] = c.byte200;
+        const SysParamRecord r = SysParamRecord::FromBytes(bytes);
+        EXPECT_EQ(r.CameraOn(), c.cameraOn) << c.grace << " " << int(c.byte200);
+        // Written back, the byte says exactly "off at 0".
+        EXPECT_EQ(r.ToBytes()[200], c.grace == 0 && c.byte200 == 1 ? 1 : 0);
+    }
+    SysParamRecord r = DefaultParams();
+    r.graceMinutes = -32768;
+    EXPECT_EQ(r.GraceMinutesAbs(), 32768);
+}
+
 TEST(SysParam, FirstStartWritesBlankRecordAndSecondStartSeesIt)
 {
     test::TempDir dir;
@@ -91,7 +115,7 @@ TEST(SysParam, FirstStartWritesBlankRecordAndSecondStartSeesIt)
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->present, 214);
     EXPECT_TRUE(second->portCorrected) << "port 0 is written back at every start";
-    EXPECT_EQ(second->dataDir, QString(QDir::separator()));
+    EXPECT_TRUE(second->dataDir.isEmpty()) << "a blank record names no data directory";
 }
 
 TEST(SysParam, PortOutsideOneToNineIsCorrectedAndWrittenBack)

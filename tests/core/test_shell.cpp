@@ -35,7 +35,7 @@ TEST(MonthDays, LeapYears)
     EXPECT_EQ(s.monthDays[2], 29);
 }
 
-TEST(Startup, FirstStartWritesABlankRecordAndTheNextIsDefined)
+TEST(Startup, ABlankRecordIsNotADefinition)
 {
     test::TempDir dir;
     Session s;
@@ -46,11 +46,68 @@ TEST(Startup, FirstStartWritesABlankRecordAndTheNextIsDefined)
     EXPECT_TRUE(s.dataDir.isEmpty());
     EXPECT_EQ(dir.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
 
+    // The first run left without a save: the next start still offers only the
+    // definition, and no data directory points at the root.
     Session next;
     next.programDir = dir.path();
     ASSERT_TRUE(LoadSystemParameters(next).ok());
-    EXPECT_TRUE(SystemDefined(next));
-    EXPECT_EQ(next.dataDir, QString(QDir::separator()));
+    EXPECT_EQ(next.sysParamPresent, 214);
+    EXPECT_FALSE(SystemDefined(next));
+    EXPECT_TRUE(next.dataDir.isEmpty());
+}
+
+TEST(Startup, DefinedOnlyWithADatabaseNameAndAStoragePath)
+{
+    struct Case
+    {
+        const char16_t *database;
+        const char16_t *path;
+        bool defined;
+    };
+    for (const Case c : {Case{u"", u"", false}, Case{u"KQ_Base", u"", false}, Case{u"", u"/srv/kq", false},
+                         Case{u"   ", u"/srv/kq", false}, Case{u"KQ_Base", u"   ", false},
+                         Case{u"KQ_Base", u"/srv/kq", true}}) {
+        test::TempDir dir;
+        SysParamRecord r;
+        r.databaseName = QString::fromUtf16(c.database);
+        r.storagePath = QString::fromUtf16(c.path);
+        r.readerPort = 1;
+        dir.write(QStringLiteral("SYS_KQ.DAT"), r.ToBytes());
+        Session s;
+        s.programDir = dir.path();
+        ASSERT_TRUE(LoadSystemParameters(s).ok());
+        const std::string what = r.databaseName.toStdString() + "|" + r.storagePath.toStdString();
+        EXPECT_EQ(SystemDefined(s), c.defined) << what;
+        EXPECT_EQ(s.dataDir.isEmpty(), !c.defined) << what;
+        if (c.defined) {
+            EXPECT_EQ(s.dataDir, QStringLiteral("/srv/kq") + QDir::separator() + QStringLiteral("KQ_Base"));
+        }
+    }
+}
+
+// The name on the menu, the gate and the sheet: kq.ini's when it names one,
+// else the name typed in the definition.
+TEST(Startup, ShownOrganisationName)
+{
+    struct Case
+    {
+        const char *ini;
+        const char16_t *stored;
+        const char16_t *shown;
+    };
+    for (const Case c : {Case{"", u"", u""}, Case{"", u"  某 单位 ", u"某单位"},
+                         Case{"[Installation]\nOrgName=示范 单位\n", u"某单位", u"示范单位"},
+                         Case{"[Installation]\nOrgName=示范单位\n", u"", u"示范单位"}}) {
+        test::TempDir dir;
+        SysParamRecord r;
+        r.userName = QString::fromUtf16(c.stored);
+        dir.write(QStringLiteral("SYS_KQ.DAT"), r.ToBytes());
+        Session s;
+        s.programDir = dir.path();
+        ApplyInstallation(s, ParseInstallation(QByteArray(c.ini)));
+        ASSERT_TRUE(LoadSystemParameters(s).ok());
+        EXPECT_EQ(s.orgName, QString::fromUtf16(c.shown)) << c.ini << "|" << r.userName.toStdString();
+    }
 }
 
 TEST(Startup, AProgramDirectoryThatCannotHoldTheFileFails)

@@ -6,6 +6,7 @@
 #include "core/records/Text.h"
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
+#include "core/shell/Startup.h"
 #include "core/sysdef/SysDef.h"
 #include "support/TempDir.h"
 
@@ -57,7 +58,7 @@ TEST(SysDefPlan, ChecksInOrderWithTheirMessages)
         {sysdef::kRestDays, u"-1", true, Stage::RefusedAfterFolders, SysDefWeekdayMessage()},
         {sysdef::kRestDays, u"0,6 ", true, Stage::Ready, {}},
         {sysdef::kRestDays, u"0,7", true, Stage::RefusedAfterFolders, SysDefWeekdayMessage()},
-        {sysdef::kRestDays, u"99999", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kRestDays, u"99999", true, Stage::RefusedAfterFolders, SysDefWeekdayMessage()},
         {sysdef::kMorningOff, u"8:00", true, Stage::Ready, {}},
         {7, u"11:59", true, Stage::RefusedAfterFolders, SysDefTimesMessage()},
         {8, u"", true, Stage::RefusedAfterFolders, fmt},
@@ -76,6 +77,49 @@ TEST(SysDefPlan, ChecksInOrderWithTheirMessages)
         EXPECT_EQ(plan.stage, c.stage) << what;
         EXPECT_EQ(plan.message, c.message) << what;
         EXPECT_EQ(plan.enableDatabaseBox, c.message == SysDefDatabaseMessage()) << what;
+    }
+}
+
+// What is not a number is refused with the box's own message, never read
+// as 0, and the message names the box to correct.
+TEST(SysDefPlan, TextsThatAreNotNumbersAreRefusedAtTheirBox)
+{
+    const QString fmt = SysDefFormatMessage();
+    const QString week = SysDefWeekdayMessage();
+    const PlanCase cases[] = {
+        {sysdef::kGrace, u"abc", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kGrace, u"1O", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kGrace, u"", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kReaderPort, u"COM2", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kReaderPort, u"2x", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kShutdown, u"ten", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kShutdown, u"-", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kCutoffDay, u"25号", true, Stage::Refused, SysDefCutoffMessage()},
+        {sysdef::kRestDays, u"六,日", true, Stage::RefusedAfterFolders, week},
+        {sysdef::kRestDays, u"a,6", true, Stage::RefusedAfterFolders, week},
+        {sysdef::kRestDays, u"1,2,5", true, Stage::RefusedAfterFolders, week},
+        {sysdef::kRestDays, u"0,,6", true, Stage::RefusedAfterFolders, week},
+        {sysdef::kRestDays, u"06", true, Stage::RefusedAfterFolders, week},
+        {sysdef::kRestDays, u"", true, Stage::RefusedAfterFolders, week},
+        {sysdef::kMorningOn, u"8点", true, Stage::RefusedAfterFolders, fmt},
+        {sysdef::kAfternoonOn, u"11:00", true, Stage::RefusedAfterFolders, SysDefTimesMessage()},
+        {sysdef::kStoragePath, u"relative", true, Stage::Refused, fmt},
+        {sysdef::kDatabaseName, u" ", true, Stage::Refused, SysDefDatabaseMessage()},
+    };
+    for (const PlanCase &c : cases) {
+        SysDefBoxes boxes = DesignBoxes(QStringLiteral("/srv/kq"));
+        boxes[c.box] = QString::fromUtf16(c.text);
+        const SysDefPlan plan = PlanSysDefSave(boxes, c.cameraOn);
+        const std::string what = "box " + std::to_string(c.box) + " = '" + boxes[c.box].toStdString() + "'";
+        EXPECT_EQ(plan.stage, c.stage) << what;
+        EXPECT_EQ(plan.message, c.message) << what;
+        EXPECT_EQ(plan.faultBox, c.box) << what;
+    }
+    // Numbers as people type them still pass.
+    for (const char16_t *grace : {u"10", u" 1 0 ", u"+5", u"2.5", u"0"}) {
+        SysDefBoxes boxes = DesignBoxes(QStringLiteral("/srv/kq"));
+        boxes[sysdef::kGrace] = QString::fromUtf16(grace);
+        EXPECT_EQ(PlanSysDefSave(boxes, true).stage, Stage::Ready) << QString::fromUtf16(grace).toStdString();
     }
 }
 
@@ -104,9 +148,9 @@ TEST(SysDefPlan, PacksTheFields)
         int graceMinutes;
     };
     const Case cases[] = {
-        {u"0,6", true, u"10", 600, 10}, {u"0,6", false, u"10", 600, -10}, {u"", false, u"0", 0, 0},
-        {u"3", true, u"5", 3, 5},       {u"1,2,5", true, u"5", 501, 5},   {u"0,6 ", true, u"5", 0, 5},
-        {u"a,6", true, u"2.5", 600, 2}, {u" 6", true, u"3.5", 6, 4},
+        {u"0,6", true, u"10", 600, 10}, {u"0,6", false, u"10", 600, -10}, {u"0", false, u"0", 0, 0},
+        {u"3", true, u"5", 3, 5},       {u"1, 5", true, u"5", 501, 5},    {u"0,6 ", true, u"5", 600, 5},
+        {u"6,0", true, u"2.5", 6, 2},   {u" 6", true, u"3.5", 6, 4},
     };
     for (const Case &c : cases) {
         SysDefBoxes boxes = DesignBoxes(QStringLiteral("/srv/kq"));
@@ -164,7 +208,6 @@ TEST(SysDefForm, FirstDefinitionAndDefinedSystem)
     s.userSerial = QStringLiteral("0042");
     SysDefForm first = SysDefFormFor(s);
     EXPECT_FALSE(first.defined);
-    EXPECT_FALSE(first.exitVisible);
     EXPECT_TRUE(first.cameraOn);
     EXPECT_EQ(first.boxes[sysdef::kDatabaseName], QStringLiteral("KQ_Base"));
     EXPECT_EQ(first.boxes[sysdef::kStoragePath], QStringLiteral("/opt/kq"));
@@ -180,6 +223,7 @@ TEST(SysDefForm, FirstDefinitionAndDefinedSystem)
     s.sysParamPresent = 214;
     s.sysParam = SysParamRecord::FromBytes(QByteArray(214, '\0'));
     s.sysParam.databaseName = QStringLiteral("DATA                ");
+    s.sysParam.storagePath = QStringLiteral("/srv/kq");
     s.sysParam.workPassword = QStringLiteral("Abc       ");
     s.sysParam.restDays = 6;
     s.sysParam.graceMinutes = -7;
@@ -187,7 +231,6 @@ TEST(SysDefForm, FirstDefinitionAndDefinedSystem)
     s.sysParam.readerPort = 3;
     const SysDefForm defined = SysDefFormFor(s);
     EXPECT_TRUE(defined.defined);
-    EXPECT_TRUE(defined.exitVisible);
     EXPECT_FALSE(defined.cameraOn);
     EXPECT_EQ(defined.boxes[sysdef::kDatabaseName], QStringLiteral("DATA                "));
     EXPECT_EQ(defined.boxes[sysdef::kPassword], QStringLiteral("Abc       "));
@@ -283,6 +326,62 @@ TEST(SysDefSave, LateChecksLeaveTheFoldersButNotTheRecord)
     out = SaveSystemDefinition(s, boxes, true, {});
     EXPECT_EQ(out.message, SysDefFormatMessage());
     EXPECT_FALSE(QFileInfo::exists(boxes[sysdef::kStoragePath]));
+}
+
+// Camera off with a grace of 0: the sign cannot hold the choice, byte 200 does.
+TEST(SysDefSave, CameraChoiceSurvivesAGraceOfZero)
+{
+    struct Case
+    {
+        bool cameraOn;
+        const char16_t *grace;
+        int stored;
+        char byte200;
+    };
+    for (const Case c : {Case{false, u"0", 0, 1}, Case{true, u"0", 0, 0}, Case{false, u"10", -10, 0},
+                         Case{true, u"10", 10, 0}}) {
+        test::TempDir program;
+        test::TempDir storage;
+        Session s;
+        s.programDir = program.path();
+        // A stale 1 from an earlier save must not outlive a new choice.
+        QByteArray old(214, '\0');
+        old[200] = 1;
+        program.write(QStringLiteral("SYS_KQ.DAT"), old);
+        SysDefBoxes boxes = DesignBoxes(storage.path());
+        boxes[sysdef::kGrace] = QString::fromUtf16(c.grace);
+        const std::string what =
+            std::string(c.cameraOn ? "on " : "off ") + QString::fromUtf16(c.grace).toStdString();
+        ASSERT_TRUE(SaveSystemDefinition(s, boxes, c.cameraOn, {}).ok) << what;
+        const QByteArray bytes = program.read(QStringLiteral("SYS_KQ.DAT"));
+        EXPECT_EQ(GetI16(bytes, 198), c.stored) << what;
+        EXPECT_EQ(bytes[200], c.byte200) << what;
+        EXPECT_EQ(bytes.mid(201, 3), QByteArray(3, '\0')) << what;
+
+        Session next;
+        next.programDir = program.path();
+        ASSERT_TRUE(LoadSystemParameters(next).ok());
+        EXPECT_EQ(next.sysParam.CameraOn(), c.cameraOn) << what;
+        EXPECT_EQ(SysDefFormFor(next).cameraOn, c.cameraOn) << what;
+    }
+}
+
+// The notice box shows the stored notice, not the running program's copy
+// (empty after start-up, rotated and doubled after the terminal).
+TEST(SysDefForm, NoticeComesFromTheNoticeFile)
+{
+    test::TempDir storage;
+    Session s;
+    s.sysParamPresent = 214;
+    s.sysParam.databaseName = QStringLiteral("KQ_Base");
+    s.sysParam.storagePath = storage.path();
+    s.dataDir = DataDirOf(s.sysParam);
+    s.noticeText = QStringLiteral("迎光临  欢迎光临  欢");
+    ASSERT_TRUE(QDir(storage.path()).mkdir(QStringLiteral("KQ_Base")));
+    EXPECT_EQ(SysDefFormFor(s).notice, QString()) << "no notice file yet";
+    EXPECT_FALSE(QFileInfo::exists(NoticePathIn(s.dataDir))) << "showing the form writes nothing";
+    ASSERT_TRUE(WriteNotice(s.dataDir, QStringLiteral("欢迎光临")).ok());
+    EXPECT_EQ(SysDefFormFor(s).notice, QStringLiteral("欢迎光临"));
 }
 
 TEST(SysDefReset, WritesTheHeaderAndTheNotice)

@@ -561,7 +561,7 @@ TEST_F(TerminalCycle, AbsenceProcessingMarksOnlyMembersWithoutAPunchInThatHalf)
         EXPECT_EQ(session.gateCaller, -2);
 
         // The gate accepts the work password; the next tick processes.
-        session.gateCaller = GateCallerAfterAccept(session.gateCaller);
+        session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
         EXPECT_EQ(TickAt(c.closed.hour(), c.closed.minute(), 2), TerminalAction::Close);
         EXPECT_EQ(session.gateCaller, -1);
         EXPECT_FALSE(session.attendanceFile);

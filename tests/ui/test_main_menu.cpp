@@ -1,11 +1,15 @@
+#include "core/records/SysParam.h"
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "ui/common/Twips.h"
 #include "ui/shell/MainMenu.h"
+#include "ui/shell/PasswordGate.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -39,14 +43,47 @@ private:
             session.prompter = &prompter;
             menu = std::make_unique<ui::MainMenu>(session);
             for (int caller : withWindows) {
-                menu->SetWindowOpener(caller, [this](Session &, QWidget *mainMenu) {
+                menu->SetWindowOpener(caller, [this, caller](Session &s, QWidget *mainMenu) {
                     auto *w = new QWidget;
                     w->setAttribute(Qt::WA_DeleteOnClose);
                     mainMenu->setEnabled(false);
                     opened.append(w);
+                    // As the function windows do: all but the terminal ask
+                    // for the password when the menu opened them.
+                    if (gated && caller != 2 && s.gateCaller == caller)
+                        gates.insert(w, ui::PasswordGate::Open(s, w, mainMenu));
                     return w;
                 });
             }
+        }
+        bool gated = false;
+        QMap<QWidget *, QPointer<ui::PasswordGate>> gates;
+        // A record that names a data directory: every entry is usable.
+        void Define()
+        {
+            SysParamRecord r;
+            r.databaseName = QStringLiteral("KQ_Base");
+            r.storagePath = dir.path();
+            r.readerPort = 1;
+            dir.write(QStringLiteral("SYS_KQ.DAT"), r.ToBytes());
+        }
+        // The open gate in front of `window`.
+        ui::PasswordGate *GateOf(QWidget *window) const { return gates.value(window).data(); }
+        static int OpenGates()
+        {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<ui::PasswordGate *>(w) && w->isVisible() ? 1 : 0;
+            return n;
+        }
+        static void Answer(ui::PasswordGate *gate, const QString &typed)
+        {
+            QVERIFY(gate);
+            auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+            box->clear();
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         ~Fixture()
         {
@@ -87,10 +124,85 @@ private Q_SLOTS:
         QVERIFY(f.session.dataDir.isEmpty());
         QCOMPARE(f.session.monthDays[2], 28); // 2023
 
+        // A first run left without a save defines nothing: the blank record
+        // must not open the entries nor make the root the data directory.
+        f.Start({2, 3, 4, 5, 6});
+        QVERIFY(f.menu->Load());
+        QCOMPARE(f.EnabledEntries(), QStringList{QStringLiteral("系统定义")});
+        QVERIFY(f.session.dataDir.isEmpty());
+
+        f.Define();
         f.Start({2, 3, 4, 5, 6});
         QVERIFY(f.menu->Load());
         QCOMPARE(f.EnabledEntries().size(), 5);
-        QCOMPARE(f.session.dataDir, QString(QDir::separator()));
+        QCOMPARE(f.session.dataDir, f.dir.path() + QDir::separator() + QStringLiteral("KQ_Base"));
+    }
+
+    // After a refused password the menu is usable again; choosing the same
+    // entry brings its window forward and never builds a second copy.
+    void aLoadedWindowComesForwardInsteadOfASecondCopy()
+    {
+        Fixture f;
+        f.gated = true;
+        f.Define();
+        f.Start({2, 3, 4, 5, 6});
+        QVERIFY(f.menu->Load());
+        f.session.sysParam.workPassword = QStringLiteral("Abc");
+        QWidget *staff = f.menu->OpenEntry(5);
+        QVERIFY(staff);
+        Fixture::Answer(f.GateOf(staff), QStringLiteral("wrong"));
+        QVERIFY(f.menu->isEnabled());
+        for (int again = 0; again < 2; ++again) {
+            QCOMPARE(f.menu->OpenEntry(5), staff);
+            Click(f.menu->Entry(5));
+        }
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(Fixture::OpenGates(), 1);
+
+        // Once it has gone, the entry builds a new one.
+        Fixture::Answer(f.GateOf(staff), QString());
+        QVERIFY(f.opened[0].isNull());
+        QVERIFY(f.menu->OpenEntry(5));
+        QCOMPARE(f.opened.size(), 2);
+    }
+
+    // Each gate answers the window that asked, whatever was opened meanwhile.
+    void eachGateAnswersTheWindowThatAsked()
+    {
+        Fixture f;
+        f.gated = true;
+        f.Define();
+        f.Start({2, 3, 4, 5, 6});
+        QVERIFY(f.menu->Load());
+        f.session.sysParam.workPassword = QStringLiteral("Abc");
+
+        // A refused staff gate, then the terminal, then the right staff password.
+        QWidget *staff = f.menu->OpenEntry(5);
+        Fixture::Answer(f.GateOf(staff), QStringLiteral("wrong"));
+        QWidget *terminal = f.menu->OpenEntry(2);
+        QVERIFY(terminal);
+        QCOMPARE(f.session.gateCaller, 2);
+        Fixture::Answer(f.GateOf(staff), QStringLiteral("Abc"));
+        QVERIFY(staff->isEnabled());
+        QCOMPARE(f.session.gateCaller, 2); // not 20: the terminal runs no absence pass
+        QVERIFY(terminal->isVisible());
+
+        // The terminal's own gate, refused; the staff entry is chosen again
+        // and the system definition opened: the terminal keeps its state and
+        // its gate still answers it alone.
+        staff->close();
+        f.session.gateCaller = -2;
+        ui::PasswordGate *terminalGate = ui::PasswordGate::Open(f.session, terminal, f.menu.get());
+        Fixture::Answer(terminalGate, QStringLiteral("wrong"));
+        QWidget *sysdef = f.menu->OpenEntry(6);
+        QVERIFY(sysdef);
+        QCOMPARE(f.session.gateCaller, -2);
+        Fixture::Answer(terminalGate, QStringLiteral("Abc"));
+        QCOMPARE(f.session.gateCaller, 20);
+        QVERIFY(!sysdef->isEnabled());
+        Fixture::Answer(f.GateOf(sysdef), QStringLiteral("Abc"));
+        QVERIFY(sysdef->isEnabled());
+        QCOMPARE(f.session.gateCaller, 20);
     }
 
     void entriesWithoutTheirWindowStayDisabled()
@@ -106,7 +218,7 @@ private Q_SLOTS:
     void showsTheInstallation()
     {
         Fixture f;
-        f.session.orgName = QStringLiteral("示范单位");
+        f.session.installationOrgName = QStringLiteral("示范单位");
         f.session.userSerial = QStringLiteral("  0042 ");
         QVERIFY(f.menu->Load());
         for (const char *name : {"YHname_0", "YHname_1"})
@@ -119,7 +231,7 @@ private Q_SLOTS:
     void aClickOpensTheWindowAndAShadowOnlyBeeps()
     {
         Fixture f;
-        f.dir.write(QStringLiteral("SYS_KQ.DAT"), QByteArray(214, '\0'));
+        f.Define();
         QVERIFY(f.menu->Load());
         Click(f.menu->Entry(5, true));
         QCOMPARE(f.prompter.beeps, 1);
@@ -136,7 +248,7 @@ private Q_SLOTS:
     void hoverColours()
     {
         Fixture f;
-        f.dir.write(QStringLiteral("SYS_KQ.DAT"), QByteArray(214, '\0'));
+        f.Define();
         QVERIFY(f.menu->Load());
         const QColor normal = Colour(f.menu->Entry(2));
         QCOMPARE(normal, QColor(255, 224, 192));
@@ -213,17 +325,24 @@ private Q_SLOTS:
         auto r = [](double v) { return int(std::lround(v)); };
         QCOMPARE(exitSpot->geometry(),
                  QRect(r(w / 2.8), r(h / 4), r(exitDesign.width() * sx), r(exitDesign.height() * sy)));
+        // The name and the user number centred across the screen, the
+        // entries in the middle of their band.
         auto *name = f.menu->findChild<QLabel *>(QStringLiteral("YHname_0"));
-        QCOMPARE(name->pos(), QPoint(r(w / 2.9), r(h / 2.2)));
+        auto *userNo = f.menu->findChild<QLabel *>(QStringLiteral("UserNo"));
+        QVERIFY(qAbs(name->geometry().center().x() - screen.width() / 2) <= 1);
+        QCOMPARE(name->y(), r(h / 2.2));
         QCOMPARE(name->font().pointSizeF(), 12 * sx);
-        QCOMPARE(f.menu->findChild<QLabel *>(QStringLiteral("UserNo"))->pos(),
-                 QPoint(r(w / 2.6), r(h / 1.9)));
+        QVERIFY(qAbs(userNo->geometry().center().x() - screen.width() / 2) <= 1);
+        QCOMPARE(userNo->y(), r(h / 1.9));
         const double step = 1.3 * f.menu->Entry(3)->width();
+        const double bandMiddle = h * 3630 / 4980;
         for (int k = 0; k < 5; ++k) {
-            QCOMPARE(f.menu->Entry(k + 2)->pos(), QPoint(r(w / 6 + k * step), r(h / 1.5)));
-            QCOMPARE(f.menu->Entry(k + 2, true)->pos(),
-                     QPoint(r(w / 6 + k * step) + ui::Twips(20), r(h / 1.5) + ui::Twips(20)));
-            QCOMPARE(f.menu->Entry(k + 2)->font().pointSizeF(), 11 * sx);
+            QLabel *entry = f.menu->Entry(k + 2);
+            QCOMPARE(entry->x(), r(w / 6 + k * step));
+            QVERIFY2(qAbs(entry->y() + entry->height() / 2.0 - bandMiddle) <= 1,
+                     qPrintable(QString::number(entry->y())));
+            QCOMPARE(f.menu->Entry(k + 2, true)->pos(), entry->pos() + QPoint(ui::Twips(20), ui::Twips(20)));
+            QCOMPARE(entry->font().pointSizeF(), 11 * sx);
         }
 
         // Once per run: the hot-spot is gone.

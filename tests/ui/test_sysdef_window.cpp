@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -60,8 +62,8 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             session.settings = &settings;
-            ApplyInstallation(session, DefaultInstallation());
-            session.orgName = QStringLiteral("示范单位");
+            ApplyInstallation(
+                session, ParseInstallation(QStringLiteral("[Installation]\nOrgName=示范单位\n").toUtf8()));
             session.userSerial = QStringLiteral("0042");
             menu = std::make_unique<ui::MainMenu>(session);
             for (int caller = 2; caller <= 6; ++caller) {
@@ -112,7 +114,6 @@ private Q_SLOTS:
         QCOMPARE(f.menu->Entry(2)->isEnabled(), false);
         f.Open(QString());
 
-        QVERIFY(!f.Button("Command1_1")->isVisibleTo(f.window));
         QCOMPARE(f.Box(0)->text(), QStringLiteral("示范单位"));
         QCOMPARE(f.Box(1)->text(), QStringLiteral("0042"));
         QVERIFY(!f.Box(1)->isEnabled());
@@ -122,10 +123,6 @@ private Q_SLOTS:
         QCOMPARE(f.Box(9)->text(), QStringLiteral("0,6"));
         QCOMPARE(f.Box(16)->text(), QStringLiteral("-1"));
         QVERIFY(!f.Box(16)->isEnabled());
-
-        // Without an exit the window cannot be closed before a save.
-        f.window->close();
-        QVERIFY(f.window->isVisible());
 
         f.Type(sysdef::kStoragePath, f.storage.path());
         f.Type(sysdef::kPassword, QStringLiteral("Ab1"));
@@ -191,6 +188,172 @@ private Q_SLOTS:
         f.Close();
         QVERIFY(f.window.isNull());
         QVERIFY(f.menu->isEnabled());
+    }
+
+    // A refused password makes the menu usable; the entry then brings the
+    // loaded window forward and builds no second one.
+    void oneWindowHoweverOftenItIsChosen()
+    {
+        Fixture f;
+        QWidget *first = f.menu->OpenEntry(6);
+        QVERIFY(first);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"ZELK_00" && w->isVisible()) {
+                auto *box = w->findChild<QLineEdit *>(QStringLiteral("Text0"));
+                QTest::keyClicks(box, QStringLiteral("wrong"));
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        }
+        QVERIFY(f.menu->isEnabled());
+        QCOMPARE(f.menu->OpenEntry(6), first);
+        int windows = 0;
+        int gates = 0;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            windows += w->objectName() == u"ZELK_06" ? 1 : 0;
+            gates += w->objectName() == u"ZELK_00" && w->isVisible() ? 1 : 0;
+        }
+        QCOMPARE(windows, 1);
+        QCOMPARE(gates, 1);
+    }
+
+    // Leaving the first definition without a save is possible, by the exit
+    // button or by the desktop, and gives the menu back as it was.
+    void theFirstDefinitionCanBeLeftWithoutSaving()
+    {
+        for (int byDesktop = 0; byDesktop < 2; ++byDesktop) {
+            Fixture f;
+            f.Open(QString());
+            QVERIFY(f.Button("Command1_1")->isVisibleTo(f.window));
+            if (byDesktop)
+                f.window->close();
+            else
+                QTest::mouseClick(f.Button("Command1_1"), Qt::LeftButton);
+            f.Close();
+            QVERIFY(f.window.isNull());
+            QVERIFY(f.menu->isEnabled());
+            for (int caller = 2; caller <= 5; ++caller)
+                QVERIFY(!f.menu->Entry(caller)->isEnabled());
+            QVERIFY(f.menu->Entry(6)->isEnabled());
+            QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
+            // And the definition can be taken up again.
+            f.Open(QString());
+            QVERIFY(f.window->isVisible());
+        }
+    }
+
+    // The organisation name typed in the first definition is the one shown
+    // when the installation names none.
+    void theTypedOrganisationNameIsShown()
+    {
+        Fixture f;
+        ApplyInstallation(f.session, DefaultInstallation());
+        f.Open(QString());
+        f.Type(sysdef::kUserName, QStringLiteral("某 单位"));
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        f.Close();
+        QVERIFY(f.window.isNull());
+        auto *name = f.menu->findChild<QLabel *>(QStringLiteral("YHname_0"));
+        QCOMPARE(name->text(), QStringLiteral("某单位.专用"));
+        // At the next start as well.
+        f.Start();
+        QCOMPARE(f.menu->findChild<QLabel *>(QStringLiteral("YHname_0"))->text(),
+                 QStringLiteral("示范单位.专用")); // the installation's name wins
+        ApplyInstallation(f.session, DefaultInstallation());
+        QVERIFY(f.menu->Load());
+        QCOMPARE(f.menu->findChild<QLabel *>(QStringLiteral("YHname_0"))->text(),
+                 QStringLiteral("某单位.专用"));
+    }
+
+    // The notice box holds the stored notice, so a save for any other change
+    // keeps it; and a stored path shows its beginning, not its padding.
+    void theStoredNoticeAndPathAreShown()
+    {
+        Fixture f;
+        f.Open(QString());
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        auto *notice = f.window->findChild<QPlainTextEdit *>(QStringLiteral("Text14"));
+        notice->setPlainText(QStringLiteral("欢迎光临"));
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        f.Close();
+        const QString data = QDir(f.storage.path()).filePath(QStringLiteral("KQ_Base"));
+        const QByteArray stored = QByteArray("\"") + EncodeText(QStringLiteral("欢迎光临")) + "\"\r\n";
+        QCOMPARE(QFile(QDir(data).filePath(QStringLiteral("KQ_GS.DAT"))).size(), stored.size());
+
+        // What the running program holds is not the notice: empty after a
+        // start, the terminal's doubled and rotated marquee after a visit.
+        for (const QString &running : {QString(), QStringLiteral("光临  欢迎光临  欢迎")}) {
+            f.Start();
+            f.session.noticeText = running;
+            f.Open(QStringLiteral("80417"));
+            notice = f.window->findChild<QPlainTextEdit *>(QStringLiteral("Text14"));
+            QCOMPARE(notice->toPlainText(), QStringLiteral("欢迎光临"));
+            QCOMPARE(f.Box(sysdef::kStoragePath)->cursorPosition(), 0);
+            QVERIFY(f.Box(sysdef::kStoragePath)->text().startsWith(f.storage.path()));
+            f.Type(sysdef::kCutoffDay, QStringLiteral("20"));
+            QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+            f.Close();
+            QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+            QFile gs(QDir(data).filePath(QStringLiteral("KQ_GS.DAT")));
+            QVERIFY(gs.open(QIODevice::ReadOnly));
+            QCOMPARE(gs.readAll(), stored);
+        }
+    }
+
+    // Camera "否" with a grace of 0 comes back as "否".
+    void cameraOffWithNoGraceComesBack()
+    {
+        Fixture f;
+        f.Open(QString());
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        f.Type(sysdef::kGrace, QStringLiteral("0"));
+        f.window->findChild<QRadioButton *>(QStringLiteral("Option1_1"))->click();
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        f.Close();
+        f.Start();
+        f.Open(QStringLiteral("80417"));
+        QVERIFY(f.window->findChild<QRadioButton *>(QStringLiteral("Option1_1"))->isChecked());
+        QCOMPARE(f.Box(sysdef::kGrace)->text(), QStringLiteral("0"));
+    }
+
+    // Every refused save puts the cursor in the box at fault, its text
+    // selected; letters in number boxes are refused, not stored as 0.
+    void aRefusedSavePointsAtItsBox_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("grace") << int(sysdef::kGrace) << QStringLiteral("ten") << SysDefFormatMessage();
+        QTest::newRow("port") << int(sysdef::kReaderPort) << QStringLiteral("COM1") << SysDefFormatMessage();
+        QTest::newRow("shutdown") << int(sysdef::kShutdown) << QStringLiteral("x") << SysDefFormatMessage();
+        QTest::newRow("rest days in words")
+            << int(sysdef::kRestDays) << QStringLiteral("六,日") << SysDefWeekdayMessage();
+        QTest::newRow("cutoff") << int(sysdef::kCutoffDay) << QStringLiteral("40") << SysDefCutoffMessage();
+        QTest::newRow("time") << int(sysdef::kMorningOff) << QStringLiteral("12.00") << SysDefFormatMessage();
+        QTest::newRow("order") << int(sysdef::kAfternoonOn) << QStringLiteral("11:00")
+                               << SysDefTimesMessage();
+        QTest::newRow("path") << int(sysdef::kStoragePath) << QStringLiteral("nowhere")
+                              << SysDefFormatMessage();
+        QTest::newRow("database") << int(sysdef::kDatabaseName) << QStringLiteral(" ")
+                                  << SysDefDatabaseMessage();
+    }
+
+    void aRefusedSavePointsAtItsBox()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Fixture f;
+        f.Open(QString());
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        f.Type(box, text);
+        f.Button("Command2")->setFocus();
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        QCOMPARE(f.prompter.warnings, QStringList{message});
+        QCOMPARE(f.window->focusWidget(), f.Box(box));
+        QCOMPARE(f.Box(box)->selectedText(), f.Box(box)->text());
+        QVERIFY(!f.Box(box)->text().isEmpty());
+        QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
     }
 
     void refusedSaveKeepsTheWindowOpen_data()
@@ -263,6 +426,32 @@ private Q_SLOTS:
         QWidget *tips = f.window->findChild<QWidget *>(QStringLiteral("ZELK_SM"));
         QVERIFY(tips && tips->isVisible());
         QVERIFY(f.window->isEnabled());
+    }
+
+    // "COM" stays clear of its box and three lines of the notice are in
+    // view, at the design size and in full screen.
+    void captionsAndNoticeHaveRoom()
+    {
+        for (bool full : {false, true}) {
+            Fixture f;
+            f.session.fullScreenMode = full;
+            f.Open(QString());
+            QLabel *com = nullptr;
+            for (QLabel *l : f.window->findChildren<QLabel *>()) {
+                if (l->text().endsWith(QStringLiteral("COM")))
+                    com = l;
+            }
+            QVERIFY(com);
+            const int textEnd = com->x() + com->fontMetrics().horizontalAdvance(com->text());
+            QVERIFY2(f.Box(sysdef::kReaderPort)->x() >= textEnd + 2,
+                     qPrintable(QStringLiteral("%1 %2").arg(f.Box(sysdef::kReaderPort)->x()).arg(textEnd)));
+            QCOMPARE(f.Box(sysdef::kReaderPort)->geometry().right(),
+                     f.Box(sysdef::kCutoffDay)->geometry().right());
+            auto *notice = f.window->findChild<QPlainTextEdit *>(QStringLiteral("Text14"));
+            const int lines = notice->viewport()->height() - 2 * int(notice->document()->documentMargin());
+            QVERIFY2(lines >= 3 * notice->fontMetrics().lineSpacing(),
+                     qPrintable(QStringLiteral("%1 %2").arg(lines).arg(notice->fontMetrics().lineSpacing())));
+        }
     }
 
     void scalesInFullScreenMode()

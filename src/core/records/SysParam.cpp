@@ -18,6 +18,7 @@ struct TextField
     int offset;
     int width;
 };
+constexpr int kCameraOffByte = 200;
 constexpr TextField kTextFields[] = {
     {&SysParamRecord::userName, 0, 20},      {&SysParamRecord::workPassword, 28, 10},
     {&SysParamRecord::storagePath, 68, 68},  {&SysParamRecord::databaseName, 136, 20},
@@ -35,6 +36,7 @@ SysParamRecord SysParamRecord::FromBytes(const QByteArray &bytes)
         r.*(f.member) = DecodeText(QByteArrayView(r.raw).sliced(f.offset, f.width));
     r.cutoffDay = GetI16(r.raw, 156);
     r.graceMinutes = GetI16(r.raw, 198);
+    r.cameraOffAtZeroGrace = r.raw.at(kCameraOffByte) == 1;
     r.restDays = GetI16(r.raw, 204);
     r.readerPort = GetI16(r.raw, 206);
     r.shutdownMinutes = GetI16(r.raw, 208);
@@ -49,6 +51,7 @@ QByteArray SysParamRecord::ToBytes() const
         PutBytes(b, f.offset, EncodeField(this->*(f.member), f.width));
     PutI16(b, 156, cutoffDay);
     PutI16(b, 198, graceMinutes);
+    b[kCameraOffByte] = graceMinutes == 0 && cameraOffAtZeroGrace ? 1 : 0;
     PutI16(b, 204, restDays);
     PutI16(b, 206, readerPort);
     PutI16(b, 208, shutdownMinutes);
@@ -58,6 +61,11 @@ QByteArray SysParamRecord::ToBytes() const
 int SysParamRecord::GraceMinutesAbs() const
 {
     return std::abs(static_cast<int>(graceMinutes));
+}
+
+bool DefinesDataDir(const SysParamRecord &record)
+{
+    return !StripSpaces(record.databaseName).isEmpty() && !NormalizeSpaces(record.storagePath).isEmpty();
 }
 
 QString DataDirOf(const SysParamRecord &record)
@@ -93,7 +101,7 @@ Result<LoadedSysParams> LoadSysParams(const QString &programDir)
         loaded.record.raw = bytes;
         loaded.portCorrected = true;
     }
-    if (loaded.present != 0)
+    if (loaded.present != 0 && DefinesDataDir(loaded.record))
         loaded.dataDir = DataDirOf(loaded.record);
     return loaded;
 }
@@ -111,7 +119,8 @@ Result<LoadedSysParams> SaveSysParams(const QString &programDir, const SysParamR
     if (Status s = file.write(1, bytes); !s)
         return Result<LoadedSysParams>::failure(s.error());
     saved.record = SysParamRecord::FromBytes(bytes);
-    saved.dataDir = DataDirOf(saved.record);
+    if (DefinesDataDir(saved.record))
+        saved.dataDir = DataDirOf(saved.record);
     return saved;
 }
 

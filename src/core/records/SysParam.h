@@ -25,6 +25,9 @@ struct SysParamRecord final
     QString afternoonOn;  // 178, 10
     QString afternoonOff; // 188, 10
     std::int16_t graceMinutes = 0;
+    // Byte 200: the sign of the grace cannot say "camera off" when the grace
+    // is 0, so this byte does (1 exactly then).
+    bool cameraOffAtZeroGrace = false;
     std::int16_t restDays = 0;
     std::int16_t readerPort = 0;
     std::int16_t shutdownMinutes = 0;
@@ -34,11 +37,15 @@ struct SysParamRecord final
     QByteArray ToBytes() const;
 
     int GraceMinutesAbs() const;
-    bool CameraOn() const { return graceMinutes >= 0; }
+    bool CameraOn() const { return graceMinutes > 0 || (graceMinutes == 0 && !cameraOffAtZeroGrace); }
     int RestFirst() const { return restDays % 100; }
     int RestSecond() const { return restDays / 100; }
     bool IsRestWeekday(int weekday) const { return weekday == RestFirst() || weekday == RestSecond(); }
 };
+
+// A record names a data directory only with both a database name and a
+// storage path; a blank one (a first run left without saving) does not.
+bool DefinesDataDir(const SysParamRecord &record);
 
 // NormalizeSpaces(StoragePath) + separator + StripSpaces(DatabaseName).
 QString DataDirOf(const SysParamRecord &record);
@@ -51,7 +58,7 @@ struct LoadedSysParams final
 {
     SysParamRecord record;
     qint64 present = 0; // length of SYS_KQ.DAT when it was opened
-    QString dataDir;    // empty while the system is not defined
+    QString dataDir;    // empty while the system is not defined (see DefinesDataDir)
     bool portCorrected = false;
 };
 

@@ -15,9 +15,14 @@ GateOutcome CheckGate(const QString &typed, const QString &storedPassword)
     return entry.isEmpty() ? GateOutcome::BackOut : GateOutcome::Refused;
 }
 
-int GateCallerAfterAccept(int gateCaller)
+int GateRequestOf(int gateCallerAtOpen)
 {
-    return std::abs(gateCaller) == 2 ? 20 : gateCaller;
+    return std::abs(gateCallerAtOpen);
+}
+
+int GateCallerAfterAccept(int request, int gateCallerNow)
+{
+    return request == 2 ? 20 : gateCallerNow;
 }
 
 } // namespace kq

@@ -14,8 +14,14 @@ enum class GateOutcome {
 // counts. An empty entry passes while no password is stored.
 GateOutcome CheckGate(const QString &typed, const QString &storedPassword);
 
-// The gate's caller state after an accepted entry: the clock-in terminal
-// (2, also as -2) is told to run its absence processing with 20.
-int GateCallerAfterAccept(int gateCaller);
+// The window a gate answers, fixed when the gate opens: the gate caller's
+// number at that moment (2 for the clock-in terminal, also when it asks as
+// -2). Later menu choices change the session's number, never this one.
+int GateRequestOf(int gateCallerAtOpen);
+
+// The session's gate state after an accepted entry at a gate opened for
+// `request`: only the clock-in terminal's own gate tells it to run its
+// absence processing (20); any other gate leaves the state as it is.
+int GateCallerAfterAccept(int request, int gateCallerNow);
 
 } // namespace kq

@@ -90,7 +90,8 @@ QString SerialDeviceFor(const QMap<int, QString> &devices, int port)
 
 void ApplyInstallation(Session &session, const Installation &installation)
 {
-    session.orgName = StripSpaces(installation.orgName);
+    session.installationOrgName = StripSpaces(installation.orgName);
+    session.orgName = session.installationOrgName;
     session.userSerial = installation.userSerial;
     session.cameraChoice = installation.cameraChoice;
     session.serialDevices = installation.serialDevices;

@@ -38,6 +38,9 @@ struct Session final
     bool leapYear = false;
 
     // Values of the installation file beside the program.
+    QString installationOrgName; // spaces dropped; empty when kq.ini names none
+    // The organisation's name as shown: the installation's, else the name the
+    // system definition stored (see ShownOrgName).
     QString orgName;
     QString userSerial;
     QMap<int, QString> serialDevices; // COM n -> device path

@@ -2,6 +2,7 @@
 
 #include "core/ports/Clock.h"
 #include "core/records/SysParam.h"
+#include "core/records/Text.h"
 #include "core/shell/Session.h"
 
 #include <QDir>
@@ -47,12 +48,20 @@ Status LoadSystemParameters(Session &session)
     session.sysParam = loaded->record;
     session.sysParamPresent = loaded->present;
     session.dataDir = loaded->dataDir;
+    session.orgName = ShownOrgName(session);
     return {};
 }
 
 bool SystemDefined(const Session &session)
 {
-    return session.sysParamPresent != 0;
+    return session.sysParamPresent != 0 && DefinesDataDir(session.sysParam);
+}
+
+QString ShownOrgName(const Session &session)
+{
+    if (!session.installationOrgName.isEmpty())
+        return session.installationOrgName;
+    return StripSpaces(session.sysParam.userName);
 }
 
 } // namespace kq

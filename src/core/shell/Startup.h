@@ -41,7 +41,12 @@ private:
 // presence length recorded, DataDir derived while the system is defined.
 Status LoadSystemParameters(Session &session);
 
-// Whether the menu entries other than the system definition may be used.
+// Whether the menu entries other than the system definition may be used:
+// the parameter file held a record that names a data directory.
 bool SystemDefined(const Session &session);
+
+// The organisation's name on the menu, the gate and the printed sheet: the
+// installation's when kq.ini names one, else the one the definition stored.
+QString ShownOrgName(const Session &session);
 
 } // namespace kq

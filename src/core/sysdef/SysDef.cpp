@@ -7,6 +7,7 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
+#include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
 
 #include <QDir>
@@ -86,11 +87,67 @@ bool IsFolderName(const QString &name)
     return true;
 }
 
-SysDefPlan Refuse(SysDefPlan plan, SysDefPlan::Stage stage, const QString &message)
+SysDefPlan Refuse(SysDefPlan plan, SysDefPlan::Stage stage, const QString &message, int box)
 {
     plan.stage = stage;
     plan.message = message;
+    plan.faultBox = box;
     return plan;
+}
+
+QString WithoutBlanks(const QString &text)
+{
+    QString s;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            s.append(c);
+    }
+    return s;
+}
+
+// A number as a user types one: an optional sign, digits, an optional
+// fraction; blanks anywhere are ignored. Letters are a typing mistake, not 0.
+bool IsTypedNumber(const QString &text)
+{
+    const QString s = WithoutBlanks(text);
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= u'0' && s[i] <= u'9')
+            ++digits;
+        else if (s[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+// Rest days as typed: one weekday digit 0 to 6, or two joined by one comma,
+// blanks ignored. Gives second * 100 + first.
+std::optional<std::int16_t> TypedRestDays(const QString &text)
+{
+    const QString s = WithoutBlanks(text);
+    const auto weekday = [](QChar c) { return c >= u'0' && c <= u'6'; };
+    if (s.size() == 1 && weekday(s[0]))
+        return static_cast<std::int16_t>(s[0].unicode() - u'0');
+    if (s.size() == 3 && weekday(s[0]) && s[1] == u',' && weekday(s[2]))
+        return static_cast<std::int16_t>((s[2].unicode() - u'0') * 100 + (s[0].unicode() - u'0'));
+    return std::nullopt;
+}
+
+// The stored notice, read without creating anything: the window only shows it.
+QString StoredNotice(const QString &dataDir)
+{
+    if (dataDir.isEmpty())
+        return {};
+    QFile file(NoticePathIn(dataDir));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParseNoticeLine(file.read(64 * 1024));
 }
 
 } // namespace
@@ -99,7 +156,6 @@ SysDefForm SysDefFormFor(const Session &session)
 {
     SysDefForm form;
     form.boxes = DesignTexts();
-    form.exitVisible = session.sysParamPresent != 0;
     const SysParamRecord &r = session.sysParam;
     SysDefBoxes &b = form.boxes;
     b[sysdef::kUserName] = session.orgName;
@@ -108,8 +164,9 @@ SysDefForm SysDefFormFor(const Session &session)
     b[sysdef::kStoragePath] = r.storagePath;
     b[sysdef::kReaderPort] = QString::number(r.readerPort);
     b[sysdef::kShutdown] = QString::number(r.shutdownMinutes);
-    if (!StripSpaces(b[sysdef::kDatabaseName]).isEmpty()) {
+    if (session.sysParamPresent != 0 && DefinesDataDir(r)) {
         form.defined = true;
+        form.notice = StoredNotice(session.dataDir);
         b[sysdef::kPassword] = r.workPassword;
         b[5] = r.morningOn;
         b[6] = r.morningOff;
@@ -117,7 +174,7 @@ SysDefForm SysDefFormFor(const Session &session)
         b[8] = r.afternoonOff;
         b[sysdef::kRestDays] = QStringLiteral("%1,%2").arg(r.RestFirst()).arg(r.RestSecond());
         b[sysdef::kGrace] = QString::number(r.GraceMinutesAbs());
-        form.cameraOn = r.graceMinutes >= 0;
+        form.cameraOn = r.CameraOn();
         b[sysdef::kCutoffDay] = QString::number(r.cutoffDay);
     } else {
         b[sysdef::kPassword] = session.initialPassword;
@@ -132,63 +189,59 @@ SysDefPlan PlanSysDefSave(const SysDefBoxes &boxes, bool cameraOn)
     using Stage = SysDefPlan::Stage;
     SysDefPlan plan;
 
-    const double cutoff = LeadingNumber(boxes[sysdef::kCutoffDay]);
-    if (cutoff <= 1 || cutoff > 31)
-        return Refuse(plan, Stage::Refused, SysDefCutoffMessage());
+    const QString cutoffBox = boxes[sysdef::kCutoffDay];
+    const double cutoff = LeadingNumber(cutoffBox);
+    if (!IsTypedNumber(cutoffBox) || cutoff <= 1 || cutoff > 31)
+        return Refuse(plan, Stage::Refused, SysDefCutoffMessage(), sysdef::kCutoffDay);
 
     const QString database = StripSpaces(boxes[sysdef::kDatabaseName]);
-    if (database.isEmpty() || !IsFolderName(database)) {
+    if (database.isEmpty() || !IsFolderName(database) || !StoresExactly(database, kDatabaseNameWidth)) {
         plan.enableDatabaseBox = true;
-        return Refuse(plan, Stage::Refused, SysDefDatabaseMessage());
+        return Refuse(plan, Stage::Refused,
+                      database.isEmpty() || !IsFolderName(database) ? SysDefDatabaseMessage()
+                                                                    : SysDefFormatMessage(),
+                      sysdef::kDatabaseName);
     }
 
     // The folders go under an existing absolute path only: an empty or
     // relative path would put the data wherever the program was started.
     plan.storagePath = NormalizeSpaces(boxes[sysdef::kStoragePath]);
     if (plan.storagePath.isEmpty() || !QDir::isAbsolutePath(plan.storagePath) ||
-        !StoresExactly(plan.storagePath, kStoragePathWidth) || !StoresExactly(database, kDatabaseNameWidth))
-        return Refuse(plan, Stage::Refused, SysDefFormatMessage());
+        !StoresExactly(plan.storagePath, kStoragePathWidth))
+        return Refuse(plan, Stage::Refused, SysDefFormatMessage(), sysdef::kStoragePath);
     plan.snapshotDir = QDir(plan.storagePath).filePath(QStringLiteral("KQ_SXDA"));
     plan.dataDir = plan.storagePath + QDir::separator() + database;
 
-    int first = 0;
-    int second = 0;
-    const QString restBox = boxes[sysdef::kRestDays];
-    const QString rest = StripSpaces(restBox);
-    if (!rest.isEmpty()) {
-        std::optional<std::int16_t> a;
-        std::optional<std::int16_t> b;
-        if (!rest.contains(u',')) {
-            a = TypedInt16(rest);
-            b = 0;
-        } else {
-            a = TypedInt16(restBox.left(1));
-            b = TypedInt16(restBox.right(1));
-        }
-        if (!a || !b)
-            return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage());
-        first = *a;
-        second = *b;
-        if (first < 0 || first > 6 || second < 0 || second > 6)
-            return Refuse(plan, Stage::RefusedAfterFolders, SysDefWeekdayMessage());
-    }
+    const std::optional<std::int16_t> restDays = TypedRestDays(boxes[sysdef::kRestDays]);
+    if (!restDays)
+        return Refuse(plan, Stage::RefusedAfterFolders, SysDefWeekdayMessage(), sysdef::kRestDays);
 
     std::array<int, 4> times{};
     for (int k = 0; k < 4; ++k) {
         const std::optional<int> t = ParseTimeOfDay(boxes[sysdef::kMorningOn + k]);
         if (!t)
-            return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage());
+            return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage(), sysdef::kMorningOn + k);
         times[k] = *t;
     }
-    if (!(times[0] <= times[1] && times[1] <= times[2] && times[2] <= times[3]))
-        return Refuse(plan, Stage::RefusedAfterFolders, SysDefTimesMessage());
+    for (int k = 1; k < 4; ++k) {
+        if (times[k - 1] > times[k])
+            return Refuse(plan, Stage::RefusedAfterFolders, SysDefTimesMessage(), sysdef::kMorningOn + k);
+    }
 
     const double sign = cameraOn ? 1.0 : -1.0;
-    const double grace = RoundHalfEven(LeadingNumber(boxes[sysdef::kGrace]) * sign);
-    const std::optional<std::int16_t> port = TypedInt16(boxes[sysdef::kReaderPort]);
-    const std::optional<std::int16_t> shutdown = TypedInt16(boxes[sysdef::kShutdown]);
-    if (!(grace >= -32768.0 && grace <= 32767.0) || !port || !shutdown)
-        return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage());
+    const QString graceBox = boxes[sysdef::kGrace];
+    const double grace = RoundHalfEven(LeadingNumber(graceBox) * sign);
+    if (!IsTypedNumber(graceBox) || !(grace >= -32768.0 && grace <= 32767.0))
+        return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage(), sysdef::kGrace);
+    std::array<std::int16_t, 2> numbers{};
+    const std::array<int, 2> numberBoxes = {sysdef::kReaderPort, sysdef::kShutdown};
+    for (size_t k = 0; k < numberBoxes.size(); ++k) {
+        const QString &text = boxes[numberBoxes[k]];
+        const std::optional<std::int16_t> v = TypedInt16(text);
+        if (!IsTypedNumber(text) || !v)
+            return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage(), numberBoxes[k]);
+        numbers[k] = *v;
+    }
 
     SysParamRecord &f = plan.fields;
     f.userName = StripSpaces(boxes[sysdef::kUserName]);
@@ -200,10 +253,11 @@ SysDefPlan PlanSysDefSave(const SysDefBoxes &boxes, bool cameraOn)
     f.afternoonOn = StripSpaces(boxes[7]);
     f.afternoonOff = StripSpaces(boxes[8]);
     f.graceMinutes = static_cast<std::int16_t>(grace);
+    f.cameraOffAtZeroGrace = !cameraOn && f.graceMinutes == 0;
     f.cutoffDay = static_cast<std::int16_t>(RoundHalfEven(cutoff));
-    f.restDays = static_cast<std::int16_t>(second * 100 + first);
-    f.readerPort = *port;
-    f.shutdownMinutes = *shutdown;
+    f.restDays = *restDays;
+    f.readerPort = numbers[0];
+    f.shutdownMinutes = numbers[1];
     plan.stage = Stage::Ready;
     return plan;
 }
@@ -234,10 +288,11 @@ bool MakeFolders(const SysDefPlan &plan)
     return EnsureFolder(plan.dataDir);
 }
 
-SysDefSaveOutcome Failed(const QString &message, bool enableDatabaseBox = false)
+SysDefSaveOutcome Failed(const QString &message, int box, bool enableDatabaseBox = false)
 {
     SysDefSaveOutcome out;
     out.message = message;
+    out.faultBox = box;
     out.enableDatabaseBox = enableDatabaseBox;
     return out;
 }
@@ -249,37 +304,41 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
 {
     const SysDefPlan plan = PlanSysDefSave(boxes, cameraOn);
     if (plan.stage == SysDefPlan::Stage::Refused)
-        return Failed(plan.message, plan.enableDatabaseBox);
+        return Failed(plan.message, plan.faultBox, plan.enableDatabaseBox);
 
+    // Whatever goes wrong with the folders and the data files lies in the
+    // storage path.
+    const int pathBox = sysdef::kStoragePath;
     if (!MakeFolders(plan))
-        return Failed(SysDefFormatMessage());
+        return Failed(SysDefFormatMessage(), pathBox);
     session.dataDir = plan.dataDir;
     if (plan.stage == SysDefPlan::Stage::RefusedAfterFolders)
-        return Failed(plan.message);
+        return Failed(plan.message, plan.faultBox);
 
     Result<LoadedSysParams> saved = SaveSysParams(session.programDir, plan.fields);
     if (!saved)
-        return Failed(SysDefFormatMessage());
+        return Failed(SysDefFormatMessage(), -1);
     session.sysParam = saved->record;
     session.sysParamPresent = saved->present;
     session.dataDir = saved->dataDir;
+    session.orgName = ShownOrgName(session);
 
     // The data files, created empty where missing; a second save keeps them.
     session.CloseAllFiles();
     if (!staff::RecoverInterruptedCompaction(session.dataDir))
-        return Failed(SysDefFormatMessage());
+        return Failed(SysDefFormatMessage(), pathBox);
     {
         StaffFile staff(session.dataDir);
         AttendanceFile attendance(session.dataDir);
         RemarksFile remarks(session.dataDir);
         if (!staff.open() || !attendance.open() || !remarks.open())
-            return Failed(SysDefFormatMessage());
+            return Failed(SysDefFormatMessage(), pathBox);
         session.attendanceBuffer = attendance.Read(1);
     }
 
     session.noticeText = NormalizeSpaces(noticeBoxText);
     if (!WriteNotice(session.dataDir, session.noticeText))
-        return Failed(SysDefFormatMessage());
+        return Failed(SysDefFormatMessage(), pathBox);
 
     SysDefSaveOutcome out;
     out.ok = true;

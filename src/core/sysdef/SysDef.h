@@ -45,8 +45,8 @@ struct SysDefForm final
 {
     SysDefBoxes boxes;
     bool cameraOn = true;
-    bool defined = false;     // name, database and path boxes locked
-    bool exitVisible = false; // the exit button: only once SYS_KQ.DAT held something
+    bool defined = false; // name, database and path boxes locked
+    QString notice;       // the stored panel notice (KQ_GS.DAT), not the running one
 };
 SysDefForm SysDefFormFor(const Session &session);
 
@@ -60,6 +60,7 @@ struct SysDefPlan final
     };
     Stage stage = Stage::Refused;
     QString message;                // the failing check's message
+    int faultBox = -1;              // the box the message is about
     bool enableDatabaseBox = false; // the database name was refused
     QString storagePath;            // P: must exist already
     QString snapshotDir;            // P/KQ_SXDA, with its empty SX.DAT
@@ -72,6 +73,7 @@ struct SysDefSaveOutcome final
 {
     bool ok = false;
     QString message;
+    int faultBox = -1; // the box to correct, -1 when none is to blame
     bool enableDatabaseBox = false;
 };
 

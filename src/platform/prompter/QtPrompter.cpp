@@ -1,5 +1,7 @@
 #include "platform/prompter/QtPrompter.h"
 
+#include "core/shell/ProgramTitle.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -8,7 +10,7 @@ namespace kq::platform {
 
 static QString TitleOr(const QString &title)
 {
-    return title.isEmpty() ? QStringLiteral("考勤管理系统") : title;
+    return title.isEmpty() ? ProgramTitle() : title;
 }
 
 void QtPrompter::Warn(const QString &text, const QString &title)

@@ -2,12 +2,14 @@
 
 #include "core/ports/Prompter.h"
 #include "core/records/Text.h"
+#include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/shell/AboutWindow.h"
 #include "ui/shell/MenuPicture.h"
+#include "ui/shell/PasswordGate.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -30,6 +32,9 @@ constexpr std::array<const char16_t *, 5> kCaptions = {u"每日登录", u"考勤
 constexpr std::array<int, 5> kEntryLefts = {1410, 2520, 3645, 4785, 5970};
 constexpr std::array<int, 5> kEntryTops = {3525, 3540, 3525, 3540, 3525};
 constexpr double kShadowOffset = 20;
+// The middle of the band the picture draws under the entries, in twips.
+constexpr double kBandMiddle = 3630;
+constexpr double kPictureHeight = 4980;
 
 void SetColour(QLabel *label, const QColor &colour)
 {
@@ -71,7 +76,7 @@ MainMenu::MainMenu(Session &session)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_session(session)
 {
     setObjectName(QStringLiteral("ZELK_01"));
-    setWindowTitle(QStringLiteral("考勤管理系统"));
+    setWindowTitle(ProgramTitle());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(128, 64, 0));
@@ -161,12 +166,7 @@ bool MainMenu::Load()
             m_session.prompter->Warn(QStringLiteral("系统错误，程序无法启动：\n%1").arg(s.error()));
         return false;
     }
-    for (QLabel *name : m_orgNames) {
-        name->setText(m_session.orgName + QStringLiteral(".专用"));
-        name->adjustSize();
-    }
-    m_userNo->setText(NormalizeSpaces(QStringLiteral("User No: ") + m_session.userSerial));
-    m_userNo->adjustSize();
+    ShowInstallation();
     m_defined = SystemDefined(m_session);
     UpdateEntries();
     m_normalColour = ColourOf(m_entries[0]);
@@ -174,10 +174,23 @@ bool MainMenu::Load()
     return true;
 }
 
+void MainMenu::ShowInstallation()
+{
+    for (QLabel *name : m_orgNames) {
+        name->setText(m_session.orgName + QStringLiteral(".专用"));
+        name->adjustSize();
+    }
+    m_userNo->setText(NormalizeSpaces(QStringLiteral("User No: ") + m_session.userSerial));
+    m_userNo->adjustSize();
+    PlaceInstallation();
+}
+
 void MainMenu::EnableAllEntries()
 {
     m_defined = true;
     UpdateEntries();
+    // The definition may have given the organisation its name.
+    ShowInstallation();
 }
 
 void MainMenu::UpdateEntries()
@@ -196,15 +209,40 @@ QLabel *MainMenu::Entry(int gateCaller, bool shadow) const
     return shadow ? m_shadows[gateCaller - 2] : m_entries[gateCaller - 2];
 }
 
+QWidget *MainMenu::LoadedWindow(int gateCaller) const
+{
+    return m_windows.value(gateCaller).data();
+}
+
 QWidget *MainMenu::OpenEntry(int gateCaller)
 {
     QLabel *entry = Entry(gateCaller);
     if (!entry || !entry->isEnabled() || !isEnabled())
         return nullptr;
+    // A window of its own state and files exists once: a second copy would
+    // write over what the first one wrote.
+    if (QWidget *loaded = LoadedWindow(gateCaller)) {
+        loaded->show();
+        loaded->raise();
+        loaded->activateWindow();
+        if (PasswordGate *gate = PasswordGate::Guarding(loaded)) {
+            gate->raise();
+            gate->activateWindow();
+        }
+        return loaded;
+    }
+    // The clock-in terminal keeps its state in the gate number while it is
+    // loaded; another window needs the number only for its own load.
+    const bool terminalLoaded = gateCaller != 2 && LoadedWindow(2);
+    const int terminalState = m_session.gateCaller;
     m_session.gateCaller = gateCaller;
     QWidget *window = m_openers.value(gateCaller)(m_session, this);
-    if (window)
+    if (window) {
+        m_windows.insert(gateCaller, window);
         window->show();
+    }
+    if (terminalLoaded)
+        m_session.gateCaller = terminalState;
     return window;
 }
 
@@ -230,10 +268,8 @@ void MainMenu::SwitchToFullScreen()
                             Round(m_exitSpot->height() * sy));
     for (QLabel *name : m_orgNames)
         SetPointSize(name, 12 * sx);
-    m_orgNames[0]->move(Round(w / 2.9), Round(h / 2.2));
-    m_orgNames[1]->move(Round(w / 2.9) + Twips(kShadowOffset), Round(h / 2.2) + Twips(kShadowOffset));
     SetPointSize(m_userNo, 9 * sx);
-    m_userNo->move(Round(w / 2.6), Round(h / 1.9));
+    PlaceInstallation();
 
     for (int i = 0; i < 5; ++i) {
         SetPointSize(m_entries[i], 11 * sx);
@@ -241,11 +277,26 @@ void MainMenu::SwitchToFullScreen()
     }
     const double step = 1.3 * m_entries[1]->width();
     const double x0 = w / 6;
-    const double y0 = h / 1.5;
+    // The entries sit in the middle of the picture's band, whatever their
+    // scaled height.
+    const double y0 = h * kBandMiddle / kPictureHeight - m_entries[1]->height() / 2.0;
     for (int i = 0; i < 5; ++i) {
         m_entries[i]->move(Round(x0 + i * step), Round(y0));
         m_shadows[i]->move(Round(x0 + i * step) + Twips(kShadowOffset), Round(y0) + Twips(kShadowOffset));
     }
+}
+
+void MainMenu::PlaceInstallation()
+{
+    // Centred under the title, as the picture is, however long the name.
+    const bool full = m_fullScreenSpot->isHidden();
+    const double h = height();
+    const int nameTop = full ? Round(h / 2.2) : Twips(2160);
+    const int shadowOffset = full ? Twips(kShadowOffset) : Twips(-24);
+    const int nameLeft = (width() - m_orgNames[0]->width()) / 2;
+    m_orgNames[0]->move(nameLeft, nameTop);
+    m_orgNames[1]->move(nameLeft + shadowOffset, nameTop + shadowOffset);
+    m_userNo->move((width() - m_userNo->width()) / 2, full ? Round(h / 1.9) : Twips(2505));
 }
 
 void MainMenu::Exit()

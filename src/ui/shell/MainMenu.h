@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -36,13 +37,17 @@ public:
     // error, which has been shown.
     bool Load();
 
-    // The save of the system definition: the system is defined now.
+    // The save of the system definition: the system is defined now, and the
+    // organisation's name may have changed.
     void EnableAllEntries();
 
     // The entry (shadow = false) or its shadow for gate number 2 to 6.
     QLabel *Entry(int gateCaller, bool shadow = false) const;
-    // A click on an entry: sets the gate number and opens its window.
+    // A click on an entry: sets the gate number and opens its window, or
+    // brings the window forward when it is loaded already.
     QWidget *OpenEntry(int gateCaller);
+    // The window of an entry while it is loaded, else null.
+    QWidget *LoadedWindow(int gateCaller) const;
     // The double-click on the full-screen hot-spot; works once per run.
     void SwitchToFullScreen();
     // The exit hot-spot: closes all files and ends the program.
@@ -57,6 +62,8 @@ protected:
 
 private:
     void UpdateEntries();
+    void ShowInstallation();
+    void PlaceInstallation();
     void Hover(QObject *over);
     void ResetHover();
     void OpenAbout();
@@ -71,6 +78,7 @@ private:
     std::array<QLabel *, 5> m_entries{};
     std::array<QLabel *, 5> m_shadows{};
     QMap<int, WindowOpener> m_openers;
+    QMap<int, QPointer<QWidget>> m_windows;
     bool m_defined = false;
     QColor m_normalColour;
 };

@@ -5,9 +5,10 @@
 #include "core/shell/Gate.h"
 #include "core/shell/Session.h"
 #include "ui/common/Fonts.h"
+#include "ui/common/RetypeEntry.h"
 #include "ui/common/Twips.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -33,7 +34,8 @@ PasswordGate *PasswordGate::Open(Session &session, QWidget *caller, QWidget *mai
 
 PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
-      m_session(session), m_caller(caller), m_mainMenu(mainMenu), m_back(180, 180, 120)
+      m_session(session), m_request(GateRequestOf(session.gateCaller)), m_caller(caller),
+      m_mainMenu(mainMenu), m_back(180, 180, 120)
 {
     setObjectName(QStringLiteral("ZELK_00"));
     setWindowTitle(QStringLiteral("工作码"));
@@ -70,9 +72,14 @@ void PasswordGate::Check()
         if (m_session.prompter)
             m_session.prompter->Beep();
         m_back = QColor(210, 0, 0);
+        // Black on the red would hardly be read: the prompt turns white.
+        if (auto *prompt = findChild<QLabel *>(QStringLiteral("Label1_0")))
+            prompt->setStyleSheet(QStringLiteral("color: white;"));
         update();
         if (m_mainMenu)
             m_mainMenu->setEnabled(true);
+        // The next typing replaces the refused entry instead of adding to it.
+        SelectForRetyping(m_box);
         return;
     case GateOutcome::BackOut:
         m_session.CloseAllFiles();
@@ -85,13 +92,25 @@ void PasswordGate::Check()
             m_caller->close();
         break;
     case GateOutcome::Accepted:
-        m_session.gateCaller = GateCallerAfterAccept(m_session.gateCaller);
-        if (m_session.gateCaller != 20 && m_caller)
+        m_session.gateCaller = GateCallerAfterAccept(m_request, m_session.gateCaller);
+        if (m_request != 2 && m_caller)
             m_caller->setEnabled(true);
         Q_EMIT accepted();
         break;
     }
     done(QDialog::Accepted);
+}
+
+PasswordGate *PasswordGate::Guarding(const QWidget *caller)
+{
+    if (!caller)
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *gate = qobject_cast<PasswordGate *>(w);
+        if (gate && gate->m_caller == caller && gate->isVisible())
+            return gate;
+    }
+    return nullptr;
 }
 
 void PasswordGate::reject() {}

@@ -25,6 +25,9 @@ public:
 
     PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu);
 
+    // The open gate in front of `caller`, if any.
+    static PasswordGate *Guarding(const QWidget *caller);
+
 Q_SIGNALS:
     void accepted();  // the right password
     void backedOut(); // an empty entry while a password is stored; the caller closes
@@ -37,6 +40,9 @@ private:
     void Check();
 
     Session &m_session;
+    // The window this gate answers, fixed at its opening: while a refused
+    // gate leaves the menu usable, other windows change the session's number.
+    int m_request;
     // The menu is usable again after a refused entry, so the caller may be
     // gone before the gate is answered.
     QPointer<QWidget> m_caller;

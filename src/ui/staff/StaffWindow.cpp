@@ -7,6 +7,7 @@
 #include "core/records/CardFrame.h"
 #include "core/records/Text.h"
 #include "core/shell/Installation.h"
+#include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/staff/Photo.h"
 #include "ui/common/Fonts.h"
@@ -65,7 +66,7 @@ QString Text(const char16_t *s)
 
 QString ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return ProgramTitle();
 }
 } // namespace
 

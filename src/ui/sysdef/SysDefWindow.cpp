@@ -22,6 +22,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QTextDocument>
+
+#include <cmath>
 
 namespace kq::ui {
 
@@ -169,8 +173,9 @@ void SysDefWindow::BuildFrames()
     camera->addButton(m_cameraNo);
     m_cameraYes->setChecked(true);
     top += 420;
-    AddLabel(times, QStringLiteral("读卡器通讯口  COM"), 180, top);
+    m_comLabel = AddLabel(times, QStringLiteral("读卡器通讯口  COM"), 180, top);
     AddBox(times, sysdef::kReaderPort, 1800, top, 1100);
+    KeepBoxClearOfLabel();
     top += 420;
     // The delay box sits between the two halves of its caption.
     QLabel *before = AddLabel(times, QStringLiteral("全天考勤结束"), 180, top);
@@ -193,7 +198,10 @@ void SysDefWindow::BuildFrames()
     QGroupBox *notice = frame(QStringLiteral("面板告示内容"), 5484, 5355, 3855, 1140);
     m_notice = new QPlainTextEdit(notice);
     m_notice->setObjectName(QStringLiteral("Text14"));
-    m_notice->setGeometry(TwipRect(120, 300, 3615, 720));
+    // Three lines of the notice in view: the box fills its frame below the
+    // caption.
+    m_notice->setGeometry(TwipRect(120, 240, 3615, 870));
+    m_notice->document()->setDocumentMargin(2);
     m_notice->setTabChangesFocus(true);
     m_notice->installEventFilter(this);
     connect(m_notice, &QPlainTextEdit::textChanged, this,
@@ -214,6 +222,19 @@ void SysDefWindow::BuildFrames()
 
     for (QLineEdit *box : m_boxes)
         box->setFont(font());
+}
+
+void SysDefWindow::KeepBoxClearOfLabel()
+{
+    // "COM" ends where the port box begins unless the box gives way; its
+    // right edge stays in line with the boxes above.
+    QLineEdit *port = m_boxes[sysdef::kReaderPort];
+    const int clear =
+        m_comLabel->x() + m_comLabel->sizeHint().width() + m_comLabel->fontMetrics().averageCharWidth();
+    if (port->x() >= clear)
+        return;
+    const int right = port->geometry().right();
+    port->setGeometry(clear, port->y(), right - clear + 1, port->height());
 }
 
 SysDefBoxes SysDefWindow::BoxTexts() const
@@ -246,7 +267,16 @@ void SysDefWindow::Load()
         controls.append({l, kFontPoints, true});
     for (QLineEdit *b : m_boxes)
         controls.append({b, kFontPoints, true});
-    ScaleFunctionWindow(this, m_session, TwipSize(kWidth, kHeight), controls, ScaleWhen::ScreenIsWider);
+    const WindowScale scale =
+        ScaleFunctionWindow(this, m_session, TwipSize(kWidth, kHeight), controls, ScaleWhen::ScreenIsWider);
+    if (scale.apply) {
+        KeepBoxClearOfLabel();
+        // The option buttons' circles grow with their captions.
+        const int circle = static_cast<int>(std::lround(Twips(195) * scale.x));
+        for (QRadioButton *option : {m_cameraYes, m_cameraNo})
+            option->setStyleSheet(
+                QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; }").arg(circle));
+    }
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
@@ -257,9 +287,11 @@ void SysDefWindow::Load()
     }
 
     const SysDefForm form = SysDefFormFor(m_session);
-    m_exit->setVisible(form.exitVisible);
-    for (size_t i = 0; i < m_boxes.size(); ++i)
+    for (size_t i = 0; i < m_boxes.size(); ++i) {
         m_boxes[i]->setText(form.boxes[i]);
+        // Stored texts end in blanks: show their beginning, not the padding.
+        m_boxes[i]->setCursorPosition(0);
+    }
     (form.cameraOn ? m_cameraYes : m_cameraNo)->setChecked(true);
     for (int i : {sysdef::kUserName, sysdef::kUserSerial, sysdef::kDatabaseName, sysdef::kStoragePath}) {
         if (form.defined) {
@@ -271,8 +303,9 @@ void SysDefWindow::Load()
         }
     }
     m_session.CloseAllFiles();
-    const QString notice = m_session.noticeText;
-    m_notice->setPlainText(notice);
+    // The stored notice: the running one may be the terminal's rotated copy.
+    const QSignalBlocker block(m_notice);
+    m_notice->setPlainText(form.notice);
 }
 
 void SysDefWindow::Save()
@@ -284,6 +317,12 @@ void SysDefWindow::Save()
             m_boxes[sysdef::kDatabaseName]->setEnabled(true);
         if (m_session.prompter)
             m_session.prompter->Warn(out.message);
+        // The message is about one box: the cursor goes there, ready to retype.
+        if (out.faultBox >= 0 && out.faultBox < kSysDefBoxCount) {
+            QLineEdit *box = m_boxes[static_cast<size_t>(out.faultBox)];
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+        }
         return;
     }
     if (auto *menu = qobject_cast<MainMenu *>(m_mainMenu.data()))
@@ -298,7 +337,6 @@ void SysDefWindow::Exit()
 
 void SysDefWindow::Leave()
 {
-    m_leaving = true;
     close();
 }
 
@@ -316,11 +354,8 @@ void SysDefWindow::OpenHelp()
 
 void SysDefWindow::closeEvent(QCloseEvent *event)
 {
-    // Before the first definition the only way out is a successful save.
-    if (!m_leaving && !m_exit->isVisibleTo(this)) {
-        event->ignore();
-        return;
-    }
+    // Leaving without a save, also before the first definition: the menu
+    // comes back as it was, with only this entry usable while undefined.
     m_session.CloseAllFiles();
     if (m_mainMenu)
         m_mainMenu->setEnabled(true);

@@ -48,13 +48,14 @@ private:
     QLineEdit *AddBox(QWidget *parent, int index, double left, double top, double width);
     void Load();
     void Leave();
+    void KeepBoxClearOfLabel();
 
     Session &m_session;
     QPointer<QWidget> m_mainMenu;
     bool m_loaded = false;
-    bool m_leaving = false;
     std::array<QLineEdit *, kSysDefBoxCount> m_boxes{};
     QList<QLabel *> m_labels;
+    QLabel *m_comLabel = nullptr;
     QList<QGroupBox *> m_frames;
     QWidget *m_picture = nullptr;
     QRadioButton *m_cameraYes = nullptr;

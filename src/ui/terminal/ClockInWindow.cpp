@@ -2,6 +2,7 @@
 
 #include "core/shell/Session.h"
 #include "ui/common/Fonts.h"
+#include "ui/common/RetypeEntry.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
 #include "ui/shell/PasswordGate.h"
@@ -125,6 +126,7 @@ ClockInWindow::ClockInWindow(Session &session, QWidget *mainMenu)
     connect(m_entry, &QLineEdit::returnPressed, this, [this] {
         m_terminal.EnterPressed();
         Render();
+        SelectRefusedEntry();
     });
 
     m_cycleTimer.setObjectName(QStringLiteral("Timer1"));
@@ -283,8 +285,19 @@ void ClockInWindow::CardTick()
 {
     if (m_finished)
         return;
+    const bool cardWaiting = !m_terminal.pendingCardNumber().isEmpty();
     m_terminal.CardTick();
     Render();
+    if (cardWaiting && m_terminal.pendingCardNumber().isEmpty())
+        SelectRefusedEntry();
+}
+
+void ClockInWindow::SelectRefusedEntry()
+{
+    // A punch empties the entry; a refused number stays, for the next person
+    // to type over.
+    if (!m_entry->text().isEmpty())
+        SelectForRetyping(m_entry);
 }
 
 void ClockInWindow::mousePressEvent(QMouseEvent *event)

@@ -47,6 +47,7 @@ private:
     void LayOutGrid();
     void Render();
     void RenderCells();
+    void SelectRefusedEntry();
     void Exit();
     void Finish();
 
