@@ -23,14 +23,17 @@ t = datetime.date.today()
 print(t.month % 12 + 1 if t.day > 25 else t.month)')
 month_json "$INDEX" >"$WORK/before.json" || fail "kqctl month before"
 
-# The day to correct: a past working day without remark, else today; its
+# The day to correct: a past working day without remark whose morning lacks
+# a punch on time, else any past working day without remark, else today; its
 # cell is the weekday of the month's first day plus its position - 1.
 read -r CELL DATE < <($PY - "$WORK/before.json" <<'EOF'
 import datetime, json, sys
 days = json.load(open(sys.argv[1]))["days"]
 today = datetime.date.today().isoformat()
 free = [d for d in days if d["remark"] is None and d["date"] <= today]
-pick = ([d for d in free if not d["rest_day"] and d["date"] < today] or free)[-1]
+past = [d for d in free if not d["rest_day"] and d["date"] < today]
+faulty = [d for d in past if d["word"] & 5 != 5 or d["word"] & (2 | 8 | 256)]
+pick = (faulty or past or free)[-1]
 print(days[0]["weekday"] + pick["position"] - 1, pick["date"])
 EOF
 )
@@ -113,7 +116,7 @@ for key, value in expected.items():
         problems.append("%s %s, expected %s" % (key, after[key], value))
 for p in problems:
     print("FAIL", p, file=sys.stderr)
-print("ok   %s: %s" % (sys.argv[3], {k: after[k] for k in expected}))
+print("ok   %s: %s -> %s" % (sys.argv[3], {k: before[k] for k in expected}, {k: after[k] for k in expected}))
 sys.exit(1 if problems else 0)
 EOF
 
