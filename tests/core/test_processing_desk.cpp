@@ -343,8 +343,12 @@ TEST_F(Desk, AStaffRecordWithoutAnAttendanceRecordIsNotShownOrWritten)
     ASSERT_TRUE(staff.Write(3, odd).ok());
     staff.close();
     const QByteArray attendance = Attendance();
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
     EXPECT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
     EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_EQ(desk->title(), QStringLiteral("李四 3月份出勤状况"));
+    for (const DayCellLook &look : desk->looks())
+        EXPECT_FALSE(look.coloured);
     ASSERT_TRUE(desk->OpenEditor(CellOf(2)));
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::NotStored);
     EXPECT_EQ(Attendance(), attendance);

@@ -144,6 +144,8 @@ void ProcessingDesk::ChooseMonth(int index)
 void ProcessingDesk::ShowMonth()
 {
     if (!HasAttendance(m_recordNo) || !m_grid.ok) {
+        // No colours of whoever was shown before under this member's name.
+        m_looks = {};
         Beep();
         return;
     }
