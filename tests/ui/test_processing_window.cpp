@@ -1,5 +1,6 @@
 #include "core/records/Attendance.h"
 #include "core/records/Codepage.h"
+#include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
@@ -270,6 +271,20 @@ private Q_SLOTS:
         QVERIFY(f.Editor()->isHidden());
         QCOMPARE(f.Attendance(), attendance);
         QVERIFY(f.Remarks().isEmpty());
+    }
+
+    void aDataDirectoryThatCannotBeOpenedIsReported()
+    {
+        Fixture f;
+        f.session.dataDir = f.dir.file(QStringLiteral("missing/deeper"));
+        f.Open();
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QCOMPARE(f.prompter.titles, QStringList{ProgramTitle()});
+        // Nothing can be looked up or written, and nothing breaks.
+        f.LookUp(QStringLiteral("1001"));
+        QTest::mouseDClick(f.Cell(3), Qt::LeftButton);
+        QVERIFY(f.Editor()->isHidden());
+        QVERIFY(!QDir(f.session.dataDir).exists());
     }
 
     void theExitAreaLeaves()

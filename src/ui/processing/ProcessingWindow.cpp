@@ -5,6 +5,7 @@
 #include "core/records/CardFrame.h"
 #include "core/records/Remarks.h"
 #include "core/shell/Installation.h"
+#include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
@@ -210,7 +211,7 @@ void ProcessingWindow::Load()
     }
 
     if (Status s = m_desk.Load(); !s && m_session.prompter)
-        m_session.prompter->Warn(s.error(), windowTitle());
+        m_session.prompter->Warn(s.error(), ProgramTitle());
     RenderCells();
     SetUpReader();
     m_staffNumber->setFocus();
