@@ -8,6 +8,7 @@
 #include "platform/shutdown/SystemShutdown.h"
 #include "platform/sound/QtSoundPlayer.h"
 #include "ui/common/Fonts.h"
+#include "ui/processing/ProcessingWindow.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/staff/StaffWindow.h"
 #include "ui/sysdef/SysDefWindow.h"
@@ -90,6 +91,9 @@ int main(int argc, char *argv[])
     kq::ui::MainMenu menu(session);
     menu.SetWindowOpener(2, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::ClockInWindow(s, mainMenu);
+    });
+    menu.SetWindowOpener(3, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+        return new kq::ui::ProcessingWindow(s, mainMenu);
     });
     menu.SetWindowOpener(5, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::StaffWindow(s, mainMenu);

@@ -122,7 +122,7 @@ TEST(Board, ColoursAndTooltipsOfTheMonth)
     rec.SetStatusWord(4, 3, 768); // Wednesday
     rec.SetStatusWord(7, 3, 85);  // Saturday 4 March
     rec.SetStatusWord(8, 3, 0);   // Sunday
-    const Board board = BuildBoard(rec, grid, 600);
+    const Board board = BuildBoard(rec, grid, 600, QDate(2023, 3, 10));
 
     struct Case
     {
@@ -148,25 +148,41 @@ TEST(Board, ColoursAndTooltipsOfTheMonth)
     }
 }
 
-TEST(Board, ColoursTheDaysOfTheAttendanceMonthOnly)
+TEST(Board, ColoursTheDaysOfTheAttendanceMonthUpToToday)
 {
     struct Case
     {
         QDate today;
         int cells;
     };
-    const Case cases[] = {{QDate(2023, 3, 10), 28}, {QDate(2024, 3, 10), 29}, {QDate(2023, 3, 27), 31}};
+    // Position of today: 13 (26 Feb .. 10 Mar 2023), 14 in a leap year, 2.
+    const Case cases[] = {{QDate(2023, 3, 10), 13}, {QDate(2024, 3, 10), 14}, {QDate(2023, 3, 27), 2}};
     for (const Case &c : cases) {
         const MonthGrid grid = BuildMonthGridFor(c.today, 25, 600);
-        const Board board = BuildBoard(AttendanceRecord(), grid, 600);
+        const Board board = BuildBoard(AttendanceRecord(), grid, 600, c.today);
         int coloured = 0;
         for (int k = 0; k < 42; ++k) {
-            const bool inMonth = k >= grid.startCell && k < grid.startCell + grid.length;
-            EXPECT_EQ(board[static_cast<size_t>(k)].coloured, inMonth) << k;
+            const bool upToToday = k >= grid.startCell && k < grid.dayCell;
+            EXPECT_EQ(board[static_cast<size_t>(k)].coloured, upToToday) << k;
             coloured += board[static_cast<size_t>(k)].coloured ? 1 : 0;
         }
         EXPECT_EQ(coloured, c.cells) << c.today.toString().toStdString();
     }
+}
+
+TEST(Board, ADayAfterTodayIsNotShownAsMissedPunches)
+{
+    // Whatever its slot holds (here bits left from a year whose stamp is
+    // unknown), tomorrow has no status yet.
+    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, 600);
+    AttendanceRecord rec;
+    rec.SetStatusWord(14, 3, 2);
+    const Board board = BuildBoard(rec, grid, 600, QDate(2023, 3, 10));
+    const BoardCell &tomorrow = board[13];
+    EXPECT_FALSE(tomorrow.coloured);
+    EXPECT_TRUE(tomorrow.tooltip.isEmpty());
+    EXPECT_TRUE(board[12].coloured);
+    EXPECT_EQ(board[12].tooltip, QStringLiteral("全天空缺"));
 }
 
 TEST(Board, AMonthOfAnotherYearShowsEmpty)
@@ -175,7 +191,7 @@ TEST(Board, AMonthOfAnotherYearShowsEmpty)
     AttendanceRecord rec;
     rec.SetStatusWord(2, 3, 85);
     rec.SetYear(3, 2022);
-    EXPECT_EQ(BuildBoard(rec, grid, 600)[1].back, (Rgb{120, 0, 0}));
+    EXPECT_EQ(BuildBoard(rec, grid, 600, QDate(2023, 3, 10))[1].back, (Rgb{120, 0, 0}));
 }
 
 TEST(CardFrame, NumberFromBytesThreeToSix)

@@ -112,6 +112,19 @@ TEST_F(KqctlDemoGolden, TodayIsLeftToTheTerminal)
     ASSERT_GE(days.size(), 2);
     EXPECT_NE(days[0].toObject().value(QStringLiteral("word")).toInt(), 0);
     EXPECT_EQ(days[1].toObject().value(QStringLiteral("word")).toInt(), 0);
+    EXPECT_EQ(days[1].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("全天空缺"));
+    EXPECT_EQ(days[1].toObject().value(QStringLiteral("vacancy")).toInt(), 4);
+    // 28 March and later have no status yet and count nothing.
+    ASSERT_EQ(days.size(), 31);
+    for (qsizetype i = 2; i < days.size(); ++i) {
+        const QJsonObject day = days[i].toObject();
+        EXPECT_EQ(day.value(QStringLiteral("text")).toString(), QString()) << i;
+        for (const char *count : {"normal", "late", "early", "vacancy", "absence"})
+            EXPECT_EQ(day.value(QLatin1String(count)).toInt(-1), 0) << i << count;
+    }
+    const QJsonObject totals = r.Json().value(QStringLiteral("totals")).toObject();
+    EXPECT_EQ(totals.value(QStringLiteral("vacancy")).toInt(-1),
+              days[0].toObject().value(QStringLiteral("vacancy")).toInt() + 4);
 }
 
 TEST(KqctlDemoPassword, TheWorkPasswordIsASetting)

@@ -92,8 +92,12 @@ TEST(KqctlMonth, ShowsTheAttendanceMonthWithRemarksAndCorrections)
     EXPECT_EQ(fourth.value(QStringLiteral("remark")).toString(), QStringLiteral("＠上午请假"));
     EXPECT_TRUE(fourth.value(QStringLiteral("correction")).isNull());
 
-    // The totals are the summary's of the same days.
-    const auto same = kq::ReadAttendanceMonth(home.attendance.Read(n), {3, 2023}, 25, 600, home.remarks);
+    // The totals are the summary's of the same days, up to today (10 March):
+    // the days to come count nothing.
+    const auto same = kq::ReadAttendanceMonth(home.attendance.Read(n), {3, 2023}, 25, 600, home.remarks,
+                                              QDate(2023, 3, 10));
+    EXPECT_EQ(days[16].toObject().value(QStringLiteral("vacancy")).toInt(-1), 0); // Tuesday 14 March
+    EXPECT_EQ(days[12].toObject().value(QStringLiteral("vacancy")).toInt(-1), 4);
     const kq::MonthTotals want = kq::SummariseMonth(same);
     const QJsonObject totals = json.value(QStringLiteral("totals")).toObject();
     EXPECT_EQ(totals.value(QStringLiteral("normal")).toDouble(), want.normal);

@@ -152,6 +152,11 @@ void TestClockInWindow::punchAtFivePastEight()
     QCOMPARE(Fore(Find<QLabel>("Label3_11")), QColor(255, 255, 255));
     QCOMPARE(Back(Find<QLabel>("Label3_6")), QColor(248, 128, 128));
     QCOMPARE(Fore(Find<QLabel>("Label3_6")), QColor(128, 250, 128));
+    // Tomorrow has no status yet: it keeps the calendar's colours (the
+    // second run of a Saturday), not those of missed punches.
+    QCOMPARE(Back(Find<QLabel>("Label3_13")), QColor(250, 250, 150));
+    QCOMPARE(Back(Find<QLabel>("Label3_16")), QColor(100, 250, 150));
+    QVERIFY(Find<QLabel>("Label3_16")->toolTip().isEmpty());
 
     // Today's cell blinks over the board.
     w->CycleTick();

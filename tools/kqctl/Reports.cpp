@@ -195,10 +195,12 @@ int CmdMonth(const Options &options, const ToolIo &io)
                         .arg(member.recordNo));
 
     const int cutoff = home.sys.cutoffDay;
-    const kq::AttendanceMonth month = options.year ? kq::AttendanceMonth{index, *options.year}
-                                                   : kq::LatestMonth(index, Today(options, io), cutoff);
+    const QDate today = Today(options, io);
+    const kq::AttendanceMonth month =
+        options.year ? kq::AttendanceMonth{index, *options.year} : kq::LatestMonth(index, today, cutoff);
+    // As the processing window shows it: days after today have no status yet.
     const auto days = kq::ReadAttendanceMonth(files.attendance->Read(member.recordNo), month, cutoff,
-                                              home.sys.restDays, *files.remarks);
+                                              home.sys.restDays, *files.remarks, today);
 
     Table table;
     table.columns = {

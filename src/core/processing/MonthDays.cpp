@@ -3,7 +3,8 @@
 namespace kq {
 
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
-                                               int cutoff, int restDays, const RemarksFile &remarks)
+                                               int cutoff, int restDays, const RemarksFile &remarks,
+                                               const QDate &today)
 {
     std::vector<AttendanceDay> days;
     const int length = MonthLength(month, cutoff);
@@ -16,7 +17,9 @@ std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, A
         day.weekday = WeekdayOf(day.date);
         day.restDay = day.weekday == restDays % 100 || day.weekday == restDays / 100;
         day.word = record.StatusWordFor(position, month.index, month.year);
-        day.status = DecodeDayStatus(day.word);
+        day.future = !DayHasStatus(day.date, today);
+        if (!day.future)
+            day.status = DecodeDayStatus(day.word);
         const std::int32_t pointer = record.RemarkPointerFor(position, month.index, month.year);
         if (pointer > 0) {
             day.hasRemark = true;

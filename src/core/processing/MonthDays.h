@@ -22,6 +22,9 @@ struct AttendanceDay final
     int weekday = 0;  // 0 = Sunday
     bool restDay = false;
     std::int32_t word = 0;
+    // After today: no status yet. The status is then empty (no flags, no
+    // missing punches, no text) and the day counts nothing.
+    bool future = false;
     DayStatus status;       // decoded word, uncorrected
     bool hasRemark = false; // the pointer is positive, even for an empty text
     QString remark;
@@ -31,8 +34,9 @@ struct AttendanceDay final
 // The days of attendance month `month` in `record`: positions 1 to the
 // month's length, weekdays from the real calendar, rest days by `restDays`
 // (second * 100 + first). A month stamped with another year reads as empty.
-// `cutoff` must be 1 or more.
+// Days after a valid `today` are future days. `cutoff` must be 1 or more.
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
-                                               int cutoff, int restDays, const RemarksFile &remarks);
+                                               int cutoff, int restDays, const RemarksFile &remarks,
+                                               const QDate &today = {});
 
 } // namespace kq

@@ -129,6 +129,11 @@ MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, int restDays)
     return BuildMonthGrid(place.month, place.position, cutoff, restDays);
 }
 
+bool DayHasStatus(const QDate &day, const QDate &today)
+{
+    return !today.isValid() || day <= today;
+}
+
 QString ShortDate(const QDate &date)
 {
     return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());

@@ -83,6 +83,11 @@ MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, int re
 // The grid of the attendance month that holds `day`.
 MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, int restDays);
 
+// A day after today has no status yet: nothing is punched or marked on it,
+// so it is neither coloured nor counted. Without a valid `today` every day
+// has its status.
+bool DayHasStatus(const QDate &day, const QDate &today);
+
 // "The system's short date form": 2023-3-10.
 QString ShortDate(const QDate &date);
 

@@ -34,6 +34,8 @@ MonthTotals CountDay(const DayFlags &flags, bool restDay)
 
 MonthTotals CountDay(const AttendanceDay &day)
 {
+    if (day.future)
+        return {};
     return CountDay(ApplyCorrection(day.status.flags, day.correction), day.restDay);
 }
 

@@ -35,7 +35,8 @@ struct MonthTotals final
 
 // One day's counts from its flags, after any correction.
 MonthTotals CountDay(const DayFlags &flags, bool restDay);
-// One day's counts with its remark's correction applied.
+// One day's counts with its remark's correction applied; a future day counts
+// nothing.
 MonthTotals CountDay(const AttendanceDay &day);
 
 MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days);

@@ -23,7 +23,7 @@ Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, 
     return PunchResult::Recorded;
 }
 
-Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays)
+Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays, const QDate &today)
 {
     Board board{};
     if (!grid.ok)
@@ -32,6 +32,8 @@ Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int rest
         const int c = grid.startCell + i - 1;
         if (c < 0 || c >= static_cast<int>(board.size()))
             break;
+        if (!DayHasStatus(grid.cells[static_cast<size_t>(c)].date, today))
+            continue;
         const DayStatus st = DecodeDayStatus(record.StatusWordFor(i, grid.month.index, grid.month.year));
         const auto f = [&st](int k) { return st.Flag(k); };
         BoardCell &cell = board[static_cast<size_t>(c)];

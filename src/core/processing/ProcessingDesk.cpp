@@ -1,0 +1,225 @@
+#include "core/processing/ProcessingDesk.h"
+
+#include "core/ports/Clock.h"
+#include "core/ports/Prompter.h"
+#include "core/processing/Corrections.h"
+#include "core/processing/DayRemark.h"
+#include "core/records/Text.h"
+#include "core/shell/Session.h"
+#include "core/staff/Compaction.h"
+
+namespace kq {
+
+ProcessingDesk::ProcessingDesk(Session &session) : m_session(session) {}
+
+ProcessingDesk::~ProcessingDesk() = default;
+
+QDate ProcessingDesk::Today() const
+{
+    return m_session.clock ? m_session.clock->Now().date() : SystemClock().Now().date();
+}
+
+int ProcessingDesk::Cutoff() const
+{
+    return m_session.sysParam.cutoffDay;
+}
+
+int ProcessingDesk::RestDays() const
+{
+    return m_session.sysParam.restDays;
+}
+
+void ProcessingDesk::Beep() const
+{
+    if (m_session.prompter)
+        m_session.prompter->Beep();
+}
+
+void ProcessingDesk::Warn(const QString &text) const
+{
+    if (m_session.prompter)
+        m_session.prompter->Warn(text);
+}
+
+Status ProcessingDesk::Load()
+{
+    Close();
+    m_session.CloseAllFiles();
+    const QString &dir = m_session.dataDir;
+    // A staff editor stopped in the middle of its exit leaves the pair to be
+    // completed or rolled back before anyone reads it.
+    if (Status s = staff::RecoverInterruptedCompaction(dir); !s)
+        return s;
+    auto staffFile = std::make_unique<StaffFile>(dir);
+    auto attendance = std::make_unique<AttendanceFile>(dir);
+    auto remarks = std::make_unique<RemarksFile>(dir);
+    if (Status s = staffFile->open(); !s)
+        return s;
+    if (Status s = attendance->open(); !s)
+        return s;
+    if (Status s = remarks->open(); !s)
+        return s;
+    m_staff = std::move(staffFile);
+    m_attendance = std::move(attendance);
+    m_remarks = std::move(remarks);
+    m_buffer = m_attendance->Read(1);
+
+    if (Cutoff() <= 0) {
+        Beep();
+        return {};
+    }
+    const DayPlace today = PlaceOf(Today(), Cutoff());
+    LayOut(today.month, today.position);
+    return {};
+}
+
+void ProcessingDesk::Close()
+{
+    m_staff.reset();
+    m_attendance.reset();
+    m_remarks.reset();
+}
+
+bool ProcessingDesk::IsOpen() const
+{
+    return m_staff && m_attendance && m_remarks;
+}
+
+void ProcessingDesk::LayOut(AttendanceMonth month, int position)
+{
+    MonthGrid grid = BuildMonthGrid(month, position, Cutoff(), RestDays());
+    if (!grid.ok) {
+        Beep();
+        return;
+    }
+    m_grid = std::move(grid);
+    m_month = month;
+    m_session.gridStartCell = m_grid.startCell;
+    m_session.gridDayCell = m_grid.dayCell;
+    m_looks = {};
+}
+
+bool ProcessingDesk::HasAttendance(int recordNo) const
+{
+    return IsOpen() && recordNo >= 2 && recordNo <= m_staff->LastRecordNo();
+}
+
+LookupOutcome ProcessingDesk::Lookup(const QString &typed)
+{
+    const QString key = StripSpaces(typed);
+    if (key.isEmpty() || key.size() > 10 || !IsOpen()) {
+        Beep();
+        return LookupOutcome::Refused;
+    }
+    const std::optional<int> found = m_staff->Find(key, 2, m_staff->LastRecordNo());
+    if (!found) {
+        Beep();
+        return LookupOutcome::NotFound;
+    }
+    const StaffRecord member = m_staff->Read(*found);
+    m_recordNo = member.recordNo;
+    m_staffRecordNo = *found;
+    m_staffKey = member.Key();
+    m_name = StripSpaces(member.name);
+    m_title = m_name + QStringLiteral(" %1月份出勤状况").arg(m_month.index);
+    ShowMonth();
+    return LookupOutcome::Found;
+}
+
+void ProcessingDesk::ChooseMonth(int index)
+{
+    if (index < 1 || index > 12)
+        return;
+    m_title = QStringLiteral("%1月份考勤状态").arg(index);
+    if (Cutoff() <= 0) {
+        Beep();
+        return;
+    }
+    const AttendanceMonth month = LatestMonth(index, Today(), Cutoff());
+    // The grid is laid out for the first day of the calendar month.
+    LayOut(month, PlaceOf(QDate(month.year, month.index, 1), Cutoff()).position);
+    ShowMonth();
+}
+
+void ProcessingDesk::ShowMonth()
+{
+    if (!HasAttendance(m_recordNo) || !m_grid.ok) {
+        // No colours of whoever was shown before under this member's name.
+        m_looks = {};
+        Beep();
+        return;
+    }
+    m_buffer = m_attendance->Read(m_recordNo);
+    m_title = m_name + QStringLiteral(" %1月出勤状态").arg(m_month.index);
+    m_looks = {};
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestDays(), *m_remarks, Today());
+    for (const AttendanceDay &day : days) {
+        const int cell = m_grid.startCell + day.position - 1;
+        if (cell >= 0 && cell < static_cast<int>(m_looks.size()))
+            m_looks[static_cast<size_t>(cell)] = LookOfDay(day);
+    }
+}
+
+bool ProcessingDesk::OpenEditor(int cell)
+{
+    if (!IsOpen() || !m_grid.ok)
+        return false;
+    const int position = cell - m_grid.startCell + 1;
+    if (position < 1 || position > m_grid.length)
+        return false;
+    // What the buffer holds: with nobody chosen, the attendance header.
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestDays(), *m_remarks, Today());
+    const AttendanceDay &day = days[static_cast<size_t>(position - 1)];
+    m_editor = {};
+    m_editor.visible = true;
+    if (day.hasRemark) {
+        m_editor.text = day.remark;
+        m_editor.locked = IsLockedRemark(day.remark);
+    } else {
+        m_editor.text = RemarkProposal(m_grid.cells[static_cast<size_t>(cell)].caption, day.status.text);
+    }
+    if (HasAttendance(m_recordNo))
+        m_editor.target = {m_recordNo, m_staffRecordNo, m_staffKey, DayPlace{m_month, position}};
+    return true;
+}
+
+void ProcessingDesk::CancelEditor()
+{
+    m_editor.visible = false;
+    m_editor.text.clear();
+}
+
+bool ProcessingDesk::TargetStillHolds(const RemarkTarget &target) const
+{
+    if (!HasAttendance(target.recordNo) || target.staffRecordNo < 2)
+        return false;
+    const StaffRecord member = m_staff->Read(target.staffRecordNo);
+    return member.recordNo == target.recordNo && member.Key() == target.staffKey;
+}
+
+SaveOutcome ProcessingDesk::SaveEditor(const QString &text)
+{
+    const RemarkTarget target = m_editor.target;
+    if (target.recordNo < 2) {
+        m_editor.visible = false;
+        return SaveOutcome::NotStored;
+    }
+    m_editor.text = text;
+    if (!TargetStillHolds(target)) {
+        Warn(QStringLiteral("该职工的记录已经变动，备注没有保存。请重新输入工号后再写备注。"));
+        return SaveOutcome::Refused;
+    }
+    AttendanceRecord written;
+    const Result<std::int32_t> saved =
+        SaveDayRemark(*m_attendance, *m_remarks, written, target.recordNo, target.place, text);
+    if (!saved) {
+        Warn(saved.error());
+        return SaveOutcome::Refused;
+    }
+    if (target.recordNo == m_recordNo)
+        m_buffer = written;
+    m_editor = {};
+    return SaveOutcome::Stored;
+}
+
+} // namespace kq

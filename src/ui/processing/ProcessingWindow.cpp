@@ -1,0 +1,418 @@
+#include "ui/processing/ProcessingWindow.h"
+
+#include "core/ports/Prompter.h"
+#include "core/ports/SerialLink.h"
+#include "core/records/CardFrame.h"
+#include "core/records/Remarks.h"
+#include "core/shell/Installation.h"
+#include "core/shell/ProgramTitle.h"
+#include "core/shell/Session.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Twips.h"
+#include "ui/common/WindowScaling.h"
+#include "ui/processing/ProcessingBackground.h"
+#include "ui/processing/ProcessingLayout.h"
+#include "ui/shell/PasswordGate.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+#include <cmath>
+
+namespace kq::ui {
+
+namespace {
+
+namespace l = processing;
+
+const QString kCellTooltip = QStringLiteral("出勤状态：");
+const QString kNote =
+    QStringLiteral("（注：若要改写空缺为正常，请在备注的开始处填写：＠上午或＠下午或＠＠全天）");
+constexpr const char16_t *kMonthItems[12] = {u"1(一月)", u"2(二月)",  u"3(三月)",  u"4(四月)",
+                                             u"5(五月)", u"6(六月)",  u"7(七月)",  u"8(八月)",
+                                             u"9(九月)", u"10(十月)", u"11(十一)", u"12(十二)"};
+
+QRect Box(const l::TwipBox &b)
+{
+    return TwipRect(b.left, b.top, b.width, b.height);
+}
+
+QColor ToColor(const Rgb &c)
+{
+    return QColor(c.r, c.g, c.b);
+}
+
+void SetColours(QWidget *w, const QColor &fore, const QColor &back)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, fore);
+    pal.setColor(QPalette::Text, fore);
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::Base, back);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font,
+                  const QColor &colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    return label;
+}
+
+int Round(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+} // namespace
+
+ProcessingWindow::ProcessingWindow(Session &session, QWidget *mainMenu)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
+      m_mainMenu(mainMenu), m_desk(session)
+{
+    setObjectName(QStringLiteral("ZELK_03"));
+    setWindowTitle(QStringLiteral("考勤处理"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(TwipSize(l::kDesignWidth, l::kDesignHeight));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    BuildControls();
+}
+
+ProcessingWindow::~ProcessingWindow()
+{
+    Release();
+}
+
+void ProcessingWindow::BuildControls()
+{
+    m_background = new ProcessingBackground(this);
+    m_background->setGeometry(rect());
+
+    for (int k = 0; k < 42; ++k) {
+        auto *cell = new QLabel(this);
+        cell->setObjectName(QStringLiteral("Label3_%1").arg(k));
+        cell->setFont(SongFont(15, true));
+        cell->setAlignment(Qt::AlignCenter);
+        cell->setFrameShape(QFrame::Box);
+        cell->setGeometry(
+            TwipRect(l::kCellColumns[k % 7], l::kCellRows[k / 7], l::kCellWidth, l::kCellHeight));
+        cell->setToolTip(kCellTooltip);
+        cell->installEventFilter(this);
+        cell->hide();
+        m_cells[static_cast<size_t>(k)] = cell;
+    }
+
+    m_title = MakeLabel(this, QStringLiteral("Label2"), QStringLiteral("考勤数据处理"), SongFont(12, true),
+                        QColor(120, 40, 0));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setGeometry(Box(l::kTitle));
+
+    m_note = MakeLabel(this, QStringLiteral("Label1"), kNote, SongFont(12), QColor(90, 30, 0));
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_note->setGeometry(Box(l::kNote));
+
+    m_staffCaption = MakeLabel(this, QStringLiteral("Label6"), QStringLiteral("工号："), SongFont(12, true),
+                               QColor(90, 30, 0));
+    m_staffCaption->setGeometry(Box(l::kStaffCaption));
+
+    m_staffNumber = new QLineEdit(this);
+    m_staffNumber->setObjectName(QStringLiteral("Text1"));
+    m_staffNumber->setMaxLength(kStaffNumberBoxLength);
+    m_staffNumber->setAlignment(Qt::AlignCenter);
+    m_staffNumber->setFont(SongFont(14.25));
+    m_staffNumber->setGeometry(Box(l::kStaffNumber));
+    m_staffNumber->installEventFilter(this);
+    connect(m_staffNumber, &QLineEdit::returnPressed, this, &ProcessingWindow::LookUp);
+
+    m_months = new QComboBox(this);
+    m_months->setObjectName(QStringLiteral("Combo1"));
+    m_months->setFont(SongFont(10.5));
+    for (const char16_t *item : kMonthItems)
+        m_months->addItem(QString::fromUtf16(item));
+    m_months->setPlaceholderText(QStringLiteral("考勤月份"));
+    m_months->setCurrentIndex(-1);
+    m_months->setGeometry(Box(l::kMonthList));
+    connect(m_months, &QComboBox::activated, this, &ProcessingWindow::MonthChosen);
+
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(QStringLiteral("Text2"));
+    m_editor->setFont(SongFont(12));
+    m_editor->setGeometry(Box(l::kEditor));
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(224,224,224); color: black; }"));
+    m_editor->installEventFilter(this);
+    m_editor->hide();
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &ProcessingWindow::LimitEditor);
+
+    m_exit = new QWidget(this);
+    m_exit->setObjectName(QStringLiteral("Image2"));
+    m_exit->setGeometry(Box(l::kExit));
+    m_exit->setCursor(Qt::PointingHandCursor);
+    m_exit->setToolTip(QStringLiteral("结束"));
+    m_exit->installEventFilter(this);
+
+    setTabOrder(m_staffNumber, m_months);
+}
+
+void ProcessingWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        Load();
+    }
+}
+
+void ProcessingWindow::Load()
+{
+    // The day cells are scaled once, below, while this window lives.
+    m_session.layoutScaled = false;
+    const WindowScale scale =
+        ScaleFunctionWindow(this, m_session, TwipSize(l::kDesignWidth, l::kDesignHeight),
+                            {{m_exit, 0, true},
+                             {m_title, 12, true},
+                             {m_note, 0, true},
+                             {m_editor, 0, false},
+                             {m_staffNumber, 0, false},
+                             {m_months, 0, false},
+                             {m_staffCaption, 0, false}});
+    if (scale.apply) {
+        // The two boxes keep their height and take the wider place.
+        for (QWidget *box : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_staffNumber)})
+            box->resize(Round(box->width() * scale.x), box->height());
+        ScaleCellsOnce(scale.x, scale.y);
+    }
+    m_background->setGeometry(rect());
+    m_background->lower();
+
+    if (m_mainMenu)
+        m_mainMenu->setEnabled(false);
+    if (m_session.gateCaller == 3) {
+        m_gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        connect(m_gate, &PasswordGate::backedOut, this, [this] {
+            Release();
+            close();
+        });
+    }
+
+    if (Status s = m_desk.Load(); !s && m_session.prompter)
+        m_session.prompter->Warn(s.error(), ProgramTitle());
+    RenderCells();
+    SetUpReader();
+    m_staffNumber->setFocus();
+}
+
+void ProcessingWindow::ScaleCellsOnce(double sx, double sy)
+{
+    if (m_session.layoutScaled)
+        return;
+    for (QLabel *cell : m_cells) {
+        const QRect g = cell->geometry();
+        cell->setGeometry(Round(g.x() * sx), Round(g.y() * sy), Round(g.width() * sx),
+                          Round(g.height() * sy));
+        QFont f = cell->font();
+        f.setPointSizeF(20 * sx);
+        cell->setFont(f);
+    }
+    m_session.layoutScaled = true;
+}
+
+void ProcessingWindow::SetUpReader()
+{
+    const int port = m_session.sysParam.readerPort;
+    if (port < 1 || !m_session.makeSerialLink)
+        return;
+    m_reader = m_session.makeSerialLink();
+    if (!m_reader)
+        return;
+    if (m_reader->IsOpen())
+        m_reader->Close();
+    m_reader->onBlock = [this](const QByteArray &block) {
+        if (const std::optional<QString> number = CardNumberFromFrame(block))
+            m_pendingCard = *number;
+        m_reader->DiscardInput();
+    };
+    if (m_reader->Open(SerialDeviceFor(m_session.serialDevices, port)))
+        m_reader->DiscardInput();
+}
+
+void ProcessingWindow::LookUp()
+{
+    switch (m_desk.Lookup(m_staffNumber->text())) {
+    case LookupOutcome::Refused:
+        return;
+    case LookupOutcome::NotFound:
+        SetColours(m_staffNumber, Qt::black, ToColor(kEntryNotFoundBack));
+        m_staffNumber->clear();
+        break;
+    case LookupOutcome::Found:
+        SetColours(m_staffNumber, Qt::black, ToColor(kEntryFoundBack));
+        break;
+    }
+    RenderCells();
+}
+
+void ProcessingWindow::MonthChosen(int item)
+{
+    m_desk.ChooseMonth(item + 1);
+    RenderCells();
+}
+
+void ProcessingWindow::RenderCells()
+{
+    m_title->setText(m_desk.title());
+    const MonthGrid &grid = m_desk.grid();
+    for (size_t k = 0; k < m_cells.size(); ++k) {
+        QLabel *cell = m_cells[k];
+        const GridCell &g = grid.cells[k];
+        if (!grid.ok || !g.laidOut) {
+            cell->hide();
+            continue;
+        }
+        const DayCellLook &look = m_desk.looks()[k];
+        cell->setText(g.caption);
+        if (look.coloured) {
+            SetColours(cell, ToColor(look.fore), ToColor(look.back));
+            cell->setToolTip(look.tooltip);
+        } else {
+            SetColours(cell, ToColor(g.fore), ToColor(g.back));
+            cell->setToolTip(kCellTooltip);
+        }
+        cell->show();
+    }
+}
+
+void ProcessingWindow::OpenEditor(int cell)
+{
+    if (!m_desk.OpenEditor(cell))
+        return;
+    RenderEditor(true);
+}
+
+void ProcessingWindow::RenderEditor(bool refill)
+{
+    const RemarkEditor &e = m_desk.editor();
+    if (refill || !e.visible) {
+        const QSignalBlocker block(m_editor);
+        m_editor->setPlainText(e.text);
+        m_editor->moveCursor(QTextCursor::End);
+    }
+    m_editor->setVisible(e.visible);
+    m_editor->setEnabled(!e.locked);
+    if (e.visible && !e.locked)
+        m_editor->setFocus();
+}
+
+void ProcessingWindow::LimitEditor()
+{
+    // The pointer of a remark holds at most 99 characters: the box takes no more.
+    const QString text = m_editor->toPlainText();
+    if (text.size() <= kMaxRemarkCharacters)
+        return;
+    qsizetype keep = kMaxRemarkCharacters;
+    if (text[keep - 1].isHighSurrogate())
+        --keep;
+    const QSignalBlocker block(m_editor);
+    m_editor->setPlainText(text.left(keep));
+    m_editor->moveCursor(QTextCursor::End);
+    if (m_session.prompter)
+        m_session.prompter->Beep();
+}
+
+bool ProcessingWindow::EditorKey(int key)
+{
+    if (key == Qt::Key_Escape) {
+        m_desk.CancelEditor();
+        RenderEditor(true);
+        return true;
+    }
+    if (m_desk.EditorStoresNothing()) {
+        // Nobody chosen: the editor goes, its text as it was.
+        m_desk.HideEditor();
+        m_editor->hide();
+        return true;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    switch (m_desk.SaveEditor(m_editor->toPlainText())) {
+    case SaveOutcome::Stored:
+        RenderEditor(true);
+        break;
+    case SaveOutcome::NotStored:
+        m_editor->hide();
+        break;
+    case SaveOutcome::Refused:
+        m_editor->setFocus();
+        break;
+    }
+    return true;
+}
+
+bool ProcessingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_editor && type == QEvent::KeyPress)
+        return EditorKey(static_cast<QKeyEvent *>(event)->key());
+    if (watched == m_staffNumber && type == QEvent::MouseButtonPress && m_pendingCard > QStringLiteral(" ")) {
+        // A card waiting from the reader is looked up as if typed.
+        m_staffNumber->setText(m_pendingCard);
+        m_pendingCard.clear();
+        LookUp();
+    } else if (watched == m_exit && type == QEvent::MouseButtonRelease) {
+        Exit();
+        return true;
+    } else if (type == QEvent::MouseButtonDblClick) {
+        for (size_t k = 0; k < m_cells.size(); ++k) {
+            if (watched == m_cells[k]) {
+                OpenEditor(static_cast<int>(k));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcessingWindow::Exit()
+{
+    Release();
+    close();
+}
+
+void ProcessingWindow::Release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_desk.Close();
+    if (m_reader) {
+        if (m_reader->IsOpen())
+            m_reader->Close();
+        m_reader->onBlock = nullptr;
+        m_reader.reset();
+    }
+    if (m_mainMenu)
+        m_mainMenu->setEnabled(true);
+}
+
+void ProcessingWindow::closeEvent(QCloseEvent *event)
+{
+    Release();
+    event->accept();
+}
+
+} // namespace kq::ui

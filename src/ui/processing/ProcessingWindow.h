@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/processing/ProcessingDesk.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kq {
+struct Session;
+class SerialLink;
+} // namespace kq
+
+namespace kq::ui {
+
+class PasswordGate;
+
+// ZELK_03, attendance processing: one member's attendance month on the
+// calendar, chosen by staff number or card and by month, and the editor of
+// a day's remark opened by a double click on the day.
+class ProcessingWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    ProcessingWindow(Session &session, QWidget *mainMenu);
+    ~ProcessingWindow() override;
+
+    const ProcessingDesk &desk() const { return m_desk; }
+    const QString &pendingCardNumber() const { return m_pendingCard; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void Load();
+    void ScaleCellsOnce(double sx, double sy);
+    void SetUpReader();
+
+    void LookUp();
+    void MonthChosen(int item);
+    void OpenEditor(int cell);
+    bool EditorKey(int key);
+    void LimitEditor();
+
+    void RenderCells();
+    void RenderEditor(bool refill);
+    void Exit();
+    // Closes files and the reader, enables the main menu.
+    void Release();
+
+    Session &m_session;
+    QPointer<QWidget> m_mainMenu;
+    ProcessingDesk m_desk;
+    std::unique_ptr<SerialLink> m_reader;
+    QString m_pendingCard;
+    QPointer<PasswordGate> m_gate;
+    bool m_loaded = false;
+    bool m_released = false;
+
+    QWidget *m_background = nullptr;    // Image1
+    QWidget *m_exit = nullptr;          // Image2
+    std::array<QLabel *, 42> m_cells{}; // Label3(0..41)
+    QLabel *m_title = nullptr;          // Label2
+    QLabel *m_note = nullptr;           // Label1
+    QLabel *m_staffCaption = nullptr;   // Label6
+    QLineEdit *m_staffNumber = nullptr; // Text1
+    QComboBox *m_months = nullptr;      // Combo1
+    QPlainTextEdit *m_editor = nullptr; // Text2
+};
+
+} // namespace kq::ui

@@ -1,0 +1,355 @@
+#include "core/processing/MonthView.h"
+#include "core/processing/ProcessingDesk.h"
+#include "core/records/Remarks.h"
+#include "core/shell/Session.h"
+#include "core/summary/Summary.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "support/TerminalData.h"
+
+#include <gtest/gtest.h>
+
+using namespace kq;
+
+namespace {
+
+AttendanceDay DayOf(std::int32_t word, bool restDay)
+{
+    AttendanceDay day;
+    day.word = word;
+    day.restDay = restDay;
+    day.status = DecodeDayStatus(word);
+    return day;
+}
+
+} // namespace
+
+TEST(ProcessingLook, ColoursOfTheStatusWord)
+{
+    struct Case
+    {
+        std::int32_t word;
+        bool restDay;
+        Rgb back;
+        Rgb fore;
+    };
+    const Case cases[] = {
+        {85, false, {0, 220, 0}, {255, 255, 255}},     // four punches on time
+        {0, false, {0, 0, 200}, {255, 255, 255}},      // no punch at all
+        {768, false, {60, 0, 60}, {255, 255, 255}},    // both halves absent
+        {86, false, {50, 115, 50}, {255, 255, 255}},   // late in the morning
+        {85, true, {128, 220, 128}, {128, 250, 128}},  // rest day: grey ORed in
+        {0, true, {128, 128, 200}, {128, 250, 128}},   // 128 | 200 = 200
+        {81, false, {0, 165, 50}, {255, 255, 255}},    // one morning punch missing
+        {153, true, {228, 138, 228}, {128, 250, 128}}, // 100|128, |110-100|=10|128, 100|128
+    };
+    for (const Case &c : cases) {
+        const DayCellLook look = LookOfDay(DayOf(c.word, c.restDay));
+        EXPECT_TRUE(look.coloured) << c.word;
+        EXPECT_EQ(look.back, c.back) << c.word << " rest " << c.restDay;
+        EXPECT_EQ(look.fore, c.fore) << c.word << " rest " << c.restDay;
+        EXPECT_EQ(look.tooltip, DecodeDayStatus(c.word).text) << c.word;
+    }
+}
+
+TEST(ProcessingLook, ADayAfterTodayHasNoStatusYet)
+{
+    // March 2023 with cutoff 25: 26 February to 25 March; today 10 March is
+    // position 13. The slot of the 11th holds bits of an unknown year.
+    AttendanceRecord record;
+    record.SetStatusWord(13, 3, 85);
+    record.SetStatusWord(14, 3, 86);
+    RemarksFile noRemarks(QString{});
+    const auto days = ReadAttendanceMonth(record, {3, 2023}, 25, 600, noRemarks, QDate(2023, 3, 10));
+    ASSERT_EQ(days.size(), 28u);
+
+    const AttendanceDay &today = days[12];
+    EXPECT_FALSE(today.future);
+    EXPECT_TRUE(LookOfDay(today).coloured);
+    EXPECT_EQ(CountDay(today).normal, 4);
+
+    for (size_t i = 13; i < days.size(); ++i) {
+        const AttendanceDay &day = days[i];
+        EXPECT_TRUE(day.future) << i;
+        EXPECT_TRUE(day.status.text.isEmpty()) << i;
+        EXPECT_EQ(day.status.MorningMissing() + day.status.AfternoonMissing(), 0) << i;
+        EXPECT_FALSE(LookOfDay(day).coloured) << i;
+        EXPECT_TRUE(LookOfDay(day).tooltip.isEmpty()) << i;
+        EXPECT_EQ(CountDay(day), MonthTotals{}) << i;
+    }
+    EXPECT_EQ(days[13].word, 86); // the slot is shown as it is
+
+    // Without a today every day has its status, as before.
+    const auto all = ReadAttendanceMonth(record, {3, 2023}, 25, 600, noRemarks);
+    EXPECT_FALSE(all.back().future);
+    EXPECT_EQ(all.back().status.text, QStringLiteral("全天空缺"));
+}
+
+TEST(ProcessingLook, ProposalForADayWithoutRemark)
+{
+    EXPECT_EQ(RemarkProposal(QStringLiteral("26"), QStringLiteral("上午迟到/")),
+              QStringLiteral("26日备注:(上午迟到/) "));
+    EXPECT_EQ(RemarkProposal(QStringLiteral("3"), QString()), QStringLiteral("3日备注:() "));
+}
+
+namespace {
+
+// A data directory with two members, March 2023, cutoff 25, today 10 March.
+class Desk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::AddStaff(dir.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
+        test::AddStaff(dir.path(), 3, QStringLiteral("1002"), QStringLiteral("李四"));
+        AttendanceRecord a = test::ReadAttendance(dir.path(), 2);
+        a.SetStatusWord(3, 3, 86);  // 28 February: late in the morning
+        a.SetStatusWord(13, 3, 80); // 10 March: no morning punch
+        test::WriteAttendance(dir.path(), 2, a);
+        session.dataDir = dir.path();
+        session.sysParam = test::TerminalParams();
+        session.clock = &clock;
+        session.prompter = &prompter;
+        desk = std::make_unique<ProcessingDesk>(session);
+        ASSERT_TRUE(desk->Load().ok());
+    }
+
+    int CellOf(int position) const { return desk->grid().startCell + position - 1; }
+    QByteArray Remarks() const { return dir.read(QStringLiteral("KQ_BZ.DAT")); }
+    QByteArray Attendance() const { return dir.read(QStringLiteral("KQ_JL.DAT")); }
+
+    test::TempDir dir;
+    test::FakeClock clock{QDateTime(QDate(2023, 3, 10), QTime(9, 0))};
+    test::FakePrompter prompter;
+    Session session;
+    std::unique_ptr<ProcessingDesk> desk;
+};
+
+} // namespace
+
+TEST_F(Desk, LoadsTodaysAttendanceMonth)
+{
+    EXPECT_EQ(desk->month(), (AttendanceMonth{3, 2023}));
+    EXPECT_EQ(desk->grid().startCell, 0); // 26 February 2023 is a Sunday
+    EXPECT_EQ(session.gridDayCell, 13);
+    EXPECT_EQ(desk->title(), QStringLiteral("考勤数据处理"));
+    EXPECT_EQ(desk->recordNo(), 0);
+    for (const DayCellLook &look : desk->looks())
+        EXPECT_FALSE(look.coloured);
+    EXPECT_EQ(prompter.beeps, 0);
+}
+
+TEST_F(Desk, LookupByNumberWithInnerSpacesShowsTheMonthUpToToday)
+{
+    EXPECT_EQ(desk->Lookup(QStringLiteral(" 10 0\t1 ")), LookupOutcome::Found);
+    EXPECT_EQ(desk->recordNo(), 2);
+    EXPECT_EQ(desk->title(), QStringLiteral("张三 3月出勤状态"));
+    const auto &looks = desk->looks();
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(3))].back, (Rgb{50, 115, 50}));
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(3))].tooltip, QStringLiteral("上午迟到/"));
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(13))].tooltip, QStringLiteral("上午空缺/"));
+    EXPECT_TRUE(looks[static_cast<size_t>(CellOf(13))].coloured);
+    EXPECT_FALSE(looks[static_cast<size_t>(CellOf(14))].coloured);
+    int coloured = 0;
+    for (const DayCellLook &look : looks)
+        coloured += look.coloured ? 1 : 0;
+    EXPECT_EQ(coloured, 13);
+}
+
+TEST_F(Desk, RefusedAndUnknownNumbersKeepTheMemberShown)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    struct Case
+    {
+        QString typed;
+        LookupOutcome outcome;
+    };
+    const Case cases[] = {
+        {QString(), LookupOutcome::Refused},
+        {QStringLiteral("   "), LookupOutcome::Refused},
+        {QStringLiteral("12345678901"), LookupOutcome::Refused}, // 11 characters
+        {QStringLiteral("9999"), LookupOutcome::NotFound},
+        {QStringLiteral("100"), LookupOutcome::NotFound},
+    };
+    int beeps = prompter.beeps;
+    for (const Case &c : cases) {
+        EXPECT_EQ(desk->Lookup(c.typed), c.outcome) << c.typed.toStdString();
+        EXPECT_EQ(prompter.beeps, ++beeps) << c.typed.toStdString();
+        EXPECT_EQ(desk->recordNo(), 2);
+    }
+    // Another month redraws the member kept, under the member's name.
+    desk->ChooseMonth(2);
+    EXPECT_EQ(desk->title(), QStringLiteral("张三 2月出勤状态"));
+    EXPECT_EQ(desk->month(), (AttendanceMonth{2, 2023}));
+    EXPECT_EQ(prompter.beeps, beeps);
+}
+
+TEST_F(Desk, AMonthChosenBeforeAnyMemberBeepsAndLaysOutTheGrid)
+{
+    desk->ChooseMonth(4);
+    EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_EQ(desk->title(), QStringLiteral("4月份考勤状态"));
+    // April has not started by 10 March 2023: the latest April is 2022's.
+    EXPECT_EQ(desk->month(), (AttendanceMonth{4, 2022}));
+    EXPECT_EQ(desk->grid().startCell, 6); // 26 March 2022 is a Saturday
+    EXPECT_EQ(desk->grid().length, 31);
+    EXPECT_EQ(session.gridDayCell, 6 + 7); // 1 April is position 7
+}
+
+TEST_F(Desk, TheEditorProposesTheStatusAndEnterStoresIt)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(3)));
+    EXPECT_TRUE(desk->editor().visible);
+    EXPECT_FALSE(desk->editor().locked);
+    EXPECT_EQ(desk->editor().text, QStringLiteral("28日备注:(上午迟到/) "));
+
+    EXPECT_EQ(desk->SaveEditor(desk->editor().text), SaveOutcome::Stored);
+    EXPECT_FALSE(desk->editor().visible);
+    EXPECT_TRUE(desk->editor().text.isEmpty());
+    // Without its trailing space: 13 characters in 20 bytes.
+    const QByteArray stored = Remarks();
+    EXPECT_EQ(stored.size(), 20);
+    const AttendanceRecord record = test::ReadAttendance(dir.path(), 2);
+    EXPECT_EQ(record.RemarkPointer(3, 3), 100 + 13);
+    EXPECT_EQ(record.YearOf(3), 2023);
+    EXPECT_EQ(desk->buffer().RemarkPointer(3, 3), 113);
+
+    // The day reopens with its remark, editable.
+    ASSERT_TRUE(desk->OpenEditor(CellOf(3)));
+    EXPECT_EQ(desk->editor().text, QStringLiteral("28日备注:(上午迟到/)"));
+    EXPECT_FALSE(desk->editor().locked);
+}
+
+TEST_F(Desk, ACorrectionIsLockedAndCountedButKeepsTheColour)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    const DayCellLook before = desk->looks()[static_cast<size_t>(CellOf(13))];
+    ASSERT_TRUE(desk->OpenEditor(CellOf(13)));
+    EXPECT_EQ(desk->editor().text, QStringLiteral("10日备注:(上午空缺/) "));
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("  @上\n补卡 ")), SaveOutcome::Stored);
+    EXPECT_EQ(Remarks(), QByteArray("@\xc9\xcf \xb2\xb9\xbf\xa8"));
+
+    ASSERT_TRUE(desk->OpenEditor(CellOf(13)));
+    EXPECT_TRUE(desk->editor().locked);
+    EXPECT_EQ(desk->editor().text, QStringLiteral("@上 补卡"));
+
+    desk->ChooseMonth(3);
+    EXPECT_EQ(desk->looks()[static_cast<size_t>(CellOf(13))].back, before.back);
+    RemarksFile remarks(dir.path());
+    ASSERT_TRUE(remarks.openReadOnly().ok());
+    const auto days = ReadAttendanceMonth(test::ReadAttendance(dir.path(), 2), {3, 2023}, 25, 600, remarks,
+                                          clock.now.date());
+    EXPECT_EQ(days[12].correction, Correction::Morning);
+    EXPECT_EQ(CountDay(days[12]).normal, 4);
+    EXPECT_EQ(CountDay(days[12]).vacancy, 0);
+}
+
+TEST_F(Desk, ASecondRemarkAndAnEmptyOne)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(5)));
+    ASSERT_EQ(desk->SaveEditor(QStringLiteral("病假")), SaveOutcome::Stored);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(5)));
+    EXPECT_EQ(desk->editor().text, QStringLiteral("病假"));
+    ASSERT_EQ(desk->SaveEditor(QStringLiteral("事假 半天")), SaveOutcome::Stored);
+    // The old text stays in the file; the pointer names the new one.
+    EXPECT_EQ(Remarks().size(), 4 + 9);
+    EXPECT_EQ(test::ReadAttendance(dir.path(), 3).RemarkPointer(5, 3), 500 + 5);
+
+    ASSERT_TRUE(desk->OpenEditor(CellOf(6)));
+    ASSERT_EQ(desk->SaveEditor(QStringLiteral(" \r\n ")), SaveOutcome::Stored);
+    EXPECT_EQ(Remarks().size(), 13);
+    EXPECT_EQ(test::ReadAttendance(dir.path(), 3).RemarkPointer(6, 3), 1400);
+    // An empty remark is a remark: the editor shows it rather than a proposal.
+    ASSERT_TRUE(desk->OpenEditor(CellOf(6)));
+    EXPECT_TRUE(desk->editor().text.isEmpty());
+}
+
+TEST_F(Desk, ARemarkOfAHundredCharactersIsRefusedWithNothingWritten)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    const QByteArray attendance = Attendance();
+    ASSERT_TRUE(desk->OpenEditor(CellOf(4)));
+    const QString tooLong = QString(100, u'假');
+    EXPECT_EQ(desk->SaveEditor(tooLong), SaveOutcome::Refused);
+    EXPECT_EQ(prompter.warnings.size(), 1);
+    EXPECT_TRUE(desk->editor().visible);
+    EXPECT_EQ(desk->editor().text, tooLong);
+    EXPECT_TRUE(Remarks().isEmpty());
+    EXPECT_EQ(Attendance(), attendance);
+
+    // 99 characters fit.
+    EXPECT_EQ(desk->SaveEditor(QString(99, u'假')), SaveOutcome::Stored);
+    EXPECT_EQ(Remarks().size(), 198);
+    EXPECT_EQ(test::ReadAttendance(dir.path(), 2).RemarkPointer(4, 3), 199);
+}
+
+TEST_F(Desk, WithNobodyChosenTheEditorShowsTheBufferAndStoresNothing)
+{
+    // The buffer holds the attendance header, whose days read as empty.
+    ASSERT_TRUE(desk->OpenEditor(CellOf(2)));
+    EXPECT_EQ(desk->editor().text, QStringLiteral("27日备注:(全天空缺) "));
+    EXPECT_TRUE(desk->EditorStoresNothing());
+    const QByteArray attendance = Attendance();
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("@@ 出差")), SaveOutcome::NotStored);
+    EXPECT_FALSE(desk->editor().visible);
+    EXPECT_EQ(Attendance(), attendance);
+    EXPECT_TRUE(Remarks().isEmpty());
+
+    // A member chosen while that editor is open does not take its text.
+    ASSERT_TRUE(desk->OpenEditor(CellOf(2)));
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("@@ 出差")), SaveOutcome::NotStored);
+    EXPECT_EQ(Attendance(), attendance);
+}
+
+TEST_F(Desk, TheEditorSavesIntoTheDayItWasOpenedFor)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(8)));
+    // Another member and another month are chosen while it stays open.
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
+    desk->ChooseMonth(2);
+    ASSERT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::Stored);
+    EXPECT_GT(test::ReadAttendance(dir.path(), 2).RemarkPointer(8, 3), 0);
+    const AttendanceRecord other = test::ReadAttendance(dir.path(), 3);
+    for (int month = 1; month <= 12; ++month)
+        for (int position = 0; position < kPositions; ++position)
+            EXPECT_EQ(other.RemarkPointer(position, month), 0);
+    // The buffer shown is still the other member's.
+    EXPECT_EQ(desk->buffer().StaffKey().trimmed(), QStringLiteral("1002"));
+}
+
+TEST_F(Desk, AMemberWhoseRecordChangedMeanwhileIsNotWritten)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(8)));
+    // Another writer moved another member into staff record 2.
+    test::AddStaff(dir.path(), 2, QStringLiteral("2002"), QStringLiteral("王五"));
+    const QByteArray attendance = Attendance();
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::Refused);
+    EXPECT_EQ(prompter.warnings.size(), 1);
+    EXPECT_EQ(Attendance(), attendance);
+    EXPECT_TRUE(Remarks().isEmpty());
+}
+
+TEST_F(Desk, AStaffRecordWithoutAnAttendanceRecordIsNotShownOrWritten)
+{
+    StaffFile staff(dir.path());
+    ASSERT_TRUE(staff.open().ok());
+    StaffRecord odd = staff.Read(3);
+    odd.recordNo = 1; // would be the attendance header
+    ASSERT_TRUE(staff.Write(3, odd).ok());
+    staff.close();
+    const QByteArray attendance = Attendance();
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    EXPECT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
+    EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_EQ(desk->title(), QStringLiteral("李四 3月份出勤状况"));
+    for (const DayCellLook &look : desk->looks())
+        EXPECT_FALSE(look.coloured);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(2)));
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::NotStored);
+    EXPECT_EQ(Attendance(), attendance);
+}
