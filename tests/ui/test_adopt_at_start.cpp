@@ -75,8 +75,7 @@ private Q_SLOTS:
         QVERIFY(f.Start());
 
         QCOMPARE(f.prompter.warnings.size(), 1);
-        QVERIFY(f.prompter.warnings[0].contains(QStringLiteral("D:\\KQ")));
-        QVERIFY(f.prompter.warnings[0].contains(QStringLiteral("KQ_Base")));
+        QVERIFY(f.prompter.warnings[0].contains(QStringLiteral("D:\\KQ\\KQ_Base")));
         QVERIFY(f.prompter.warnings[0].contains(QStringLiteral("不存在")));
         QCOMPARE(f.prompter.folderTitles.size(), 1);
         QCOMPARE(f.EnabledEntries(), AllEntries());

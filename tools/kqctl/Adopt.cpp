@@ -65,6 +65,7 @@ int CmdAdopt(const Options &options, const ToolIo &io)
                            {QStringLiteral("database_name"), r.databaseName},
                            {QStringLiteral("old_storage_path"), r.oldStoragePath},
                            {QStringLiteral("old_database_name"), r.oldDatabaseName},
+                           {QStringLiteral("old_data_dir"), r.oldDataDir},
                            {QStringLiteral("sys_param_changed"), r.sysParamChanged},
                            {QStringLiteral("members"), r.members},
                            {QStringLiteral("records_stamped"), r.stamps.records},
@@ -83,9 +84,8 @@ int CmdAdopt(const Options &options, const ToolIo &io)
                      {QStringLiteral("records_stamped"), QStringLiteral("标上年份的记录")},
                      {QStringLiteral("backup"), QStringLiteral("考勤文件副本")},
                      {QStringLiteral("renamed"), QStringLiteral("改名")}};
-    const QString oldDataDir = r.oldStoragePath + u'\\' + r.oldDatabaseName;
     table.rows.append(
-        {Cell::Text(dataDir), Cell::Text(r.storagePath), Cell::Text(r.databaseName), Cell::Text(oldDataDir),
+        {Cell::Text(dataDir), Cell::Text(r.storagePath), Cell::Text(r.databaseName), Cell::Text(r.oldDataDir),
          Cell::Int(r.members), Cell::Int(r.stamps.records),
          Cell::Text(r.stamps.backupPath.isEmpty() ? QStringLiteral("（无）")
                                                   : QDir::toNativeSeparators(r.stamps.backupPath)),

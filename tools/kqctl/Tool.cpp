@@ -215,7 +215,10 @@ std::optional<Failure> OpenHome(const QString &programDir, Home &home)
     home.sys = kq::SysParamRecord::FromBytes(file.read(1));
     home.dataDir = kq::DataDirOf(home.sys);
     if (!QFileInfo(home.dataDir).isDir())
-        return Failure{kExitError, QStringLiteral("数据目录不存在：%1").arg(home.dataDir)};
+        return Failure{kExitError,
+                       QStringLiteral("数据目录不存在：%1（数据从原来的电脑带来时，用 kqctl adopt "
+                                      "数据文件夹 接管）")
+                           .arg(home.dataDir)};
     return std::nullopt;
 }
 

@@ -319,6 +319,7 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
         return Refuse<AdoptionReport>(*problem);
     report.oldStoragePath = NormalizeSpaces(old.storagePath);
     report.oldDatabaseName = StripSpaces(old.databaseName);
+    report.oldDataDir = DataDirAsNamed(old);
     report.storagePath = parent;
     report.databaseName = name;
 
@@ -414,6 +415,13 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
     return report;
 }
 
+QString DataDirAsNamed(const SysParamRecord &record)
+{
+    const QString storage = NormalizeSpaces(record.storagePath);
+    const QChar separator = storage.contains(u'\\') ? QChar(u'\\') : QDir::separator();
+    return storage + separator + StripSpaces(record.databaseName);
+}
+
 bool DataDirMissing(const Session &session)
 {
     if (session.sysParamPresent == 0 || StripSpaces(session.sysParam.databaseName).isEmpty())
@@ -429,7 +437,7 @@ StartOffer OfferAdoptionAtStart(Session &session)
         QStringLiteral("系统定义中的数据目录 %1 不存在。\n"
                        "如果数据文件是从原来的电脑复制过来的，请在下面的对话框中选择存放它们"
                        "（RD_XX.DAT、KQ_JL.DAT 等）的文件夹；取消则不做任何改动。")
-            .arg(QDir::toNativeSeparators(session.dataDir)));
+            .arg(DataDirAsNamed(session.sysParam)));
     const QString folder = session.prompter->ExistingDirectory(QStringLiteral("选择原有数据文件所在的文件夹"),
                                                                session.programDir);
     if (folder.isEmpty())

@@ -11,6 +11,7 @@
 namespace kq {
 class AttendanceRecord;
 struct Session;
+struct SysParamRecord;
 } // namespace kq
 
 namespace kq::adopt {
@@ -62,6 +63,7 @@ struct AdoptionReport final
     QString databaseName; // as stored now (or would be)
     QString oldStoragePath;
     QString oldDatabaseName;
+    QString oldDataDir; // as the old definition names it
     bool sysParamChanged = false;
     QList<Rename> renames;
     int members = 0; // live staff records
@@ -89,6 +91,10 @@ enum class StartOffer {
     Cancelled, // the dialog was cancelled: nothing changed
     Refused,   // the adoption was refused (the message was shown)
 };
+
+// The data directory a definition names, joined in the style of its storage
+// path: a folder of the old computer reads "D:\\KQ\\KQ_Base".
+QString DataDirAsNamed(const SysParamRecord &record);
 
 // True when the session holds a definition whose data directory is missing.
 bool DataDirMissing(const Session &session);
