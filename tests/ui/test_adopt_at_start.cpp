@@ -7,10 +7,12 @@
 #include "support/Fakes.h"
 #include "support/OldOrganisation.h"
 #include "ui/shell/MainMenu.h"
+#include "ui/staff/StaffWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -124,6 +126,39 @@ private Q_SLOTS:
         QCOMPARE(f.EnabledEntries(), QStringList{QStringLiteral("系统定义")});
         QCOMPARE(f.org.SysOnDisk(), f.org.sysBytes);
         QCOMPARE(QDir(f.org.folder()).entryList(QDir::Files, QDir::Name), files);
+    }
+
+    void staffWindowStampsRecordsCarriedOverFirst()
+    {
+        // Pointed at the folder by hand, without an adoption: the first
+        // window that writes attendance records stamps them.
+        OldOrganisation org;
+        kq::AttendanceRecord a = OldOrganisation::Member(QStringLiteral("1001"));
+        a.SetStatusWord(21, 11, 85);
+        org.WriteData({a, OldOrganisation::Member(QStringLiteral("1002"))});
+        const QByteArray before = OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT")));
+        test::FakeClock clock{QDateTime(QDate(2024, 3, 27), QTime(9, 0))};
+        test::FakePrompter prompter;
+        Session session;
+        session.programDir = org.programDir();
+        session.sysParam = SysParamRecord::FromBytes(org.sysBytes);
+        session.sysParamPresent = kSysParamLength;
+        session.dataDir = org.folder();
+        session.clock = &clock;
+        session.prompter = &prompter;
+        session.makeSerialLink = [] { return std::unique_ptr<SerialLink>(new test::FakeSerialLink); };
+        QWidget mainMenu;
+        QPointer<ui::StaffWindow> window = new ui::StaffWindow(session, &mainMenu);
+        window->show();
+
+        QVERIFY(prompter.warnings.isEmpty());
+        AttendanceFile file(org.folder());
+        QVERIFY(file.openReadOnly().ok());
+        QCOMPARE(file.Read(2).YearOf(11), 2023);
+        QCOMPARE(file.Read(3).YearOf(11), 0);
+        QCOMPARE(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption"))),
+                 before);
+        delete window.data();
     }
 };
 
