@@ -424,7 +424,7 @@ QString DataDirAsNamed(const SysParamRecord &record)
 
 bool DataDirMissing(const Session &session)
 {
-    if (session.sysParamPresent == 0 || StripSpaces(session.sysParam.databaseName).isEmpty())
+    if (!SystemDefined(session))
         return false;
     return !QFileInfo(session.dataDir).isDir();
 }
