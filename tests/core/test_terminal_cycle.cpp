@@ -629,3 +629,27 @@ TEST_F(TerminalCycle, LoadCompletesAnInterruptedCompaction)
     EXPECT_FALSE(QFile::exists(staff::StaffTemporaryIn(data.path())));
     EXPECT_EQ(StripSpaces(test::ReadAttendance(data.path(), 2).StaffKey()), QStringLiteral("2002"));
 }
+
+TEST_F(TerminalCycle, RecordsCarriedOverGetTheirYearsBeforeAPunch)
+{
+    // As the old program left it: no year stamps, this March's position 5
+    // and an April that can only be last year's on 2023-3-10.
+    AttendanceRecord old = test::ReadAttendance(data.path(), 2);
+    old.SetStatusWord(5, kMonth, 85);
+    old.SetStatusWord(7, 4, 86);
+    test::WriteAttendance(data.path(), 2, old);
+    const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+
+    Open(7, 55);
+    TickAt(7, 56);
+    Type(QStringLiteral("1001"));
+
+    const AttendanceRecord now = test::ReadAttendance(data.path(), 2);
+    EXPECT_EQ(now.YearOf(kMonth), 2023);
+    EXPECT_EQ(now.YearOf(4), 2022);
+    EXPECT_EQ(now.StatusWord(5, kMonth), 85);
+    EXPECT_EQ(now.StatusWord(kPos, kMonth), 1);
+    EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT.before-adoption")), before);
+    // Records without data are left as the program made them.
+    EXPECT_EQ(test::ReadAttendance(data.path(), 3).YearOf(kMonth), 0);
+}

@@ -13,6 +13,16 @@ bool FakePrompter::Ask(const QString &text, const QString &title)
     return answer;
 }
 
+QString FakePrompter::ExistingDirectory(const QString &title, const QString &)
+{
+    folderTitles.append(title);
+    if (folders.empty())
+        return {};
+    QString folder = folders.front();
+    folders.pop_front();
+    return folder;
+}
+
 QString FakePrompter::OpenFileName(const QString &, const QString &, const QString &)
 {
     if (fileNames.empty())

@@ -36,6 +36,7 @@ public:
     }
     bool Ask(const QString &text, const QString &title) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
+    QString ExistingDirectory(const QString &title, const QString &directory) override;
     void Beep() override { ++beeps; }
 
     QStringList warnings;
@@ -43,6 +44,8 @@ public:
     QStringList questions;
     std::deque<bool> answers;      // next answers of Ask; No when empty
     std::deque<QString> fileNames; // next answers of OpenFileName; cancel when empty
+    std::deque<QString> folders;   // next answers of ExistingDirectory; cancel when empty
+    QStringList folderTitles;      // the folder dialogs shown
     int beeps = 0;
 };
 

@@ -58,7 +58,8 @@ private:
         }
         bool gated = false;
         QMap<QWidget *, QPointer<ui::PasswordGate>> gates;
-        // A record that names a data directory: every entry is usable.
+        // A record that names a data directory, as a save leaves it (with the
+        // directory made): every entry is usable.
         void Define()
         {
             SysParamRecord r;
@@ -66,6 +67,7 @@ private:
             r.storagePath = dir.path();
             r.readerPort = 1;
             dir.write(QStringLiteral("SYS_KQ.DAT"), r.ToBytes());
+            QDir(dir.path()).mkpath(QStringLiteral("KQ_Base"));
         }
         // The open gate in front of `window`.
         ui::PasswordGate *GateOf(QWidget *window) const { return gates.value(window).data(); }

@@ -1,6 +1,7 @@
 // kqctl check: the integrity of the data directory.
 #include "Check.h"
 
+#include "core/adopt/Adoption.h"
 #include "core/records/Attendance.h"
 #include "core/records/Bytes.h"
 #include "core/records/Calendar.h"
@@ -182,11 +183,24 @@ private:
                     QStringLiteral("记录在职工表头的最后记录号 %1 之后，没有职工与它配对").arg(last));
         }
         const qint64 end = std::min<qint64>(last, count);
+        qint64 unmarked = 0;
+        qint64 firstUnmarked = 0;
         for (qint64 n = 2; n <= end; ++n) {
             const QByteArray bytes = raw.read(n);
             CheckTables(n, bytes);
-            CheckYears(n, kq::AttendanceRecord::FromBytes(bytes));
+            const kq::AttendanceRecord record = kq::AttendanceRecord::FromBytes(bytes);
+            CheckYears(n, record);
+            if (kq::adopt::NeedsYearStamps(record) && unmarked++ == 0)
+                firstUnmarked = n;
         }
+        // One finding for the file: old data has all its records so.
+        if (unmarked)
+            Add(kAttendanceName, firstUnmarked, "year_marker_missing",
+                QStringLiteral("%1 个考勤记录有数据却没有年份标记（首个：记录 %2），旧月份会被当作今年的；"
+                               "运行 kqctl adopt %3 给它们标上年份")
+                    .arg(unmarked)
+                    .arg(firstUnmarked)
+                    .arg(m_home.dataDir));
     }
 
     void CheckTables(qint64 n, const QByteArray &bytes)

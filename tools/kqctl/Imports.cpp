@@ -206,6 +206,8 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
         target = scratch.path();
     } else if (auto failure = TakeProgramLock(lock)) {
         return Fail(io, *failure);
+    } else if (auto unstamped = StampBeforeWriting(home, Today(options, io))) {
+        return Fail(io, *unstamped);
     }
     kq::staff::StaffRegister reg(target);
     if (kq::Status s = reg.Open(); !s)
@@ -299,6 +301,8 @@ int CmdStaffDelete(const Options &options, const ToolIo &io)
     std::optional<kq::InstanceLock> lock;
     if (auto failure = OpenHomeLocked(options, home, lock))
         return Fail(io, *failure);
+    if (auto failure = StampBeforeWriting(home, Today(options, io)))
+        return Fail(io, *failure);
     std::vector<RowReport> reports;
     qint64 refused = 0;
     qint64 argument = 0;
@@ -334,6 +338,8 @@ int CmdCompact(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
     if (kq::Status s = kq::staff::RecoverInterruptedCompaction(home.dataDir); !s)
         return Fail(io, kExitError, s.error());
+    if (auto failure = StampBeforeWriting(home, Today(options, io)))
+        return Fail(io, *failure);
     int before = 1;
     {
         kq::StaffFile staff(home.dataDir);
@@ -435,6 +441,8 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
     if (kq::Status s = kq::staff::RecoverInterruptedCompaction(home.dataDir); !s)
         return Fail(io, kExitError, s.error());
+    if (auto failure = StampBeforeWriting(home, Today(options, io)))
+        return Fail(io, *failure);
     kq::StaffFile staff(home.dataDir);
     if (kq::Status s = staff.openReadOnly(); !s)
         return Fail(io, kExitError, s.error());

@@ -27,6 +27,8 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
   punch import FILE.csv                导入打卡（每行：职工工号,日期,时间）
   check                                检查数据目录的完整性
   demo --home DIR [--password PW]      在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）
+  adopt FOLDER [--dry-run]             接管原有程序的数据文件夹：SYS_KQ.DAT 指向它，
+                                       文件名改为通常的大小写，考勤记录标上年份
 
 选项:
   --home DIR                 程序目录（存放 SYS_KQ.DAT），默认为当前目录
@@ -213,7 +215,10 @@ std::optional<Failure> OpenHome(const QString &programDir, Home &home)
     home.sys = kq::SysParamRecord::FromBytes(file.read(1));
     home.dataDir = kq::DataDirOf(home.sys);
     if (!QFileInfo(home.dataDir).isDir())
-        return Failure{kExitError, QStringLiteral("数据目录不存在：%1").arg(home.dataDir)};
+        return Failure{kExitError,
+                       QStringLiteral("数据目录不存在：%1（数据从原来的电脑带来时，用 kqctl adopt "
+                                      "数据文件夹 接管）")
+                           .arg(home.dataDir)};
     return std::nullopt;
 }
 
@@ -310,6 +315,11 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         if (auto failure = Accept(o, command, {}, 0, 0))
             return Fail(io, *failure);
         return CmdCompact(o, io);
+    }
+    if (command == QStringLiteral("adopt")) {
+        if (auto failure = Accept(o, command, {QStringLiteral("--dry-run")}, 1, 1))
+            return Fail(io, *failure);
+        return CmdAdopt(o, io);
     }
     if (command == QStringLiteral("demo")) {
         if (auto failure = Accept(o, command, {QStringLiteral("--password")}, 0, 0))

@@ -91,6 +91,11 @@ int CmdStaffDelete(const Options &options, const ToolIo &io);
 int CmdCompact(const Options &options, const ToolIo &io);
 int CmdPunchImport(const Options &options, const ToolIo &io);
 int CmdDemo(const Options &options, const ToolIo &io);
+int CmdAdopt(const Options &options, const ToolIo &io);
+
+// Before a command writes attendance records: records carried over from the
+// old program get their year stamps first.
+std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);

@@ -4,7 +4,7 @@
 
 namespace kq {
 
-// Message boxes, questions, the open-file dialog and the beep.
+// Message boxes, questions, the open-file and folder dialogs and the beep.
 class Prompter
 {
 public:
@@ -15,6 +15,9 @@ public:
     virtual bool Ask(const QString &text, const QString &title = {}) = 0;
     // An open-file dialog; the empty text when it was cancelled.
     virtual QString OpenFileName(const QString &title, const QString &directory, const QString &filter) = 0;
+    // A dialog choosing an existing folder; the empty text when it was
+    // cancelled.
+    virtual QString ExistingDirectory(const QString &title, const QString &directory) = 0;
     virtual void Beep() = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "core/processing/ProcessingDesk.h"
 
+#include "core/adopt/Adoption.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
 #include "core/processing/Corrections.h"
@@ -49,6 +50,10 @@ Status ProcessingDesk::Load()
     // A staff editor stopped in the middle of its exit leaves the pair to be
     // completed or rolled back before anyone reads it.
     if (Status s = staff::RecoverInterruptedCompaction(dir); !s)
+        return s;
+    // Remarks are written into months; an old record's months get their
+    // years before the first one can land in a month of unknown year.
+    if (Status s = adopt::StampBeforeWriting(m_session); !s)
         return s;
     auto staffFile = std::make_unique<StaffFile>(dir);
     auto attendance = std::make_unique<AttendanceFile>(dir);

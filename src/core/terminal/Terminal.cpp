@@ -1,5 +1,6 @@
 #include "core/terminal/Terminal.h"
 
+#include "core/adopt/Adoption.h"
 #include "core/shell/Installation.h"
 #include "core/staff/Compaction.h"
 
@@ -133,6 +134,10 @@ void ClockInTerminal::CheckClockAtLoad(double now)
     // A staff editor stopped in the middle of its exit leaves the pair to
     // be completed or rolled back before anyone reads it.
     Status opened = staff::RecoverInterruptedCompaction(s.dataDir);
+    // Records carried over from the old program get their years before the
+    // first punch can land in one of their months.
+    if (opened)
+        opened = adopt::StampBeforeWriting(s);
     s.staffFile = std::make_unique<StaffFile>(s.dataDir);
     s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
     if (opened)

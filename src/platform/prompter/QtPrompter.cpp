@@ -33,6 +33,11 @@ QString QtPrompter::OpenFileName(const QString &title, const QString &directory,
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, directory, filter);
 }
 
+QString QtPrompter::ExistingDirectory(const QString &title, const QString &directory)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, directory);
+}
+
 void QtPrompter::Beep()
 {
     QApplication::beep();

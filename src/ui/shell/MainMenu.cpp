@@ -1,5 +1,6 @@
 #include "ui/shell/MainMenu.h"
 
+#include "core/adopt/Adoption.h"
 #include "core/ports/Prompter.h"
 #include "core/records/Text.h"
 #include "core/shell/ProgramTitle.h"
@@ -168,6 +169,9 @@ bool MainMenu::Load()
     }
     ShowInstallation();
     m_defined = SystemDefined(m_session);
+    // A definition copied from the old computer names a folder there.
+    if (adopt::DataDirMissing(m_session))
+        m_defined = adopt::OfferAdoptionAtStart(m_session) == adopt::StartOffer::Adopted;
     UpdateEntries();
     m_normalColour = ColourOf(m_entries[0]);
     m_session.CloseAllFiles();

@@ -1,5 +1,6 @@
 #include "ui/staff/StaffWindow.h"
 
+#include "core/adopt/Adoption.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
 #include "core/ports/SerialLink.h"
@@ -217,6 +218,8 @@ void StaffWindow::Load()
     }
 
     m_session.CloseAllFiles();
+    if (Status s = adopt::StampBeforeWriting(m_session); !s && m_session.prompter)
+        m_session.prompter->Warn(s.error(), ApplicationTitle());
     if (Status s = m_register.Open(); !s && m_session.prompter)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
     {

@@ -1,0 +1,457 @@
+#include "core/adopt/Adoption.h"
+
+#include "core/ports/Clock.h"
+#include "core/ports/Prompter.h"
+#include "core/records/Attendance.h"
+#include "core/records/Bytes.h"
+#include "core/records/Calendar.h"
+#include "core/records/Codepage.h"
+#include "core/records/FileSync.h"
+#include "core/records/RecordFile.h"
+#include "core/records/Staff.h"
+#include "core/records/SysParam.h"
+#include "core/records/Text.h"
+#include "core/shell/Session.h"
+#include "core/shell/Startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace kq::adopt {
+
+namespace {
+constexpr int kStatusOffset = 20;
+constexpr int kRemarkOffset = 1684;
+constexpr int kMarkerOffset = 3348;
+constexpr int kStoragePathOffset = 68;
+constexpr int kStoragePathWidth = 68;
+constexpr int kDatabaseNameOffset = 136;
+constexpr int kDatabaseNameWidth = 20;
+// Records read at a time while looking for unmarked ones.
+constexpr int kScanBlock = 64;
+
+const QString kBackupName = QStringLiteral("KQ_JL.DAT.before-adoption");
+
+bool MonthHoldsData(const QByteArray &bytes, int month)
+{
+    for (int p = 0; p < kPositions; ++p) {
+        const int offset = AttendanceRecord::Offset(p, month);
+        if (GetI32(bytes, kStatusOffset + offset) != 0 || GetI32(bytes, kRemarkOffset + offset) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool HasMarker(const QByteArray &bytes)
+{
+    return bytes.mid(kMarkerOffset, 4) == QByteArrayLiteral("KQY1");
+}
+
+bool NeedsStamps(const QByteArray &bytes)
+{
+    if (HasMarker(bytes))
+        return false;
+    for (int month = 1; month <= 12; ++month) {
+        if (MonthHoldsData(bytes, month))
+            return true;
+    }
+    return false;
+}
+
+// Copies through a temporary name and pushes the copy to the disk, so that a
+// copy under the final name is always whole.
+Status CopySynced(const QString &from, const QString &to)
+{
+    const QString temporary = to + QStringLiteral(".part");
+    QFile::remove(temporary);
+    const auto failed = [&to] {
+        return Status::failure(QStringLiteral("无法保存考勤文件的副本 %1").arg(QDir::toNativeSeparators(to)));
+    };
+    if (!QFile::copy(from, temporary))
+        return failed();
+    {
+        QFile copy(temporary);
+        if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy)) {
+            QFile::remove(temporary);
+            return failed();
+        }
+    }
+    if (!QFile::rename(temporary, to)) {
+        QFile::remove(temporary);
+        return failed();
+    }
+    return {};
+}
+
+// The path of the usual name `usual` in `dir` as it is there, and whether it
+// is there under two or more letter cases.
+struct Found final
+{
+    QStringList names; // every entry whose name equals `usual` but for case
+};
+
+Found FindIgnoringCase(const QDir &dir, const QString &usual)
+{
+    Found found;
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : entries) {
+        if (name.compare(usual, Qt::CaseInsensitive) == 0)
+            found.names.append(name);
+    }
+    return found;
+}
+
+// Renames to the usual letter case; on a file system that ignores case the
+// target "exists" already, so the file goes through a temporary name.
+Status RenameToUsual(const Rename &r)
+{
+    const auto failed = [&r] {
+        return Status::failure(QStringLiteral("无法把 %1 改名为 %2")
+                                   .arg(QDir::toNativeSeparators(r.from), QDir::toNativeSeparators(r.to)));
+    };
+    if (!QFileInfo::exists(r.to))
+        return QFile::rename(r.from, r.to) ? Status() : failed();
+    const QString temporary = r.to + QStringLiteral(".renaming");
+    if (!QFile::rename(r.from, temporary))
+        return failed();
+    if (!QFile::rename(temporary, r.to)) {
+        (void)QFile::rename(temporary, r.from);
+        return failed();
+    }
+    return {};
+}
+
+// Refused with what to do; nothing was changed.
+template <typename T> Result<T> Refuse(const QString &message)
+{
+    return Result<T>::failure(message);
+}
+
+int Cp936Length(const QString &text)
+{
+    return static_cast<int>(EncodeText(text).size());
+}
+
+bool Cp936Encodable(const QString &text)
+{
+    return DecodeText(EncodeText(text)) == text;
+}
+
+std::optional<QString> FieldProblem(const QString &parent, const QString &name)
+{
+    if (!Cp936Encodable(parent) || !Cp936Encodable(name))
+        return QStringLiteral("路径 %1 含有 GBK 编码无法表示的字符，SYS_KQ.DAT 记不下它。"
+                              "请把数据文件夹移到只含中英文字母、数字的路径下再接管。")
+            .arg(QDir::toNativeSeparators(QDir(parent).filePath(name)));
+    if (NormalizeSpaces(parent) != parent)
+        return QStringLiteral("存储路径 %1 的开头、结尾或连续的空格在 SYS_KQ.DAT 中会被去掉。"
+                              "请把数据文件夹移到不含这些空格的路径下再接管。")
+            .arg(QDir::toNativeSeparators(parent));
+    if (StripSpaces(name) != name || name.isEmpty())
+        return QStringLiteral("数据库名“%1”含有空格，SYS_KQ.DAT 中的数据库名不能有空格。"
+                              "请给数据文件夹改一个不含空格的名字再接管。")
+            .arg(name);
+    if (const int length = Cp936Length(parent); length > kStoragePathWidth)
+        return QStringLiteral("存储路径 %1 有 %2 字节（GBK 编码），SYS_KQ.DAT 最多记下 %3 字节。"
+                              "请把数据文件夹移到较短的路径下（例如 /srv/kq/%4）再接管。")
+            .arg(QDir::toNativeSeparators(parent))
+            .arg(length)
+            .arg(kStoragePathWidth)
+            .arg(name);
+    if (const int length = Cp936Length(name); length > kDatabaseNameWidth)
+        return QStringLiteral("数据库名“%1”有 %2 字节（GBK 编码），SYS_KQ.DAT 最多记下 %3 字节。"
+                              "请给数据文件夹改一个较短的名字再接管。")
+            .arg(name)
+            .arg(length)
+            .arg(kDatabaseNameWidth);
+    return std::nullopt;
+}
+
+int LiveMembers(const QString &staffPath)
+{
+    RecordFile file(staffPath, kStaffRecordLength);
+    if (!file.openReadOnly())
+        return 0;
+    const int last = std::max<int>(1, StaffRecord::FromBytes(file.read(1)).recordNo);
+    int members = 0;
+    for (int n = 2; n <= last; ++n) {
+        const StaffRecord r = StaffRecord::FromBytes(file.read(n));
+        if (!r.Key().isEmpty() && !r.IsDeleted())
+            ++members;
+    }
+    return members;
+}
+
+// Stamps the records of KQ_JL.DAT at `attendancePath`, reading the last
+// record number from the staff file at `staffPath`.
+Result<StampReport> StampFiles(const QString &staffPath, const QString &attendancePath, const QDate &today,
+                               int cutoff, bool dryRun)
+{
+    int last = 1;
+    {
+        RecordFile staff(staffPath, kStaffRecordLength);
+        if (Status s = staff.openReadOnly(); !s)
+            return Result<StampReport>::failure(s.error());
+        last = std::max<int>(1, StaffRecord::FromBytes(staff.read(1)).recordNo);
+    }
+    RecordFile file(attendancePath, kAttendanceRecordLength);
+    if (Status s = dryRun ? file.openReadOnly() : file.open(); !s)
+        return Result<StampReport>::failure(s.error());
+    const qint64 end = std::min<qint64>(last, file.recordCount());
+    std::vector<qint64> unmarked;
+    for (qint64 first = 2; first <= end; first += kScanBlock) {
+        const int count = static_cast<int>(std::min<qint64>(kScanBlock, end - first + 1));
+        const QByteArray block = file.readBlock(first, count);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray bytes =
+                block.mid(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength);
+            if (NeedsStamps(bytes))
+                unmarked.push_back(first + i);
+        }
+    }
+    StampReport report;
+    report.records = static_cast<int>(unmarked.size());
+    if (unmarked.empty())
+        return report;
+    if (cutoff < 1 || cutoff > 31)
+        return Result<StampReport>::failure(
+            QStringLiteral("SYS_KQ.DAT 中的考勤截止日（%1）无效，无法判断旧考勤数据属于哪一年。"
+                           "请先在系统定义中确认考勤截止日。")
+                .arg(cutoff));
+    report.backupPath = BackupPathIn(QFileInfo(attendancePath).absolutePath());
+    if (dryRun)
+        return report;
+
+    if (Status s = CopySynced(attendancePath, report.backupPath); !s)
+        return Result<StampReport>::failure(s.error());
+    const std::array<int, 13> years = StampYears(today, cutoff);
+    for (const qint64 n : unmarked) {
+        AttendanceRecord record = AttendanceRecord::FromBytes(file.read(n));
+        StampRecord(record, years);
+        if (Status s = file.writeUnsynced(n, record.ToBytes()); !s)
+            return Result<StampReport>::failure(s.error());
+    }
+    if (Status s = file.sync(); !s)
+        return Result<StampReport>::failure(s.error());
+    return report;
+}
+
+} // namespace
+
+bool NeedsYearStamps(const AttendanceRecord &record)
+{
+    return NeedsStamps(record.ToBytes());
+}
+
+std::array<int, 13> StampYears(const QDate &today, int cutoff)
+{
+    std::array<int, 13> years{};
+    for (int month = 1; month <= 12; ++month)
+        years[static_cast<size_t>(month)] = LatestMonth(month, today, cutoff).year;
+    return years;
+}
+
+void StampRecord(AttendanceRecord &record, const std::array<int, 13> &years)
+{
+    const QByteArray bytes = record.ToBytes();
+    for (int month = 1; month <= 12; ++month)
+        record.SetYear(month, MonthHoldsData(bytes, month) ? years[static_cast<size_t>(month)] : 0);
+}
+
+QString BackupPathIn(const QString &dataDir)
+{
+    const QDir dir(dataDir);
+    QString path = dir.filePath(kBackupName);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(kBackupName + QStringLiteral("-%1").arg(n));
+    return path;
+}
+
+Result<StampReport> StampUnmarkedRecords(const QString &dataDir, const QDate &today, int cutoff, bool dryRun)
+{
+    return StampFiles(StaffFile::PathIn(dataDir), AttendanceFile::PathIn(dataDir), today, cutoff, dryRun);
+}
+
+Status StampBeforeWriting(const Session &session)
+{
+    if (!session.clock || !QFileInfo::exists(AttendanceFile::PathIn(session.dataDir)) ||
+        !QFileInfo::exists(StaffFile::PathIn(session.dataDir)))
+        return {};
+    const Result<StampReport> r =
+        StampUnmarkedRecords(session.dataDir, session.clock->Now().date(), session.sysParam.cutoffDay);
+    return r ? Status() : Status::failure(r.error());
+}
+
+Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, const QDate &today,
+                             bool dryRun)
+{
+    using R = Result<AdoptionReport>;
+    const QString sysPath = SysParamPath(programDir);
+    QByteArray sysBytes;
+    {
+        RecordFile sys(sysPath, kSysParamLength);
+        if (!QFileInfo::exists(sysPath) || !sys.openReadOnly() || sys.sizeInBytes() == 0)
+            return Refuse<AdoptionReport>(
+                QStringLiteral("%1 不存在或为空：请先把原来电脑上程序目录中的 SYS_KQ.DAT 复制到 %2。")
+                    .arg(QDir::toNativeSeparators(sysPath), QDir::toNativeSeparators(programDir)));
+        sysBytes = sys.read(1);
+    }
+    const SysParamRecord old = SysParamRecord::FromBytes(sysBytes);
+
+    const QFileInfo folderInfo(folder);
+    if (folder.isEmpty() || !folderInfo.isDir())
+        return Refuse<AdoptionReport>(QStringLiteral("文件夹 %1 不存在：请给出存放原有数据文件的文件夹。")
+                                          .arg(QDir::toNativeSeparators(folder)));
+    AdoptionReport report;
+    report.dryRun = dryRun;
+    report.folder = QDir::cleanPath(folderInfo.absoluteFilePath());
+    const QFileInfo cleaned(report.folder);
+    const QString name = cleaned.fileName();
+    const QString parent = QDir::toNativeSeparators(cleaned.absolutePath());
+    if (name.isEmpty())
+        return Refuse<AdoptionReport>(
+            QStringLiteral("不能把根目录当作数据文件夹：请把数据文件放在一个单独的文件夹里再接管。"));
+    if (const std::optional<QString> problem = FieldProblem(parent, name))
+        return Refuse<AdoptionReport>(*problem);
+    report.oldStoragePath = NormalizeSpaces(old.storagePath);
+    report.oldDatabaseName = StripSpaces(old.databaseName);
+    report.oldDataDir = DataDirAsNamed(old);
+    report.storagePath = parent;
+    report.databaseName = name;
+
+    // The files under their usual names, whatever letter case they came in.
+    const QDir dataDir(report.folder);
+    const QDir storageDir(cleaned.absolutePath());
+    struct Wanted
+    {
+        QDir dir;
+        QString usual;
+        bool required;
+    };
+    const std::vector<Wanted> wanted = {
+        {dataDir, QStringLiteral("RD_XX.DAT"), true},   {dataDir, QStringLiteral("KQ_JL.DAT"), true},
+        {dataDir, QStringLiteral("KQ_BZ.DAT"), false},  {dataDir, QStringLiteral("KQ_GS.DAT"), false},
+        {storageDir, QStringLiteral("KQ_SXDA"), false},
+    };
+    QStringList missing;
+    QString staffPath;
+    QString attendancePath;
+    QString snapshotDir;
+    for (const Wanted &w : wanted) {
+        const Found found = FindIgnoringCase(w.dir, w.usual);
+        if (found.names.size() > 1) {
+            QStringList paths;
+            for (const QString &n : found.names)
+                paths.append(QDir::toNativeSeparators(w.dir.filePath(n)));
+            return Refuse<AdoptionReport>(QStringLiteral("%1 只应有一个，这里却有 %2 个只差大小写的：%3。"
+                                                         "请确认哪一个是原有的数据，把其余的移走后再接管。")
+                                              .arg(w.usual)
+                                              .arg(found.names.size())
+                                              .arg(paths.join(QStringLiteral("、"))));
+        }
+        if (found.names.isEmpty()) {
+            if (w.required)
+                missing.append(w.usual);
+            continue;
+        }
+        const QString now = w.dir.filePath(found.names.first());
+        if (found.names.first() != w.usual)
+            report.renames.append({now, w.dir.filePath(w.usual)});
+        if (w.usual == QStringLiteral("RD_XX.DAT"))
+            staffPath = now;
+        else if (w.usual == QStringLiteral("KQ_JL.DAT"))
+            attendancePath = now;
+        else if (w.usual == QStringLiteral("KQ_SXDA"))
+            snapshotDir = now;
+    }
+    if (!missing.isEmpty())
+        return Refuse<AdoptionReport>(
+            QStringLiteral("文件夹 %1 中没有 %2：请选择存放原有数据文件的文件夹。")
+                .arg(QDir::toNativeSeparators(report.folder), missing.join(QStringLiteral("、"))));
+    if (!snapshotDir.isEmpty()) {
+        const QDir snapshots(snapshotDir);
+        const Found marker = FindIgnoringCase(snapshots, QStringLiteral("SX.DAT"));
+        if (marker.names.size() == 1 && marker.names.first() != QStringLiteral("SX.DAT")) {
+            // Renamed after its folder, so both paths are taken under the
+            // folder's usual name.
+            const QDir usualFolder(storageDir.filePath(QStringLiteral("KQ_SXDA")));
+            report.renames.append(
+                {usualFolder.filePath(marker.names.first()), usualFolder.filePath(QStringLiteral("SX.DAT"))});
+        }
+    }
+
+    report.members = LiveMembers(staffPath);
+    const Result<StampReport> planned = StampFiles(staffPath, attendancePath, today, old.cutoffDay, true);
+    if (!planned)
+        return Refuse<AdoptionReport>(planned.error());
+    report.stamps = *planned;
+
+    QByteArray newSys = sysBytes;
+    PutBytes(newSys, kStoragePathOffset, EncodeField(report.storagePath, kStoragePathWidth));
+    PutBytes(newSys, kDatabaseNameOffset, EncodeField(report.databaseName, kDatabaseNameWidth));
+    report.sysParamChanged = newSys != sysBytes;
+    if (dryRun)
+        return report;
+
+    for (const Rename &r : report.renames) {
+        if (Status s = RenameToUsual(r); !s)
+            return R::failure(s.error());
+    }
+    const Result<StampReport> stamped = StampUnmarkedRecords(report.folder, today, old.cutoffDay, false);
+    if (!stamped)
+        return R::failure(stamped.error());
+    report.stamps = *stamped;
+    if (report.sysParamChanged) {
+        RecordFile sys(sysPath, kSysParamLength);
+        if (Status s = sys.open(); !s)
+            return R::failure(s.error());
+        if (Status s = sys.write(1, newSys); !s)
+            return R::failure(s.error());
+    }
+    return report;
+}
+
+QString DataDirAsNamed(const SysParamRecord &record)
+{
+    const QString storage = NormalizeSpaces(record.storagePath);
+    const QChar separator = storage.contains(u'\\') ? QChar(u'\\') : QDir::separator();
+    return storage + separator + StripSpaces(record.databaseName);
+}
+
+bool DataDirMissing(const Session &session)
+{
+    if (!SystemDefined(session))
+        return false;
+    return !QFileInfo(session.dataDir).isDir();
+}
+
+StartOffer OfferAdoptionAtStart(Session &session)
+{
+    if (!DataDirMissing(session) || !session.prompter || !session.clock)
+        return StartOffer::NotNeeded;
+    session.prompter->Warn(
+        QStringLiteral("系统定义中的数据目录 %1 不存在。\n"
+                       "如果数据文件是从原来的电脑复制过来的，请在下面的对话框中选择存放它们"
+                       "（RD_XX.DAT、KQ_JL.DAT 等）的文件夹；取消则不做任何改动。")
+            .arg(DataDirAsNamed(session.sysParam)));
+    const QString folder = session.prompter->ExistingDirectory(QStringLiteral("选择原有数据文件所在的文件夹"),
+                                                               session.programDir);
+    if (folder.isEmpty())
+        return StartOffer::Cancelled;
+    const Result<AdoptionReport> adopted = Adopt(session.programDir, folder, session.clock->Now().date());
+    if (!adopted) {
+        session.prompter->Warn(adopted.error());
+        return StartOffer::Refused;
+    }
+    if (Status s = LoadSystemParameters(session); !s) {
+        session.prompter->Warn(s.error());
+        return StartOffer::Refused;
+    }
+    return StartOffer::Adopted;
+}
+
+} // namespace kq::adopt

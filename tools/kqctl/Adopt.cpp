@@ -1,0 +1,108 @@
+// kqctl adopt: carrying an organisation's old files over.
+#include "Tool.h"
+
+#include "core/adopt/Adoption.h"
+#include "core/records/Attendance.h"
+#include "core/records/Staff.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kqctl {
+
+std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today)
+{
+    // Without both files there is nothing to stamp; the command itself
+    // reports what is missing.
+    if (!QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)) ||
+        !QFileInfo::exists(kq::StaffFile::PathIn(home.dataDir)))
+        return std::nullopt;
+    const kq::Result<kq::adopt::StampReport> r =
+        kq::adopt::StampUnmarkedRecords(home.dataDir, today, home.sys.cutoffDay);
+    if (!r)
+        return Failure{kExitError, r.error()};
+    return std::nullopt;
+}
+
+int CmdAdopt(const Options &options, const ToolIo &io)
+{
+    const QFileInfo homeInfo(options.home);
+    if (!homeInfo.isDir())
+        return Fail(io, kExitError, QStringLiteral("程序目录不存在：%1").arg(options.home));
+    const QString programDir = homeInfo.absoluteFilePath();
+    std::optional<kq::InstanceLock> lock;
+    if (!options.dryRun) {
+        lock.emplace(programDir);
+        if (auto failure = TakeProgramLock(*lock))
+            return Fail(io, *failure);
+    }
+    const QDate today = Today(options, io);
+    const kq::Result<kq::adopt::AdoptionReport> adopted =
+        kq::adopt::Adopt(programDir, options.positional[0], today, options.dryRun);
+    if (!adopted)
+        return Fail(io, kExitError, adopted.error());
+    const kq::adopt::AdoptionReport &r = *adopted;
+
+    QJsonArray renamed;
+    QStringList renamedText;
+    for (const kq::adopt::Rename &rename : r.renames) {
+        renamed.append(QJsonObject{{QStringLiteral("from"), QDir::toNativeSeparators(rename.from)},
+                                   {QStringLiteral("to"), QDir::toNativeSeparators(rename.to)}});
+        renamedText.append(QStringLiteral("%1 → %2").arg(QFileInfo(rename.from).fileName(),
+                                                         QFileInfo(rename.to).fileName()));
+    }
+    const QJsonValue backup = r.stamps.backupPath.isEmpty()
+                                  ? QJsonValue(QJsonValue::Null)
+                                  : QJsonValue(QDir::toNativeSeparators(r.stamps.backupPath));
+    const QString dataDir = QDir::toNativeSeparators(r.folder);
+    const QJsonObject json{{QStringLiteral("program_dir"), programDir},
+                           {QStringLiteral("data_dir"), dataDir},
+                           {QStringLiteral("dry_run"), r.dryRun},
+                           {QStringLiteral("changed"), r.Changed()},
+                           {QStringLiteral("storage_path"), r.storagePath},
+                           {QStringLiteral("database_name"), r.databaseName},
+                           {QStringLiteral("old_storage_path"), r.oldStoragePath},
+                           {QStringLiteral("old_database_name"), r.oldDatabaseName},
+                           {QStringLiteral("old_data_dir"), r.oldDataDir},
+                           {QStringLiteral("sys_param_changed"), r.sysParamChanged},
+                           {QStringLiteral("members"), r.members},
+                           {QStringLiteral("records_stamped"), r.stamps.records},
+                           {QStringLiteral("backup"), backup},
+                           {QStringLiteral("renamed"), renamed}};
+    if (options.format == Format::Json) {
+        Write(io, RenderJson(json));
+        return kExitOk;
+    }
+    Table table;
+    table.columns = {{QStringLiteral("data_dir"), QStringLiteral("数据目录")},
+                     {QStringLiteral("storage_path"), QStringLiteral("存储路径")},
+                     {QStringLiteral("database_name"), QStringLiteral("数据库名")},
+                     {QStringLiteral("old_data_dir"), QStringLiteral("原数据目录")},
+                     {QStringLiteral("members"), QStringLiteral("在册职工")},
+                     {QStringLiteral("records_stamped"), QStringLiteral("标上年份的记录")},
+                     {QStringLiteral("backup"), QStringLiteral("考勤文件副本")},
+                     {QStringLiteral("renamed"), QStringLiteral("改名")}};
+    table.rows.append(
+        {Cell::Text(dataDir), Cell::Text(r.storagePath), Cell::Text(r.databaseName), Cell::Text(r.oldDataDir),
+         Cell::Int(r.members), Cell::Int(r.stamps.records),
+         Cell::Text(r.stamps.backupPath.isEmpty() ? QStringLiteral("（无）")
+                                                  : QDir::toNativeSeparators(r.stamps.backupPath)),
+         Cell::Text(renamedText.isEmpty() ? QStringLiteral("（无）")
+                                          : renamedText.join(QStringLiteral("，")))});
+    QString heading;
+    if (!r.Changed())
+        heading = QStringLiteral("无需改动：%1 已按本程序的要求就位").arg(dataDir);
+    else if (r.dryRun)
+        heading = QStringLiteral("试运行，没有改动任何文件；接管 %1 将做以下改动：").arg(dataDir);
+    else
+        heading = QStringLiteral("已接管原有数据 %1").arg(dataDir);
+    if (options.format == Format::Table)
+        Write(io, RenderVertical(table, {heading}));
+    else
+        Emit(io, options.format, table, json);
+    return kExitOk;
+}
+
+} // namespace kqctl
