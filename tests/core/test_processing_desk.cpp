@@ -353,3 +353,13 @@ TEST_F(Desk, AStaffRecordWithoutAnAttendanceRecordIsNotShownOrWritten)
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::NotStored);
     EXPECT_EQ(Attendance(), attendance);
 }
+
+TEST_F(Desk, OldRecordsGetTheirYearsBeforeARemarkCanBeWritten)
+{
+    // The fixture's member 1001 holds punches without year stamps, as the
+    // old program left them; loading the window stamps them first.
+    const AttendanceRecord a = test::ReadAttendance(dir.path(), 2);
+    EXPECT_EQ(Attendance().mid(3500 + 3348, 4), QByteArray("KQY1"));
+    EXPECT_EQ(a.YearOf(3), 2023);
+    EXPECT_EQ(a.StatusWord(13, 3), 80);
+}
