@@ -1,6 +1,8 @@
 #include "core/records/Attendance.h"
+#include "core/records/Calendar.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/records/Text.h"
 #include "core/shell/Session.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -36,16 +39,24 @@ QString Name(int n)
 }
 
 // A status word that differs from member to member and day to day: on
-// time, late in the morning, an early departure, or nothing.
+// time, late in the morning, early departures, a missing arrival, nothing,
+// a day absent, and work at the weekend for every fourth member.
 std::int32_t WordFor(int member, int day)
 {
-    switch ((member + day) % 5) {
+    const int weekday = WeekdayOf(QDate(2024, 3, day));
+    if (weekday == 0 || weekday == 6)
+        return member % 4 == 0 ? 85 : 0;
+    if (day == member % 28 + 1)
+        return 768;
+    switch ((member * 3 + day) % 7) {
     case 0:
         return 0;
     case 1:
         return 86;
     case 2:
         return 1 | 8 | 16 | 64;
+    case 3:
+        return 84;
     default:
         return 85;
     }

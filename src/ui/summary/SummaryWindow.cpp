@@ -293,15 +293,20 @@ void SummaryWindow::MonthChosen(int index)
 
 void SummaryWindow::RefreshRows()
 {
+    // A text longer than its box shows its beginning, as a number is read.
+    const auto show = [](QLineEdit *box, const QString &text) {
+        box->setText(text);
+        box->setCursorPosition(0);
+    };
     const auto rows = m_browser.Rows(m_scroll->value());
     for (size_t r = 0; r < rows.size(); ++r) {
-        m_names[r]->setText(rows[r].name);
+        show(m_names[r], rows[r].name);
         for (size_t c = 0; c < 6; ++c)
-            m_values[c][r]->setText(rows[r].values[c]);
+            show(m_values[c][r], rows[r].values[c]);
     }
     const auto totals = m_browser.TotalsTexts();
     for (size_t c = 0; c < totals.size(); ++c)
-        m_totals[c + 1]->setText(totals[c]);
+        show(m_totals[c + 1], totals[c]);
 }
 
 void SummaryWindow::PrintClicked()
