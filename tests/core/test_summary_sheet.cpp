@@ -206,7 +206,7 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
             EXPECT_EQ(cells[2].text, QStringLiteral("1"));
             EXPECT_EQ(cells[4].text, QStringLiteral("3"));
             EXPECT_EQ(cells[6].text, SheetRateText(MonthTotals{double(n), 1, 0, 3, 0}));
-            EXPECT_EQ(cells[6].x, 8040);
+            EXPECT_EQ(cells[6].x, 7830);
             EXPECT_TRUE(cells[6].shaded);
             // Nothing is printed under 系数.
             for (const PageText &cell : cells)

@@ -67,7 +67,9 @@ void AddRow(PrintPage &page, int j, const SummaryRow &row)
     const double counts[] = {t.normal, t.late, t.early, t.vacancy, t.absence};
     for (size_t c = 0; c < kCountLefts.size(); ++c)
         page.texts.push_back(Text(kCountLefts[c], y, 800, 400, NumberText(counts[c]), kBodyPoints));
-    PageText rate = Text(8040, y, 800, 400, SheetRateText(row.totals), kBodyPoints, PageText::Align::Left);
+    // The rate's box takes the whole column up to the empty 系数 heading:
+    // rates such as 94.4444444444444% are long.
+    PageText rate = Text(7830, y, 1110, 400, SheetRateText(row.totals), kBodyPoints, PageText::Align::Left);
     rate.shaded = true;
     page.texts.push_back(rate);
 }

@@ -21,7 +21,7 @@ struct Heading
 // Centred over the name column and the six value columns.
 constexpr Heading kHeadings[] = {{1365, 1125, u"名称"},  {2760, 800, u"正常"}, {3645, 800, u"迟到"},
                                  {4515, 800, u"早退"},   {5370, 800, u"空缺"}, {6240, 900, u"缺勤"},
-                                 {7305, 1900, u"全勤率"}};
+                                 {7305, 2100, u"全勤率"}};
 } // namespace
 
 SummaryBackground::SummaryBackground(QWidget *parent) : QWidget(parent)
@@ -45,10 +45,10 @@ void SummaryBackground::paintEvent(QPaintEvent *)
         return QRectF(x * sx, y * sy, w * sx, h * sy);
     };
     // The grid's panel and the strip of the lists and buttons.
-    p.fillRect(box(1080, 780, 8400, 5180), QColor(240, 246, 240));
+    p.fillRect(box(1080, 780, 8500, 5180), QColor(240, 246, 240));
     p.setPen(QPen(QColor(90, 120, 100), 2));
-    p.drawRect(box(1080, 780, 8400, 5180));
-    p.drawLine(box(1080, 5280, 8400, 0).topLeft(), box(1080, 5280, 8400, 0).topRight());
+    p.drawRect(box(1080, 780, 8500, 5180));
+    p.drawLine(box(1080, 5280, 8500, 0).topLeft(), box(1080, 5280, 8500, 0).topRight());
     p.fillRect(box(600, 6300, 9000, 1000), QColor(228, 238, 230));
     p.drawRect(box(600, 6300, 9000, 1000));
 

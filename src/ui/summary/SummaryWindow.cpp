@@ -42,7 +42,7 @@ struct Column
 constexpr Column kColumns[6] = {
     {2760, 800, "rgb(0,128,0)", "white"},     {3645, 800, "black", "rgb(192,255,255)"},
     {4515, 800, "black", "rgb(192,255,255)"}, {5370, 800, "blue", "rgb(255,255,192)"},
-    {6240, 900, "red", "rgb(224,224,224)"},   {7305, 1900, "black", "rgb(255,192,192)"},
+    {6240, 900, "red", "rgb(224,224,224)"},   {7305, 2100, "black", "rgb(255,192,192)"},
 };
 
 const QString kChooseFirst = QStringLiteral("请先选择部门。");
@@ -127,7 +127,7 @@ void SummaryWindow::BuildControls()
                 .arg(QString::fromLatin1(col.colour), QString::fromLatin1(col.background)));
     }
     // The last box of the row has no column of its own: it stays empty.
-    m_totals[7] = Box(this, QStringLiteral("Text8_7"), TwipRect(9240, kTotalsTop, 10, kBoxHeight), QString());
+    m_totals[7] = Box(this, QStringLiteral("Text8_7"), TwipRect(9420, kTotalsTop, 10, kBoxHeight), QString());
     m_totals[7]->setEnabled(false);
     m_totals[7]->hide();
 
