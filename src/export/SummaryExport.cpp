@@ -206,6 +206,13 @@ Status WriteSummaryWorkbook(const QString &path, const std::vector<DepartmentSum
         return Status::failure(
             QStringLiteral("无法写入 %1：%2")
                 .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+    // The temporary file is private to its owner; the workbook gets the
+    // permissions of the file it replaces, or those of a new file.
+    const QFileDevice::Permissions permissions =
+        target.exists() ? QFile::permissions(target.absoluteFilePath())
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                              QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temporaryPath, permissions);
     if (!Replace(temporaryPath, target.absoluteFilePath()))
         return Status::failure(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path)));
     temporary.setAutoRemove(false); // it is the target now

@@ -39,6 +39,9 @@ TEST(KqctlSummaryExport, OptionsOfTheWorkbook)
     ASSERT_EQ(r.code, kqctl::kExitOk) << r.Err().toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(ReadAll(book).startsWith("PK"));
+    // Readable by others like any file the user saves, not private as a
+    // temporary file is.
+    EXPECT_TRUE(QFile::permissions(book).testFlag(QFileDevice::ReadOther));
 
     // A folder that is not there: an error, and no file.
     const QString nowhere = home.dir.file(QStringLiteral("none/m.xlsx"));
