@@ -3,6 +3,7 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
@@ -323,6 +324,7 @@ private Q_SLOTS:
         // Before a department is chosen: a warning and no paper.
         f.Click(QStringLiteral("Command2"));
         QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("请先选择部门。")});
+        QCOMPARE(f.prompter.titles, QStringList{ProgramTitle()});
         QVERIFY(f.printer.documents.empty());
 
         f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));

@@ -9,6 +9,8 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/shell/Installation.h"
+#include "core/shell/Session.h"
+#include "core/shell/Startup.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
 #include "export/SummaryExport.h"
@@ -296,7 +298,11 @@ int CmdSummary(const Options &options, const ToolIo &io)
         kq::SummariseDepartments(departments, records, last, *files.attendance, *files.remarks, month, cutoff,
                                  home.sys.restDays, Today(options, io));
     if (options.format == Format::Xlsx) {
-        const kq::WorkbookHeading heading{kq::ReadInstallation(home.programDir).orgName, month, cutoff};
+        // The organisation's name as the program shows it.
+        kq::Session shown;
+        kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
+        shown.sysParam = home.sys;
+        const kq::WorkbookHeading heading{kq::ShownOrgName(shown), month, cutoff};
         if (kq::Status s = kq::WriteSummaryWorkbook(*options.output, summaries, heading); !s)
             return Fail(io, kExitError, s.error());
         return kExitOk;

@@ -3,6 +3,7 @@
 #include "core/ports/Clock.h"
 #include "core/ports/PrintTarget.h"
 #include "core/ports/Prompter.h"
+#include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "export/SummaryExport.h"
 #include "ui/common/Fonts.h"
@@ -49,7 +50,7 @@ const QString kChooseFirst = QStringLiteral("请先选择部门。");
 
 QString ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return ProgramTitle();
 }
 
 QLineEdit *Box(QWidget *parent, const QString &name, const QRect &place, const QString &style)
