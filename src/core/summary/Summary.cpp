@@ -47,20 +47,10 @@ MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days)
     return totals;
 }
 
-MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days, const QDate &today)
-{
-    MonthTotals totals;
-    for (const AttendanceDay &day : days) {
-        if (!today.isValid() || day.date <= today)
-            totals += CountDay(day);
-    }
-    return totals;
-}
-
 MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff, int restDays,
                            const RemarksFile &remarks, const QDate &today)
 {
-    return SummariseMonth(ReadAttendanceMonth(record, month, cutoff, restDays, remarks), today);
+    return SummariseMonth(ReadAttendanceMonth(record, month, cutoff, restDays, remarks, today));
 }
 
 std::optional<double> AttendanceRate(const MonthTotals &t)

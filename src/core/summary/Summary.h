@@ -44,7 +44,6 @@ MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days);
 // A day after `today` has no status yet and counts nothing, so the month
 // under way shows no vacancies for the days still to come; an invalid
 // `today` counts every day.
-MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days, const QDate &today);
 MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff, int restDays,
                            const RemarksFile &remarks, const QDate &today = {});
 
