@@ -2,6 +2,7 @@
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
+#include "platform/printing/QtPrintTarget.h"
 #include "platform/prompter/QtPrompter.h"
 #include "platform/serial/QtSerialLink.h"
 #include "platform/settings/QtSettings.h"
@@ -11,6 +12,7 @@
 #include "ui/processing/ProcessingWindow.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/staff/StaffWindow.h"
+#include "ui/summary/SummaryWindow.h"
 #include "ui/sysdef/SysDefWindow.h"
 #include "ui/terminal/ClockInWindow.h"
 
@@ -67,6 +69,8 @@ int main(int argc, char *argv[])
     kq::platform::QtSettings settings;
     session.clock = &clock;
     session.prompter = &prompter;
+    kq::platform::QtPrintTarget printTarget;
+    session.printTarget = &printTarget;
     session.settings = &settings;
     kq::platform::QtSoundPlayer sound;
     kq::platform::SystemShutdown shutdown;
@@ -94,6 +98,9 @@ int main(int argc, char *argv[])
     });
     menu.SetWindowOpener(3, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::ProcessingWindow(s, mainMenu);
+    });
+    menu.SetWindowOpener(4, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+        return new kq::ui::SummaryWindow(s, mainMenu);
     });
     menu.SetWindowOpener(5, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::StaffWindow(s, mainMenu);

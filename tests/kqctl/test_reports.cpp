@@ -199,9 +199,11 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
     deleted.staffNumber = QStringLiteral("***");
     ASSERT_TRUE(home.staff.Write(d, deleted).ok());
 
-    const RunResult r =
-        home.Run({QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year"),
-                  QStringLiteral("2023"), QStringLiteral("--format"), QStringLiteral("json")});
+    // June 2023 has ended by then: every day is counted.
+    const QDate today(2023, 7, 3);
+    const RunResult r = home.Run({QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year"),
+                                  QStringLiteral("2023"), QStringLiteral("--format"), QStringLiteral("json")},
+                                 today);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QJsonArray rows = r.Json().value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 3);
@@ -235,7 +237,8 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
     // On screen and in CSV each department ends with its totals row.
     const RunResult csv =
         home.Run({QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year=2023"),
-                  QStringLiteral("--department"), QStringLiteral("车间"), QStringLiteral("--format=csv")});
+                  QStringLiteral("--department"), QStringLiteral("车间"), QStringLiteral("--format=csv")},
+                 today);
     ASSERT_EQ(csv.code, 0);
     const QStringList lines =
         QString::fromUtf8(csv.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

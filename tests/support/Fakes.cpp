@@ -23,6 +23,20 @@ QString FakePrompter::ExistingDirectory(const QString &title, const QString &)
     return folder;
 }
 
+QString FakePrompter::SaveFileName(const QString &, const QString &suggested, const QString &filter,
+                                   QString *chosenFilter)
+{
+    saveSuggestions.append(suggested);
+    saveFilters.append(filter);
+    if (saveNames.empty())
+        return {};
+    auto [name, chosen] = saveNames.front();
+    saveNames.pop_front();
+    if (chosenFilter)
+        *chosenFilter = chosen;
+    return name;
+}
+
 QString FakePrompter::OpenFileName(const QString &, const QString &, const QString &)
 {
     if (fileNames.empty())

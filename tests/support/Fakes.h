@@ -2,6 +2,7 @@
 
 #include "core/ports/Camera.h"
 #include "core/ports/Clock.h"
+#include "core/ports/PrintTarget.h"
 #include "core/ports/Prompter.h"
 #include "core/ports/SerialLink.h"
 #include "core/ports/Settings.h"
@@ -14,6 +15,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace kq::test {
 
@@ -37,6 +40,8 @@ public:
     bool Ask(const QString &text, const QString &title) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;
+    QString SaveFileName(const QString &title, const QString &suggested, const QString &filter,
+                         QString *chosenFilter) override;
     void Beep() override { ++beeps; }
 
     QStringList warnings;
@@ -46,7 +51,25 @@ public:
     std::deque<QString> fileNames; // next answers of OpenFileName; cancel when empty
     std::deque<QString> folders;   // next answers of ExistingDirectory; cancel when empty
     QStringList folderTitles;      // the folder dialogs shown
+    // Next answers of SaveFileName (name, filter left selected); cancel when
+    // empty. What each dialog offered is kept.
+    std::deque<std::pair<QString, QString>> saveNames;
+    QStringList saveSuggestions;
+    QStringList saveFilters;
     int beeps = 0;
+};
+
+// Keeps what was sent to the printer and answers from a script.
+class FakePrintTarget final : public PrintTarget
+{
+public:
+    Outcome Print(const PrintDocument &document) override
+    {
+        documents.push_back(document);
+        return outcome;
+    }
+    Outcome outcome = Outcome::Printed;
+    std::vector<PrintDocument> documents;
 };
 
 class FakeSettings final : public Settings

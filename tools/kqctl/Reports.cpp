@@ -8,11 +8,17 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/shell/Installation.h"
+#include "core/shell/Session.h"
+#include "core/shell/Startup.h"
 #include "core/summary/Summary.h"
+#include "core/summary/SummaryCsv.h"
+#include "export/SummaryExport.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSaveFile>
 
 namespace kqctl {
 
@@ -287,8 +293,20 @@ int CmdSummary(const Options &options, const ToolIo &io)
                            {QStringLiteral("members"), QStringLiteral("人数")}};
     totalsTable.columns.append(kTotalsColumns);
     QJsonArray memberRows;
-    const auto summaries = kq::SummariseDepartments(departments, records, last, *files.attendance,
-                                                    *files.remarks, month, cutoff, home.sys.restDays);
+    // The month under way is counted up to today.
+    const auto summaries =
+        kq::SummariseDepartments(departments, records, last, *files.attendance, *files.remarks, month, cutoff,
+                                 home.sys.restDays, Today(options, io));
+    if (options.format == Format::Xlsx) {
+        // The organisation's name as the program shows it.
+        kq::Session shown;
+        kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
+        shown.sysParam = home.sys;
+        const kq::WorkbookHeading heading{kq::ShownOrgName(shown), month, cutoff};
+        if (kq::Status s = kq::WriteSummaryWorkbook(*options.output, summaries, heading); !s)
+            return Fail(io, kExitError, s.error());
+        return kExitOk;
+    }
     for (const kq::DepartmentSummary &summary : summaries) {
         const QString &department = summary.department;
         Table members{table.columns, {}};
@@ -317,7 +335,25 @@ int CmdSummary(const Options &options, const ToolIo &io)
         {QStringLiteral("rows"), memberRows},
         {QStringLiteral("department_totals"), RowsToJson(totalsTable)},
     };
-    Emit(io, options.format, table, json, {QStringLiteral("考勤汇总  %1").arg(MonthCaption(month, cutoff))});
+    const QStringList heading = {QStringLiteral("考勤汇总  %1").arg(MonthCaption(month, cutoff))};
+    if (!options.output) {
+        if (options.format == Format::Csv)
+            Write(io, kq::SummaryCsv(summaries));
+        else
+            Emit(io, options.format, table, json, heading);
+        return kExitOk;
+    }
+    QByteArray bytes;
+    if (options.format == Format::Csv)
+        bytes = kq::SummaryCsv(summaries);
+    else if (options.format == Format::Json)
+        bytes = RenderJson(json);
+    else
+        bytes = RenderText(table, heading);
+    QSaveFile file(*options.output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return Fail(io, kExitError,
+                    QStringLiteral("无法写入 %1：%2").arg(*options.output, file.errorString()));
     return kExitOk;
 }
 

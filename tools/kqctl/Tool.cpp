@@ -16,8 +16,10 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
 命令:
   decode WORD                          状态字的标志、空缺次数和状态文字
   month STAFFNO MONTH [--year Y]       一名职工的考勤月
-  summary MONTH [--department NAME] [--year Y]
-                                       部门月汇总（不指定部门时为全部部门）
+  summary MONTH [--department NAME] [--year Y] [--output FILE]
+                                       部门月汇总（不指定部门时为全部部门；
+                                       --format xlsx 写 Excel 工作簿，每个部门一张表，
+                                       需要 --output）
   staff list [--all]                   职工名册（--all 含已删除的记录）
   staff export [--all]                 导出职工名册（默认 CSV）
   staff import FILE.csv [--dry-run]    按职工记录窗口的新增规则导入职工
@@ -32,14 +34,15 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
 
 选项:
   --home DIR                 程序目录（存放 SYS_KQ.DAT），默认为当前目录
-  --format table|csv|json    输出格式，默认 table
+  --format table|csv|json    输出格式，默认 table（summary 另有 xlsx）
   --today YYYY-MM-DD         以该日期为今天（用于可重现的报表）
   -h, --help                 显示本说明
 )";
 
 const std::set<QString> kValueOptions = {QStringLiteral("--home"),  QStringLiteral("--format"),
                                          QStringLiteral("--year"),  QStringLiteral("--department"),
-                                         QStringLiteral("--today"), QStringLiteral("--password")};
+                                         QStringLiteral("--today"), QStringLiteral("--password"),
+                                         QStringLiteral("--output")};
 const std::set<QString> kFlagOptions = {QStringLiteral("--all"), QStringLiteral("--dry-run"),
                                         QStringLiteral("--help"), QStringLiteral("-h")};
 
@@ -57,10 +60,11 @@ std::optional<Failure> SetOption(Options &o, const QString &name, const QString 
     } else if (name == QStringLiteral("--format")) {
         static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
                                                           {QStringLiteral("csv"), Format::Csv},
-                                                          {QStringLiteral("json"), Format::Json}};
+                                                          {QStringLiteral("json"), Format::Json},
+                                                          {QStringLiteral("xlsx"), Format::Xlsx}};
         const auto it = formats.find(value);
         if (it == formats.end())
-            return Usage(QStringLiteral("未知的输出格式“%1”（可用 table、csv、json）").arg(value));
+            return Usage(QStringLiteral("未知的输出格式“%1”（可用 table、csv、json、xlsx）").arg(value));
         o.format = it->second;
         o.formatGiven = true;
     } else if (name == QStringLiteral("--year")) {
@@ -71,6 +75,10 @@ std::optional<Failure> SetOption(Options &o, const QString &name, const QString 
         o.year = year;
     } else if (name == QStringLiteral("--department")) {
         o.department = value;
+    } else if (name == QStringLiteral("--output")) {
+        if (value.isEmpty())
+            return Usage(QStringLiteral("--output 需要一个文件名"));
+        o.output = value;
     } else if (name == QStringLiteral("--password")) {
         o.password = value;
     } else if (name == QStringLiteral("--today")) {
@@ -141,6 +149,8 @@ std::optional<Failure> Accept(const Options &o, const QString &command, const QS
         if (!common.contains(name) && !allowed.contains(name))
             return Usage(QStringLiteral("命令 %1 不接受选项 %2").arg(command, name));
     }
+    if (o.format == Format::Xlsx && command != QStringLiteral("summary"))
+        return Usage(QStringLiteral("命令 %1 不能输出 xlsx（只有 summary 可以）").arg(command));
     if (o.positional.size() < minArgs)
         return Usage(QStringLiteral("命令 %1 缺少参数（kqctl --help 查看用法）").arg(command));
     if (o.positional.size() > maxArgs)
@@ -195,6 +205,8 @@ void Emit(const ToolIo &io, Format format, const Table &table, const QJsonObject
     case Format::Json:
         Write(io, RenderJson(json));
         break;
+    case Format::Xlsx:
+        break; // written by the command itself
     }
 }
 
@@ -270,9 +282,12 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         return CmdMonth(o, io);
     }
     if (command == QStringLiteral("summary")) {
-        if (auto failure =
-                Accept(o, command, {QStringLiteral("--year"), QStringLiteral("--department")}, 1, 1))
+        if (auto failure = Accept(
+                o, command,
+                {QStringLiteral("--year"), QStringLiteral("--department"), QStringLiteral("--output")}, 1, 1))
             return Fail(io, *failure);
+        if (o.format == Format::Xlsx && !o.output)
+            return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
         return CmdSummary(o, io);
     }
     if (command == QStringLiteral("check")) {

@@ -33,7 +33,7 @@ struct ToolIo final
     const kq::Clock *clock = nullptr;
 };
 
-enum class Format { Table, Csv, Json };
+enum class Format { Table, Csv, Json, Xlsx };
 
 struct Options final
 {
@@ -42,6 +42,7 @@ struct Options final
     bool formatGiven = false;
     std::optional<int> year;
     std::optional<QString> department;
+    std::optional<QString> output; // a file instead of standard output
     bool all = false;
     bool dryRun = false;
     std::optional<QDate> today;

@@ -18,6 +18,11 @@ public:
     // A dialog choosing an existing folder; the empty text when it was
     // cancelled.
     virtual QString ExistingDirectory(const QString &title, const QString &directory) = 0;
+    // A save-file dialog offering `filter` (Qt's "Name (*.ext);;..." form),
+    // starting at `suggested`; the empty text when it was cancelled.
+    // `chosenFilter` receives the filter the user left selected.
+    virtual QString SaveFileName(const QString &title, const QString &suggested, const QString &filter,
+                                 QString *chosenFilter) = 0;
     virtual void Beep() = 0;
 };
 

@@ -16,6 +16,7 @@ namespace kq {
 
 class Camera;
 class Clock;
+class PrintTarget;
 class Prompter;
 class SerialLink;
 class Settings;
@@ -71,6 +72,7 @@ struct Session final
     // The outside world.
     Clock *clock = nullptr;
     Prompter *prompter = nullptr;
+    PrintTarget *printTarget = nullptr;
     Settings *settings = nullptr;
     SoundPlayer *sound = nullptr;
     Shutdown *shutdown = nullptr;

@@ -7,6 +7,7 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -40,8 +41,11 @@ MonthTotals CountDay(const DayFlags &flags, bool restDay);
 MonthTotals CountDay(const AttendanceDay &day);
 
 MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days);
+// A day after `today` has no status yet and counts nothing, so the month
+// under way shows no vacancies for the days still to come; an invalid
+// `today` counts every day.
 MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff, int restDays,
-                           const RemarksFile &remarks);
+                           const RemarksFile &remarks, const QDate &today = {});
 
 // (normal + late + early + absence) / (normal + late + early + vacancy +
 // 2 absence) * 100; nothing when the denominator is not positive.
@@ -85,17 +89,17 @@ std::vector<StaffRecord> ReadStaffRecords(const StaffFile &file, int lastRecordN
 QStringList DepartmentsOf(const std::vector<StaffRecord> &records);
 
 // A department's members (deleted ones skipped) with their month counts and
-// the department's totals.
+// the department's totals; days after `today` are not counted.
 DepartmentSummary SummariseDepartment(const QString &department, const std::vector<StaffRecord> &records,
                                       int lastRecordNo, const AttendanceFile &attendance,
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
-                                      int restDays);
+                                      int restDays, const QDate &today = {});
 // The same for several departments in one pass over the register, in the
 // order of `departments`.
 std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
                                                     const std::vector<StaffRecord> &records, int lastRecordNo,
                                                     const AttendanceFile &attendance,
                                                     const RemarksFile &remarks, AttendanceMonth month,
-                                                    int cutoff, int restDays);
+                                                    int cutoff, int restDays, const QDate &today = {});
 
 } // namespace kq

@@ -38,6 +38,12 @@ QString QtPrompter::ExistingDirectory(const QString &title, const QString &direc
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, directory);
 }
 
+QString QtPrompter::SaveFileName(const QString &title, const QString &suggested, const QString &filter,
+                                 QString *chosenFilter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter, chosenFilter);
+}
+
 void QtPrompter::Beep()
 {
     QApplication::beep();

@@ -12,6 +12,8 @@ public:
     bool Ask(const QString &text, const QString &title) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;
+    QString SaveFileName(const QString &title, const QString &suggested, const QString &filter,
+                         QString *chosenFilter) override;
     void Beep() override;
 };
 

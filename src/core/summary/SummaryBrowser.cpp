@@ -1,0 +1,147 @@
+#include "core/summary/SummaryBrowser.h"
+
+#include "core/records/Text.h"
+
+#include <QFileInfo>
+
+namespace kq {
+
+QString ExportFilters()
+{
+    return QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)");
+}
+
+QString SuggestedExportName(const QString &department, AttendanceMonth month)
+{
+    QString name = StripSpaces(department);
+    for (QChar &c : name) {
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.unicode() < 32)
+            c = u'_';
+    }
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        name = QStringLiteral("部门");
+    return QStringLiteral("%1_%2年%3月汇总.xlsx").arg(name).arg(month.year).arg(month.index);
+}
+
+ExportChoice ChooseExport(const QString &name, const QString &chosenFilter)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QStringLiteral("csv"))
+        return {name, true};
+    if (suffix == QStringLiteral("xlsx"))
+        return {name, false};
+    const bool csv = chosenFilter.contains(QStringLiteral("*.csv"));
+    return {name + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")), csv};
+}
+
+SummaryBrowser::SummaryBrowser(QString dataDir, int cutoff, int restDays)
+    : m_dataDir(std::move(dataDir)), m_cutoff(cutoff >= 1 ? cutoff : 31), m_restDays(restDays)
+{}
+
+SummaryBrowser::~SummaryBrowser() = default;
+
+Status SummaryBrowser::Open(const QDate &today)
+{
+    Close();
+    m_month = PlaceOf(today, m_cutoff).month;
+    m_staff = std::make_unique<StaffFile>(m_dataDir);
+    m_attendance = std::make_unique<AttendanceFile>(m_dataDir);
+    m_remarks = std::make_unique<RemarksFile>(m_dataDir);
+    if (Status s = m_staff->openReadOnly(); !s)
+        return s;
+    if (Status s = m_attendance->openReadOnly(); !s)
+        return s;
+    if (QFileInfo::exists(RemarksFile::PathIn(m_dataDir))) {
+        if (Status s = m_remarks->openReadOnly(); !s)
+            return s;
+    }
+    m_lastRecordNo = std::max(1, m_staff->LastRecordNo());
+    m_records = ReadStaffRecords(*m_staff, m_lastRecordNo);
+    m_departments = DepartmentsOf(m_records);
+    return {};
+}
+
+void SummaryBrowser::Close()
+{
+    m_staff.reset();
+    m_attendance.reset();
+    m_remarks.reset();
+}
+
+void SummaryBrowser::Recompute(const QDate &today)
+{
+    if (!m_chosen || !m_attendance || !m_remarks)
+        return;
+    m_summary = SummariseDepartment(m_summary.department, m_records, m_lastRecordNo, *m_attendance,
+                                    *m_remarks, m_month, m_cutoff, m_restDays, today);
+}
+
+void SummaryBrowser::ChooseDepartment(const QString &text, const QDate &today)
+{
+    m_chosen = true;
+    m_summary = DepartmentSummary{};
+    m_summary.department = StripSpaces(text);
+    Recompute(today);
+}
+
+bool SummaryBrowser::ChooseMonth(const QString &text, const QDate &today)
+{
+    const double m = LeadingNumber(text);
+    if (m <= 0 || m >= 13 || m != static_cast<int>(m))
+        return false;
+    m_month = LatestMonth(static_cast<int>(m), today, m_cutoff);
+    Recompute(today);
+    return true;
+}
+
+QString SummaryBrowser::MonthCaption() const
+{
+    return QStringLiteral("%1月份").arg(m_month.index);
+}
+
+std::array<SummaryBrowser::RowTexts, SummaryBrowser::kVisibleRows> SummaryBrowser::Rows(int scrollValue) const
+{
+    std::array<RowTexts, kVisibleRows> rows;
+    for (int r = 0; r < kVisibleRows; ++r) {
+        const qsizetype e = static_cast<qsizetype>(scrollValue) + r - 1; // 0-based member
+        if (e < 0 || e >= static_cast<qsizetype>(m_summary.rows.size()))
+            continue;
+        const SummaryRow &member = m_summary.rows[static_cast<size_t>(e)];
+        RowTexts &row = rows[static_cast<size_t>(r)];
+        row.name = NormalizeSpaces(member.name);
+        if (!member.totals)
+            continue;
+        const MonthTotals &t = *member.totals;
+        row.values = {NumberText(t.normal),  NumberText(t.late),    NumberText(t.early),
+                      NumberText(t.vacancy), NumberText(t.absence), RateText(t)};
+    }
+    return rows;
+}
+
+std::array<QString, 7> SummaryBrowser::TotalsTexts() const
+{
+    if (!m_chosen)
+        return {};
+    const MonthTotals &t = m_summary.totals;
+    return {NumberText(t.normal),
+            NumberText(t.late),
+            NumberText(t.early),
+            NumberText(t.vacancy),
+            NumberText(t.absence),
+            RateText(t),
+            QString()};
+}
+
+DepartmentSummary SummaryBrowser::Recount(const QDate &today)
+{
+    Recompute(today);
+    return m_summary;
+}
+
+PrintDocument SummaryBrowser::Sheet(const QString &orgName, const QString &userSerial, const QDate &today)
+{
+    Recompute(today);
+    return BuildSummarySheet(m_summary, SheetHeading{orgName, userSerial, today, m_month, m_cutoff});
+}
+
+} // namespace kq

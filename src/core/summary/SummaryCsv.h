@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/summary/Summary.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <vector>
+
+namespace kq {
+
+// The headings of a summary listing: staff number, name, department, the
+// five counts and the rate.
+QStringList SummaryHeadings();
+
+// The members of each department and its totals row as CSV: UTF-8 with a
+// byte order mark so that spreadsheets take it as such, CR LF, fields quoted
+// where they hold a comma, a quote, a line break or spaces at either end.
+QByteArray SummaryCsv(const std::vector<DepartmentSummary> &summaries);
+
+} // namespace kq

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/ports/PrintTarget.h"
+#include "core/records/Calendar.h"
+#include "core/summary/Summary.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kq {
+
+inline constexpr int kSheetRowsPerPage = 20;
+// The page layout in twips; it fits A4 and Letter paper.
+inline constexpr double kSheetWidth = 10905;
+inline constexpr double kSheetHeight = 15600;
+
+// What the head of every page of the sheet says besides the department.
+struct SheetHeading final
+{
+    QString orgName;
+    QString userSerial;
+    QDate printDate;
+    AttendanceMonth month;
+    int cutoff = 31;
+};
+
+// The rate as the sheet prints it: always with "%", "0%" when undefined.
+QString SheetRateText(const std::optional<MonthTotals> &totals);
+
+// The department's summary sheet, 20 members a page: the organisation line,
+// the department, the attendance month, the date of printing, the ruled
+// table and the signature line. A department without members gives one page
+// with an empty table.
+PrintDocument BuildSummarySheet(const DepartmentSummary &summary, const SheetHeading &heading);
+
+} // namespace kq

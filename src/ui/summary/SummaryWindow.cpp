@@ -1,0 +1,375 @@
+#include "ui/summary/SummaryWindow.h"
+
+#include "core/ports/Clock.h"
+#include "core/ports/PrintTarget.h"
+#include "core/ports/Prompter.h"
+#include "core/shell/ProgramTitle.h"
+#include "core/shell/Session.h"
+#include "export/SummaryExport.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Twips.h"
+#include "ui/common/WindowScaling.h"
+#include "ui/shell/PasswordGate.h"
+#include "ui/summary/SummaryBackground.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace kq::ui {
+
+namespace {
+constexpr double kDesignWidth = 10200;
+constexpr double kDesignHeight = 7605;
+constexpr double kRowTop = 1416;
+constexpr double kRowStep = 540;
+constexpr double kBoxHeight = 375;
+constexpr double kTotalsTop = 5400;
+
+struct Column
+{
+    double x, width;
+    const char *colour;     // text
+    const char *background; // box
+};
+// Text1 .. Text6: normal, late, early, vacancy, absence, rate.
+constexpr Column kColumns[6] = {
+    {2760, 800, "rgb(0,128,0)", "white"},     {3645, 800, "black", "rgb(192,255,255)"},
+    {4515, 800, "black", "rgb(192,255,255)"}, {5370, 800, "blue", "rgb(255,255,192)"},
+    {6240, 900, "red", "rgb(224,224,224)"},   {7305, 2100, "black", "rgb(255,192,192)"},
+};
+
+const QString kChooseFirst = QStringLiteral("请先选择部门。");
+
+QString ApplicationTitle()
+{
+    return ProgramTitle();
+}
+
+QLineEdit *Box(QWidget *parent, const QString &name, const QRect &place, const QString &style)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFont(SongFont(10));
+    box->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(style));
+    box->setGeometry(place);
+    return box;
+}
+} // namespace
+
+SummaryWindow::SummaryWindow(Session &session, QWidget *mainMenu)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
+      m_mainMenu(mainMenu), m_browser(session.dataDir, session.sysParam.cutoffDay, session.sysParam.restDays)
+{
+    setObjectName(QStringLiteral("ZELK_04"));
+    setWindowTitle(QStringLiteral("汇总打印"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(TwipSize(kDesignWidth, kDesignHeight));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    BuildControls();
+}
+
+SummaryWindow::~SummaryWindow()
+{
+    Release();
+}
+
+void SummaryWindow::BuildControls()
+{
+    m_background = new SummaryBackground(this);
+    m_background->setGeometry(rect());
+
+    m_org = new QLabel(this);
+    m_org->setObjectName(QStringLiteral("Label3"));
+    m_org->setFont(SongFont(12, true));
+    m_org->setStyleSheet(QStringLiteral("color: rgb(0,0,128); background: transparent;"));
+    m_org->setGeometry(TwipRect(3072, 324, 6000, 400));
+    m_labels.append(m_org);
+
+    for (int r = 0; r < SummaryBrowser::kVisibleRows; ++r) {
+        const double y = kRowTop + r * kRowStep;
+        m_names[static_cast<size_t>(r)] =
+            Box(this, QStringLiteral("Text%1_0").arg(r + 1), TwipRect(1365, y, 1125, kBoxHeight),
+                QStringLiteral("color: blue; background: rgb(255,224,192);"));
+        for (int c = 0; c < 6; ++c) {
+            const Column &col = kColumns[c];
+            m_values[static_cast<size_t>(c)][static_cast<size_t>(r)] =
+                Box(this, QStringLiteral("Text%1_%2").arg(c + 1).arg(r + 1),
+                    TwipRect(col.x, y, col.width, kBoxHeight),
+                    QStringLiteral("color: %1; background: %2;")
+                        .arg(QString::fromLatin1(col.colour), QString::fromLatin1(col.background)));
+        }
+    }
+    m_values[2][0]->setToolTip(QStringLiteral("半天考勤为一个计算单位"));
+    m_values[5][0]->setToolTip(QStringLiteral("半天考勤为一个计算单位"));
+    m_values[5][4]->setToolTip(QStringLiteral("半天缺勤=4次迟到"));
+
+    m_totals[0] = Box(this, QStringLiteral("Text8_0"), TwipRect(1365, kTotalsTop, 1125, kBoxHeight),
+                      QStringLiteral("color: black; background: rgb(255,224,192);"));
+    m_totals[0]->setText(kDepartmentTotalsCaption);
+    QFont bold = SongFont(10, true);
+    m_totals[0]->setFont(bold);
+    for (int c = 0; c < 6; ++c) {
+        const Column &col = kColumns[c];
+        m_totals[static_cast<size_t>(c + 1)] = Box(
+            this, QStringLiteral("Text8_%1").arg(c + 1), TwipRect(col.x, kTotalsTop, col.width, kBoxHeight),
+            QStringLiteral("color: %1; background: %2; font-weight: bold;")
+                .arg(QString::fromLatin1(col.colour), QString::fromLatin1(col.background)));
+    }
+    // The last box of the row has no column of its own: it stays empty.
+    m_totals[7] = Box(this, QStringLiteral("Text8_7"), TwipRect(9420, kTotalsTop, 10, kBoxHeight), QString());
+    m_totals[7]->setEnabled(false);
+    m_totals[7]->hide();
+
+    const auto label = [this](const QString &name, const QString &text, const QRect &place) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(name);
+        l->setFont(SongFont(10));
+        l->setStyleSheet(QStringLiteral("background: transparent;"));
+        l->setGeometry(place);
+        m_labels.append(l);
+    };
+    label(QStringLiteral("Label2_0"), QStringLiteral("部门："), TwipRect(990, 6390, 1200, 255));
+    label(QStringLiteral("Label2_1"), QStringLiteral("人员："), TwipRect(2895, 6390, 1200, 255));
+    label(QStringLiteral("Label2_2"), QStringLiteral("月份："), TwipRect(4575, 6390, 1200, 255));
+
+    m_departments = new QComboBox(this);
+    m_departments->setObjectName(QStringLiteral("Combo1"));
+    m_departments->setFont(SongFont(10));
+    m_departments->setPlaceholderText(QStringLiteral("部门名称"));
+    m_departments->setGeometry(TwipRect(990, 6660, 1800, 330));
+    connect(m_departments, &QComboBox::activated, this, &SummaryWindow::DepartmentChosen);
+
+    m_scroll = new QScrollBar(Qt::Horizontal, this);
+    m_scroll->setObjectName(QStringLiteral("HScroll1"));
+    m_scroll->setGeometry(TwipRect(2895, 6735, 1455, 255));
+    m_scroll->setRange(1, 300);
+    m_scroll->setSingleStep(1);
+    m_scroll->setPageStep(6);
+    m_scroll->setValue(1);
+    connect(m_scroll, &QScrollBar::valueChanged, this, &SummaryWindow::RefreshRows);
+
+    m_months = new QComboBox(this);
+    m_months->setObjectName(QStringLiteral("Combo2"));
+    m_months->setFont(SongFont(10));
+    const char16_t *months[] = {u"1(一月)", u"2(二月)", u"3(三月)", u"4(四月)",  u"5(五月)",  u"6(六月)",
+                                u"7(七月)", u"8(八月)", u"9(九月)", u"10(十月)", u"11(十一)", u"12(十二)"};
+    for (const char16_t *m : months)
+        m_months->addItem(QString::fromUtf16(m));
+    m_months->setCurrentIndex(-1);
+    m_months->setPlaceholderText(QStringLiteral("考勤月份"));
+    m_months->setGeometry(TwipRect(4575, 6660, 1500, 330));
+    connect(m_months, &QComboBox::activated, this, &SummaryWindow::MonthChosen);
+
+    const struct
+    {
+        const char *name;
+        const char16_t *caption;
+        double x;
+        void (SummaryWindow::*handler)();
+    } buttons[] = {{"Command2", u"打 印", 6330, &SummaryWindow::PrintClicked},
+                   {"Command3", u"导 出", 7410, &SummaryWindow::ExportClicked},
+                   {"Command1", u"结 束", 8490, &SummaryWindow::ExitClicked}};
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(QString::fromUtf16(b.caption), this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setFont(SongFont(10));
+        button->setGeometry(TwipRect(b.x, 6560, 960, 450));
+        connect(button, &QPushButton::clicked, this, b.handler);
+        m_buttons.append(button);
+    }
+    m_buttons[1]->setToolTip(QStringLiteral("把所选部门的月汇总存为 Excel 工作簿（.xlsx）或 CSV 文件"));
+}
+
+void SummaryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        Load();
+    }
+}
+
+void SummaryWindow::Load()
+{
+    QList<ScaledControl> scaled;
+    for (QLineEdit *box : m_names)
+        scaled.append({box, 10});
+    for (const auto &column : m_values) {
+        for (QLineEdit *box : column)
+            scaled.append({box, 10});
+    }
+    for (QLineEdit *box : m_totals)
+        scaled.append({box, 10});
+    scaled.append({m_org, 12});
+    for (QLabel *label : m_labels.mid(1))
+        scaled.append({label, 10});
+    scaled.append({m_departments, 10});
+    scaled.append({m_months, 10});
+    scaled.append({m_scroll, 0});
+    for (QPushButton *button : m_buttons)
+        scaled.append({button, 10});
+    const WindowScale scale = ScaleFunctionWindow(this, m_session, TwipSize(kDesignWidth, kDesignHeight),
+                                                  scaled, ScaleWhen::ScreenIsWider);
+    if (scale.apply)
+        m_scroll->move(m_scroll->x(), m_scroll->y() - static_cast<int>(Twips(100) * scale.y));
+    m_background->setGeometry(rect());
+    m_background->lower();
+
+    if (m_mainMenu)
+        m_mainMenu->setEnabled(false);
+    if (m_session.gateCaller == 4) {
+        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        connect(gate, &PasswordGate::backedOut, this, [this] {
+            Release();
+            close();
+        });
+    }
+
+    m_session.CloseAllFiles();
+    if (Status s = m_browser.Open(Today()); !s)
+        Warn(s.error());
+    {
+        const QSignalBlocker block(m_scroll);
+        m_scroll->setRange(1, m_browser.LastRecordNo());
+        m_scroll->setValue(1);
+    }
+    m_departments->addItems(m_browser.Departments());
+    m_departments->setCurrentIndex(-1);
+    m_departments->setPlaceholderText(QStringLiteral(" 部门清单"));
+    m_months->setPlaceholderText(m_browser.MonthCaption());
+    m_org->setText(m_session.orgName);
+}
+
+QDate SummaryWindow::Today() const
+{
+    return m_session.clock ? m_session.clock->Now().date() : SystemClock().Now().date();
+}
+
+void SummaryWindow::Warn(const QString &text)
+{
+    if (m_session.prompter)
+        m_session.prompter->Warn(text, ApplicationTitle());
+}
+
+void SummaryWindow::DepartmentChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_browser.ChooseDepartment(m_departments->itemText(index), Today());
+    {
+        const QSignalBlocker block(m_scroll);
+        m_scroll->setRange(1, std::max(1, m_browser.MemberCount()));
+        m_scroll->setValue(1);
+    }
+    RefreshRows();
+}
+
+void SummaryWindow::MonthChosen(int index)
+{
+    if (index < 0)
+        return;
+    if (!m_browser.ChooseMonth(m_months->itemText(index), Today())) {
+        if (m_session.prompter)
+            m_session.prompter->Beep();
+        return;
+    }
+    {
+        const QSignalBlocker block(m_scroll);
+        m_scroll->setValue(1);
+    }
+    RefreshRows();
+}
+
+void SummaryWindow::RefreshRows()
+{
+    // A text longer than its box shows its beginning, as a number is read.
+    const auto show = [](QLineEdit *box, const QString &text) {
+        box->setText(text);
+        box->setCursorPosition(0);
+    };
+    const auto rows = m_browser.Rows(m_scroll->value());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        show(m_names[r], rows[r].name);
+        for (size_t c = 0; c < 6; ++c)
+            show(m_values[c][r], rows[r].values[c]);
+    }
+    const auto totals = m_browser.TotalsTexts();
+    for (size_t c = 0; c < totals.size(); ++c)
+        show(m_totals[c + 1], totals[c]);
+}
+
+void SummaryWindow::PrintClicked()
+{
+    if (!m_browser.DepartmentChosen()) {
+        Warn(kChooseFirst);
+        return;
+    }
+    const PrintDocument sheet = m_browser.Sheet(m_session.orgName, m_session.userSerial, Today());
+    RefreshRows(); // counted afresh for the paper: the screen shows the same
+    if (!m_session.printTarget || m_session.printTarget->Print(sheet) == PrintTarget::Outcome::Failed)
+        Warn(QStringLiteral("打印失败：打印机没有接受这份汇总表，请检查打印机后再试。"));
+}
+
+void SummaryWindow::ExportClicked()
+{
+    if (!m_browser.DepartmentChosen()) {
+        Warn(kChooseFirst);
+        return;
+    }
+    if (!m_session.prompter)
+        return;
+    const AttendanceMonth month = m_browser.Month();
+    const QString suggested =
+        QDir::home().filePath(SuggestedExportName(m_browser.Summary().department, month));
+    QString chosenFilter;
+    const QString name = m_session.prompter->SaveFileName(QStringLiteral("导出月汇总"), suggested,
+                                                          ExportFilters(), &chosenFilter);
+    if (name.isEmpty())
+        return;
+    const ExportChoice choice = ChooseExport(name, chosenFilter);
+    const std::vector<DepartmentSummary> summaries = {m_browser.Recount(Today())};
+    RefreshRows();
+    const Status s =
+        choice.csv ? WriteSummaryCsv(choice.path, summaries)
+                   : WriteSummaryWorkbook(choice.path, summaries,
+                                          WorkbookHeading{m_session.orgName, month, m_browser.Cutoff()});
+    if (!s)
+        Warn(s.error());
+}
+
+void SummaryWindow::ExitClicked()
+{
+    Release();
+    close();
+}
+
+void SummaryWindow::closeEvent(QCloseEvent *event)
+{
+    Release();
+    QWidget::closeEvent(event);
+}
+
+void SummaryWindow::Release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_browser.Close();
+    m_session.CloseAllFiles();
+    if (m_mainMenu)
+        m_mainMenu->setEnabled(true);
+}
+
+} // namespace kq::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/summary/SummaryBrowser.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace kq {
+struct Session;
+}
+
+namespace kq::ui {
+
+// The monthly summary (ZELK_04): a department's members with their counts
+// for one attendance month, seven at a time, the department's totals, the
+// printed sheet and the export to a spreadsheet.
+class SummaryWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    SummaryWindow(Session &session, QWidget *mainMenu);
+    ~SummaryWindow() override;
+
+    const SummaryBrowser &Browser() const { return m_browser; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildControls();
+    void Load();
+    QDate Today() const;
+    void Warn(const QString &text);
+
+    void DepartmentChosen(int index);
+    void MonthChosen(int index);
+    void RefreshRows();
+    void PrintClicked();
+    void ExportClicked();
+    void ExitClicked();
+    void Release();
+
+    Session &m_session;
+    QWidget *m_mainMenu;
+    SummaryBrowser m_browser;
+    bool m_loaded = false;
+    bool m_released = false;
+
+    QWidget *m_background = nullptr;
+    QLabel *m_org = nullptr;
+    std::array<QLineEdit *, SummaryBrowser::kVisibleRows> m_names{};
+    // m_values[c][r]: value column c (Text1 .. Text6) of display row r.
+    std::array<std::array<QLineEdit *, SummaryBrowser::kVisibleRows>, 6> m_values{};
+    std::array<QLineEdit *, 8> m_totals{}; // Text8(0) .. Text8(7)
+    QComboBox *m_departments = nullptr;
+    QComboBox *m_months = nullptr;
+    QScrollBar *m_scroll = nullptr;
+    QList<QLabel *> m_labels;
+    QList<QPushButton *> m_buttons;
+};
+
+} // namespace kq::ui

@@ -1,0 +1,444 @@
+#include "core/records/Attendance.h"
+#include "core/records/Calendar.h"
+#include "core/records/Remarks.h"
+#include "core/records/Staff.h"
+#include "core/records/Text.h"
+#include "core/shell/ProgramTitle.h"
+#include "core/shell/Session.h"
+#include "core/summary/Summary.h"
+#include "core/summary/SummaryCsv.h"
+#include "core/summary/SummarySheet.h"
+#include "platform/printing/PagePainter.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+#include "ui/summary/SummaryWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace kq;
+
+namespace {
+// Today is Wednesday 20 March 2024; with cutoff 31 month 3 is the calendar
+// March, under way.
+const QDate kToday(2024, 3, 20);
+constexpr AttendanceMonth kMarch{3, 2024};
+
+QString Name(int n)
+{
+    return QStringLiteral("员工%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// A status word that differs from member to member and day to day: on
+// time, late in the morning, early departures, a missing arrival, nothing,
+// a day absent, and work at the weekend for every fourth member.
+std::int32_t WordFor(int member, int day)
+{
+    const int weekday = WeekdayOf(QDate(2024, 3, day));
+    if (weekday == 0 || weekday == 6)
+        return member % 4 == 0 ? 85 : 0;
+    if (day == member % 28 + 1)
+        return 768;
+    switch ((member * 3 + day) % 7) {
+    case 0:
+        return 0;
+    case 1:
+        return 86;
+    case 2:
+        return 1 | 8 | 16 | 64;
+    case 3:
+        return 84;
+    default:
+        return 85;
+    }
+}
+
+// Pages of a PDF as text.
+QString PdfPage(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+             QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+class TestSummaryWindow final : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        test::TempDir dir;
+        test::FakeClock clock{QDateTime(kToday, QTime(10, 0))};
+        test::FakePrompter prompter;
+        test::FakePrintTarget printer;
+        Session session;
+        QWidget mainMenu;
+        QPointer<ui::SummaryWindow> window;
+
+        Fixture()
+        {
+            session.dataDir = dir.path();
+            session.clock = &clock;
+            session.prompter = &prompter;
+            session.printTarget = &printer;
+            session.sysParam.cutoffDay = 31;
+            session.sysParam.restDays = 600;
+            session.orgName = QStringLiteral("示范单位");
+            session.userSerial = QStringLiteral("0042");
+        }
+        ~Fixture() { delete window.data(); }
+
+        // `office` members in 办公室 (records 2 ...), two in 车间, one deleted
+        // member of 办公室 in between and one of 仓库.
+        void MakeData(int office)
+        {
+            StaffFile staff(dir.path());
+            AttendanceFile attendance(dir.path());
+            RemarksFile remarks(dir.path());
+            QVERIFY(staff.open() && attendance.open() && remarks.open());
+            int n = 2;
+            const auto add = [&](const QString &number, const QString &name, const QString &department,
+                                 int member) {
+                StaffRecord s;
+                s.staffNumber = number;
+                s.name = name;
+                s.department = department;
+                s.recordNo = static_cast<std::int16_t>(n);
+                QVERIFY(staff.Write(n, s).ok());
+                AttendanceRecord a;
+                a.SetStaffKey(number);
+                for (int day = 1; day <= 31; ++day)
+                    a.SetStatusWord(day, 3, WordFor(member, day));
+                QVERIFY(attendance.Write(n, a).ok());
+                ++n;
+            };
+            for (int m = 1; m <= office; ++m) {
+                add(QString::number(1000 + m), Name(m), QStringLiteral("办公室"), m);
+                if (m == 3) {
+                    add(QStringLiteral("***"), QStringLiteral("离职"), QStringLiteral("办公室"), 0);
+                    add(QStringLiteral("3001"), QStringLiteral("车间甲"), QStringLiteral(" 车 间"), 90);
+                }
+            }
+            add(QStringLiteral("3002"), QStringLiteral("车间乙"), QStringLiteral("车间"), 91);
+            add(QStringLiteral("***"), QStringLiteral("已删"), QStringLiteral("仓库"), 92);
+            QVERIFY(staff.WriteHeader(n - 1).ok());
+        }
+
+        void Open()
+        {
+            window = new ui::SummaryWindow(session, &mainMenu);
+            window->show();
+        }
+        template <typename T> T *Find(const QString &name) const { return window->findChild<T *>(name); }
+        QString Box(const QString &name) const
+        {
+            auto *box = Find<QLineEdit>(name);
+            return box ? box->text() : QStringLiteral("<none>");
+        }
+        QScrollBar *Scroll() const { return Find<QScrollBar>(QStringLiteral("HScroll1")); }
+        void Choose(const QString &combo, const QString &item) const
+        {
+            auto *list = Find<QComboBox>(combo);
+            const int i = list->findText(item);
+            QVERIFY2(i >= 0, qPrintable(item));
+            list->setCurrentIndex(i);
+            Q_EMIT list->activated(i);
+        }
+        void Click(const QString &button) const
+        {
+            QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
+        }
+        // What the core gives for the department, counted up to today.
+        DepartmentSummary Expected(const QString &department, AttendanceMonth month) const
+        {
+            StaffFile staff(dir.path());
+            AttendanceFile attendance(dir.path());
+            RemarksFile remarks(dir.path());
+            if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+                return {};
+            const auto records = ReadStaffRecords(staff, staff.LastRecordNo());
+            return SummariseDepartment(department, records, staff.LastRecordNo(), attendance, remarks, month,
+                                       31, 600, kToday);
+        }
+        // Display row r (1 to 7) against member `member` of the summary (0
+        // based), or empty when there is none.
+        void CheckRow(int r, const DepartmentSummary &summary, qsizetype member) const
+        {
+            const bool exists = member >= 0 && member < static_cast<qsizetype>(summary.rows.size());
+            const SummaryRow *row = exists ? &summary.rows[static_cast<size_t>(member)] : nullptr;
+            QCOMPARE(Box(QStringLiteral("Text%1_0").arg(r)), row ? NormalizeSpaces(row->name) : QString());
+            const MonthTotals t = row && row->totals ? *row->totals : MonthTotals{};
+            const bool counted = row && row->totals;
+            const QString want[] = {NumberText(t.normal),  NumberText(t.late),    NumberText(t.early),
+                                    NumberText(t.vacancy), NumberText(t.absence), RateText(t)};
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(Box(QStringLiteral("Text%1_%2").arg(c + 1).arg(r)), counted ? want[c] : QString());
+        }
+    };
+
+    static void Shot(QWidget *w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KQ_SHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(QDir(dir).filePath(name));
+    }
+
+private Q_SLOTS:
+    void loadsListsAndEmptyRows()
+    {
+        Fixture f;
+        f.MakeData(10);
+        f.Open();
+        auto *departments = f.Find<QComboBox>(QStringLiteral("Combo1"));
+        QCOMPARE(departments->count(), 3);
+        QCOMPARE(departments->itemText(0), QStringLiteral("办公室"));
+        QCOMPARE(departments->itemText(1), QStringLiteral("车间")); // spaces do not make another
+        QCOMPARE(departments->itemText(2), QStringLiteral("仓库")); // listed though all deleted
+        QCOMPARE(departments->currentText(), QString());
+        QCOMPARE(departments->placeholderText(), QStringLiteral(" 部门清单"));
+        auto *months = f.Find<QComboBox>(QStringLiteral("Combo2"));
+        QCOMPARE(months->count(), 12);
+        QCOMPARE(months->itemText(10), QStringLiteral("11(十一)"));
+        QCOMPARE(months->placeholderText(), QStringLiteral("3月份"));
+        QCOMPARE(f.Scroll()->maximum(), 2 + 10 + 2 + 1);
+        QCOMPARE(f.Scroll()->pageStep(), 6);
+        QCOMPARE(f.Box(QStringLiteral("Text1_0")), QString());
+        QCOMPARE(f.Box(QStringLiteral("Text8_0")), QStringLiteral("部门月计"));
+        QCOMPARE(f.Box(QStringLiteral("Text8_1")), QString());
+        QCOMPARE(f.Find<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("示范单位"));
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("Text3_1"))->toolTip(),
+                 QStringLiteral("半天考勤为一个计算单位"));
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("Text6_1"))->toolTip(),
+                 QStringLiteral("半天考勤为一个计算单位"));
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("Text6_5"))->toolTip(), QStringLiteral("半天缺勤=4次迟到"));
+        QVERIFY(!f.mainMenu.isEnabled());
+        f.Click(QStringLiteral("Command1"));
+        QVERIFY(f.mainMenu.isEnabled());
+    }
+
+    void departmentMonthScrollAndTotals()
+    {
+        Fixture f;
+        f.MakeData(45);
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        const DepartmentSummary office = f.Expected(QStringLiteral("办公室"), kMarch);
+        QCOMPARE(office.rows.size(), size_t(45));
+        QCOMPARE(f.Scroll()->maximum(), 45);
+        QCOMPARE(f.Scroll()->value(), 1);
+        for (int r = 1; r <= 7; ++r)
+            f.CheckRow(r, office, r - 1);
+
+        // The totals row holds the department's totals, the rate in the
+        // screen's form, and an empty last box.
+        const MonthTotals &t = office.totals;
+        QCOMPARE(f.Box(QStringLiteral("Text8_1")), NumberText(t.normal));
+        QCOMPARE(f.Box(QStringLiteral("Text8_2")), NumberText(t.late));
+        QCOMPARE(f.Box(QStringLiteral("Text8_3")), NumberText(t.early));
+        QCOMPARE(f.Box(QStringLiteral("Text8_4")), NumberText(t.vacancy));
+        QCOMPARE(f.Box(QStringLiteral("Text8_5")), NumberText(t.absence));
+        QCOMPARE(f.Box(QStringLiteral("Text8_6")), RateText(t));
+        QCOMPARE(f.Box(QStringLiteral("Text8_7")), QString());
+        MonthTotals sum;
+        for (const SummaryRow &row : office.rows)
+            sum += *row.totals;
+        QCOMPARE(sum, t);
+        // Days after today are not counted: twenty days of March, 14 of
+        // them working days, give every member 56 places.
+        const MonthTotals &first = *office.rows[0].totals;
+        QCOMPARE(first.normal + first.late + first.early + first.vacancy + 2 * first.absence, 56.0);
+
+        // The large step moves by six: the last row stays in view.
+        f.Scroll()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(f.Scroll()->value(), 7);
+        for (int r = 1; r <= 7; ++r)
+            f.CheckRow(r, office, 7 + r - 2);
+        f.Scroll()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(f.Box(QStringLiteral("Text1_0")), Name(13));
+        // At the end the rows past the last member are empty.
+        f.Scroll()->setValue(43);
+        for (int r = 1; r <= 7; ++r)
+            f.CheckRow(r, office, 43 + r - 2);
+        QCOMPARE(f.Box(QStringLiteral("Text3_0")), Name(45));
+        QCOMPARE(f.Box(QStringLiteral("Text4_0")), QString());
+        QCOMPARE(f.Box(QStringLiteral("Text6_7")), QString());
+        Shot(f.window, QStringLiteral("summary_window.png"));
+
+        // A month that has ended is counted whole; the scroll goes back to 1.
+        f.Choose(QStringLiteral("Combo2"), QStringLiteral("2(二月)"));
+        QCOMPARE(f.window->Browser().Month(), (AttendanceMonth{2, 2024}));
+        QCOMPARE(f.Scroll()->value(), 1);
+        const DepartmentSummary february = f.Expected(QStringLiteral("办公室"), AttendanceMonth{2, 2024});
+        f.CheckRow(1, february, 0);
+        // No data in February: 21 working days of vacancies.
+        QCOMPARE(f.Box(QStringLiteral("Text4_1")), QStringLiteral("84"));
+        QCOMPARE(f.Box(QStringLiteral("Text6_1")), QStringLiteral("0%"));
+        // April has not come this year: last year's April.
+        f.Choose(QStringLiteral("Combo2"), QStringLiteral("4(四月)"));
+        QCOMPARE(f.window->Browser().Month(), (AttendanceMonth{4, 2023}));
+
+        // The department whose members are all deleted shows empty rows and
+        // a zero scroll range.
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("仓库"));
+        QCOMPARE(f.window->Browser().MemberCount(), 0);
+        QCOMPARE(f.Box(QStringLiteral("Text1_0")), QString());
+        QCOMPARE(f.Box(QStringLiteral("Text8_6")), QStringLiteral("0"));
+    }
+
+    void fullScreen()
+    {
+        Fixture f;
+        f.MakeData(8);
+        f.session.fullScreenMode = true;
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        if (screen.width() > f.window->width() || f.window->size() == screen) {
+            QCOMPARE(f.window->size(), screen);
+            QCOMPARE(f.Box(QStringLiteral("Text1_0")), Name(1));
+        }
+        Shot(f.window, QStringLiteral("summary_window_full.png"));
+    }
+
+    void printsTheSheetOfTheDepartment()
+    {
+        Fixture f;
+        f.MakeData(45);
+        f.Open();
+        // Before a department is chosen: a warning and no paper.
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("请先选择部门。")});
+        QCOMPARE(f.prompter.titles, QStringList{ProgramTitle()});
+        QVERIFY(f.printer.documents.empty());
+
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.printer.documents.size(), size_t(1));
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        const PrintDocument &sheet = f.printer.documents[0];
+        QCOMPARE(sheet.pages.size(), size_t(3));
+
+        // The real painting path, into a PDF.
+        const QString pdf = f.dir.file(QStringLiteral("sheet.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QVERIFY(platform::PaintDocument(printer, sheet));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const DepartmentSummary office = f.Expected(QStringLiteral("办公室"), kMarch);
+        for (int page = 1; page <= 3; ++page) {
+            const QString text = PdfPage(pdf, page);
+            QVERIFY2(text.contains(QStringLiteral("示范单位 (User No: 0042)")), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("部门：办公室")));
+            QVERIFY(text.contains(QStringLiteral("2024-3-20")));
+            QVERIFY(text.contains(QStringLiteral("执行主管签字：")));
+            QVERIFY(text.contains(QStringLiteral("系数")));
+            for (int n = 1; n <= 45; ++n) {
+                const bool here = (n - 1) / 20 + 1 == page;
+                QCOMPARE(text.contains(Name(n)), here);
+                if (!here)
+                    continue;
+                // The member's line holds the counts and the rate.
+                const qsizetype at = text.indexOf(Name(n));
+                const QString line = text.mid(at, text.indexOf(u'\n', at) - at).simplified();
+                const MonthTotals &t = *office.rows[static_cast<size_t>(n - 1)].totals;
+                const QString want = QStringList{Name(n),
+                                                 NumberText(t.normal),
+                                                 NumberText(t.late),
+                                                 NumberText(t.early),
+                                                 NumberText(t.vacancy),
+                                                 NumberText(t.absence),
+                                                 SheetRateText(t)}
+                                         .join(u' ');
+                QCOMPARE(line, want);
+            }
+        }
+        const QString shots = qEnvironmentVariable("KQ_SHOTS");
+        if (!shots.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
+                               QDir(shots).filePath(QStringLiteral("sheet"))});
+
+        // A failed job is said so, never taken as printed; a cancel is quiet.
+        f.printer.outcome = PrintTarget::Outcome::Failed;
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.warnings.size(), 2);
+        QVERIFY(f.prompter.warnings.last().startsWith(QStringLiteral("打印失败")));
+        f.printer.outcome = PrintTarget::Outcome::Cancelled;
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.warnings.size(), 2);
+        QCOMPARE(f.printer.documents.size(), size_t(3));
+    }
+
+    void exportsWorkbookAndCsv()
+    {
+        Fixture f;
+        f.MakeData(5);
+        f.Open();
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("请先选择部门。")});
+        QVERIFY(f.prompter.saveSuggestions.isEmpty());
+
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("车间"));
+        // Cancelled: nothing written.
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.saveSuggestions.size(), 1);
+        QVERIFY(f.prompter.saveSuggestions[0].endsWith(QStringLiteral("车间_2024年3月汇总.xlsx")));
+        QVERIFY(f.prompter.saveFilters[0].contains(QStringLiteral("*.xlsx")));
+        QVERIFY(f.prompter.saveFilters[0].contains(QStringLiteral("*.csv")));
+
+        f.prompter.saveNames.push_back(
+            {f.dir.file(QStringLiteral("out")), QStringLiteral("CSV 文件 (*.csv)")});
+        f.Click(QStringLiteral("Command3"));
+        const DepartmentSummary workshop = f.Expected(QStringLiteral("车间"), kMarch);
+        QCOMPARE(workshop.rows.size(), size_t(2));
+        QCOMPARE(f.dir.read(QStringLiteral("out.csv")), SummaryCsv({workshop}));
+
+        f.prompter.saveNames.push_back({f.dir.file(QStringLiteral("book.xlsx")), QString()});
+        f.Click(QStringLiteral("Command3"));
+        QVERIFY(f.dir.read(QStringLiteral("book.xlsx")).startsWith("PK"));
+        QCOMPARE(f.prompter.warnings.size(), 1);
+
+        // A folder that does not exist: a warning, nothing claimed.
+        f.prompter.saveNames.push_back({f.dir.file(QStringLiteral("none/book.xlsx")), QString()});
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.warnings.size(), 2);
+        QVERIFY(f.prompter.warnings.last().contains(QStringLiteral("无法写入")));
+        QVERIFY(!f.dir.exists(QStringLiteral("none")));
+    }
+
+    void passwordGateKeepsTheWindowDisabled()
+    {
+        Fixture f;
+        f.MakeData(2);
+        f.session.gateCaller = 4;
+        f.session.sysParam.workPassword = QStringLiteral("Abc");
+        f.Open();
+        QVERIFY(!f.window->isEnabled());
+        bool gate = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            gate = gate || (w->objectName() == QStringLiteral("ZELK_00") && w->isVisible());
+        QVERIFY(gate);
+    }
+};
+
+QTEST_MAIN(TestSummaryWindow)
+#include "test_summary_window.moc"
