@@ -30,6 +30,9 @@ struct Session final
     // The program's directory: SYS_KQ.DAT, the installation file, tips and
     // sounds live there.
     QString programDir;
+    // The installed share folder, looked in for tips and sounds that the
+    // program directory lacks; empty for none.
+    QString shareDir;
 
     SysParamRecord sysParam;
     qint64 sysParamPresent = 0;

@@ -2,6 +2,7 @@
 
 #include "core/adopt/Adoption.h"
 #include "core/shell/Installation.h"
+#include "core/shell/ProgramDir.h"
 #include "core/staff/Compaction.h"
 
 #include "core/ports/Camera.h"
@@ -246,7 +247,7 @@ TerminalAction ClockInTerminal::Tick()
     m_view.stateLabel = m_kind->stateLabel;
     if (m_kind->prompt != Prompt::None && !m_promptPlayed && s.sound) {
         const QString &file = m_kind->prompt == Prompt::Arrival ? kArrivalPrompt : kDeparturePrompt;
-        s.sound->OpenMp3(QDir(s.programDir).filePath(file));
+        s.sound->OpenMp3(FindResource(s, file));
         s.sound->PlayMp3();
         m_promptPlayed = true;
     }
@@ -370,7 +371,7 @@ void ClockInTerminal::DrawBoard()
 
 void ClockInTerminal::PlayIfPresent(const QString &fileName)
 {
-    const QString path = QDir(m_session.programDir).filePath(fileName);
+    const QString path = FindResource(m_session, fileName);
     if (m_session.sound && FileExists(path))
         m_session.sound->PlayWave(path);
 }
