@@ -126,5 +126,12 @@ int main(int argc, char *argv[])
     QObject::connect(&menu, &kq::ui::MainMenu::exitRequested, &app, &QCoreApplication::quit);
     if (!menu.Load())
         return 1;
+    if (parser.isSet(terminal)) {
+        // As a click on its entry would open it, so a system not yet defined
+        // stays at the menu.
+        session.terminalKiosk = true;
+        menu.OpenEntry(2);
+        session.terminalKiosk = false;
+    }
     return QApplication::exec();
 }

@@ -52,6 +52,10 @@ struct Session final
     QString initialPassword; // offered by the first definition
 
     int gateCaller = 0;
+    // The program was started straight into the clock-in window for a punch
+    // PC nobody attends; the terminal opened next takes it (and clears it),
+    // so a terminal opened later from the menu behaves as usual.
+    bool terminalKiosk = false;
 
     bool fullScreenMode = false;
     double scaleX = 1.0;
