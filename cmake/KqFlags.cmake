@@ -21,5 +21,5 @@ function(kq_add_ui_test name)
   target_link_libraries(${name} PRIVATE kq_ui kq_platform kq_test_support Qt6::Test kq_flags)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS ui
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KQ_RESOURCES=${CMAKE_BINARY_DIR}/bin")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KQ_RESOURCES=${CMAKE_BINARY_DIR}/share/kq")
 endfunction()

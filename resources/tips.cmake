@@ -1,7 +1,7 @@
-# Vo_sm.TXT beside the program: our tips, kept in UTF-8 here and installed
+# Vo_sm.TXT in the share folder: our tips, kept in UTF-8 here and installed
 # in code page 936 with CR LF line ends, as the tips window reads them.
 set(KQ_TIPS_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tips/Vo_sm.txt)
-set(KQ_TIPS_OUTPUT ${CMAKE_BINARY_DIR}/bin/Vo_sm.TXT)
+set(KQ_TIPS_OUTPUT ${KQ_SHARE_OUTPUT}/Vo_sm.TXT)
 add_custom_command(
   OUTPUT ${KQ_TIPS_OUTPUT}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${KQ_TIPS_SOURCE} -DOUTPUT=${KQ_TIPS_OUTPUT}

@@ -1,5 +1,6 @@
 #include "core/ports/Clock.h"
 #include "core/shell/Installation.h"
+#include "core/shell/ProgramDir.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "platform/printing/QtPrintTarget.h"
@@ -55,14 +56,21 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption home(
         QStringLiteral("home"),
-        QStringLiteral("程序目录（SYS_KQ.DAT、kq.ini 和提示文件所在），默认为程序所在目录。"),
+        QStringLiteral("程序目录（SYS_KQ.DAT、kq.ini 所在）；未给出时取环境变量 KQ_HOME，"
+                       "再取 ~/.local/share/kq（程序旁有 portable 文件时为程序所在目录）。"),
         QStringLiteral("DIR"));
     parser.addOption(home);
+    const QCommandLineOption terminal(
+        QStringLiteral("terminal"),
+        QStringLiteral("直接进入每日登录（打卡）窗口，供无人值守的打卡电脑使用。"));
+    parser.addOption(terminal);
     parser.process(app);
 
     kq::Session session;
-    session.programDir = parser.isSet(home) ? QFileInfo(parser.value(home)).absoluteFilePath()
-                                            : QCoreApplication::applicationDirPath();
+    const QString executableDir = QCoreApplication::applicationDirPath();
+    session.programDir =
+        kq::ChooseProgramDir(kq::CurrentProgramDirInputs(parser.value(home), executableDir)).path;
+    session.shareDir = kq::InstalledShareDir(executableDir);
 
     kq::SystemClock clock;
     kq::platform::QtPrompter prompter;
@@ -77,6 +85,13 @@ int main(int argc, char *argv[])
     session.sound = &sound;
     session.shutdown = &shutdown;
     session.makeSerialLink = [] { return std::make_unique<kq::platform::QtSerialLink>(); };
+
+    // Made on first start, so a new user needs nothing but the program.
+    if (!QDir().mkpath(session.programDir)) {
+        session.prompter->Warn(QStringLiteral("系统错误，程序无法启动：\n无法建立程序目录 %1。")
+                                   .arg(QDir::toNativeSeparators(session.programDir)));
+        return 1;
+    }
 
     kq::InstanceLock lock(session.programDir);
     switch (lock.Take()) {
@@ -111,5 +126,12 @@ int main(int argc, char *argv[])
     QObject::connect(&menu, &kq::ui::MainMenu::exitRequested, &app, &QCoreApplication::quit);
     if (!menu.Load())
         return 1;
+    if (parser.isSet(terminal)) {
+        // As a click on its entry would open it, so a system not yet defined
+        // stays at the menu.
+        session.terminalKiosk = true;
+        menu.OpenEntry(2);
+        session.terminalKiosk = false;
+    }
     return QApplication::exec();
 }

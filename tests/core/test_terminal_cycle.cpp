@@ -653,3 +653,119 @@ TEST_F(TerminalCycle, RecordsCarriedOverGetTheirYearsBeforeAPunch)
     // Records without data are left as the program made them.
     EXPECT_EQ(test::ReadAttendance(data.path(), 3).YearOf(kMonth), 0);
 }
+
+// Started straight into the window for a punch PC nobody attends.
+class KioskTerminal : public TerminalCycle
+{
+protected:
+    ClockInTerminal &OpenKiosk(int h, int m, int s = 0, QDate day = kToday)
+    {
+        session.terminalKiosk = true;
+        ClockInTerminal &t = Open(h, m, s, day);
+        EXPECT_TRUE(t.kiosk());
+        EXPECT_FALSE(session.terminalKiosk); // taken by this terminal alone
+        return t;
+    }
+
+    TerminalAction TickOn(QDate day, int h, int m, int s = 0)
+    {
+        At(h, m, s, day);
+        return terminal->Tick();
+    }
+};
+
+TEST_F(KioskTerminal, TheStopStateEndsWhenTheNextPunchWindowOpens)
+{
+    session.sysParam.readerPort = 1;
+    ClockInTerminal &t = OpenKiosk(7, 55);
+    TickAt(7, 55, 1);
+    EXPECT_TRUE(t.accepting());
+    TickAt(8, 20, 1);
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_FALSE(t.readerOpen());
+    TickAt(10, 0);
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_FALSE(t.view().entryVisible);
+
+    EXPECT_EQ(TickAt(11, 55), TerminalAction::None);
+    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_TRUE(t.accepting());
+    EXPECT_TRUE(t.readerOpen());
+    EXPECT_TRUE(t.view().entryVisible);
+    EXPECT_FALSE(t.view().marqueeVisible);
+    EXPECT_NE(t.view().clockColour, (Rgb{255, 255, 0}));
+    EXPECT_EQ(sound.mp3Plays, 2); // the departure prompt of the new window
+    Type(QStringLiteral("1001"));
+    EXPECT_NE(Word(2), 0);
+
+    // A terminal opened afterwards from the menu is not a kiosk.
+    ClockInTerminal &menuOpened = Open(7, 55);
+    EXPECT_FALSE(menuOpened.kiosk());
+}
+
+TEST_F(KioskTerminal, ACameraStopTextGivesWayToTheNoticeOnResuming)
+{
+    ASSERT_TRUE(WriteNotice(data.path(), QStringLiteral("通知")).ok());
+    session.sysParam.graceMinutes = 10;
+    session.camera = &camera;
+    ClockInTerminal &t = OpenKiosk(7, 55);
+    TickAt(7, 55, 1);
+    ASSERT_TRUE(t.cameraOpen());
+    TickAt(8, 20, 1);
+    EXPECT_EQ(session.noticeText, ClockInTerminal::kStopText);
+    TickAt(11, 55);
+    EXPECT_TRUE(t.accepting());
+    EXPECT_TRUE(t.cameraOpen());
+    EXPECT_EQ(session.noticeText, QStringLiteral("通知  通知"));
+}
+
+TEST_F(KioskTerminal, AClockSetBackKeepsItStopped)
+{
+    SetHeader(QStringLiteral("40000"), kToday);
+    ClockInTerminal &t = OpenKiosk(8, 0);
+    TickAt(8, 0, 1);
+    EXPECT_EQ(session.noticeText, ClockInTerminal::kTimeSetBackText);
+    TickAt(11, 55);
+    TickAt(14, 0);
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_FALSE(t.accepting());
+}
+
+TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
+{
+    const QDate tomorrow = kToday.addDays(1);
+    ClockInTerminal &t = OpenKiosk(7, 55);
+    TickAt(7, 55, 1);
+    TickAt(18, 30);
+    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::NewDay);
+    EXPECT_EQ(t.view().date, QStringLiteral("2023-3-11"));
+    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_TRUE(prompter.questions.isEmpty()); // asked only when someone leaves
+    // The old day was closed at its last tick, as leaving would close it.
+    const AttendanceRecord header = test::ReadAttendance(data.path(), 1);
+    EXPECT_EQ(SerialToDate(header.RecordDate()), kToday);
+    EXPECT_EQ(LeadingNumber(header.StaffKey()), 18 * 3600 + 30 * 60);
+
+    TickOn(tomorrow, 0, 0, 1);
+    EXPECT_EQ(session.gateCaller, -1); // between punch windows
+    TickOn(tomorrow, 7, 55, 1);
+    EXPECT_TRUE(t.accepting());
+
+    // Without the kiosk the day never turns.
+    ClockInTerminal &menuOpened = Open(18, 30);
+    EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::None);
+    EXPECT_EQ(menuOpened.view().date, QStringLiteral("2023-3-10"));
+    EXPECT_EQ(session.gateCaller, -1);
+}
+
+TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
+{
+    ClockInTerminal &t = OpenKiosk(7, 55);
+    TickAt(7, 55, 1);
+    EXPECT_EQ(TickOn(kToday.addDays(-1), 9, 0), TerminalAction::NewDay);
+    EXPECT_EQ(session.noticeText, ClockInTerminal::kDateSetBackText);
+    EXPECT_EQ(session.gateCaller, -1);
+    TickOn(kToday.addDays(-1), 11, 55);
+    EXPECT_FALSE(t.accepting());
+}

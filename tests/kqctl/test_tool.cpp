@@ -180,3 +180,32 @@ TEST(KqctlProgress, OnlyLongImportsOnATerminalShowProgress)
         }
     }
 }
+
+TEST(KqctlHome, WithoutTheOptionTheProgramsOwnRuleHolds)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    kq::test::TempDir xdg;
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
+
+    qputenv("KQ_HOME", home.dir.path().toUtf8());
+    const RunResult fromVariable = Home::RunIn({QStringLiteral("staff"), QStringLiteral("list")});
+    EXPECT_EQ(fromVariable.code, kqctl::kExitOk) << fromVariable.err.toStdString();
+    EXPECT_TRUE(fromVariable.Out().contains(QStringLiteral("张三")));
+
+    // Neither: the user's data location, never the current directory.
+    qunsetenv("KQ_HOME");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(home.dir.path());
+    const RunResult fromDataDir = Home::RunIn({QStringLiteral("staff"), QStringLiteral("list")});
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(fromDataDir.code, kqctl::kExitError);
+    EXPECT_TRUE(fromDataDir.Err().contains(QDir(xdg.path()).filePath(QStringLiteral("kq"))))
+        << fromDataDir.err.toStdString();
+
+    if (savedXdg.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedXdg);
+}

@@ -1,7 +1,9 @@
 #include "Tool.h"
 
 #include "core/records/RecordFile.h"
+#include "core/shell/ProgramDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -33,7 +35,8 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
                                        文件名改为通常的大小写，考勤记录标上年份
 
 选项:
-  --home DIR                 程序目录（存放 SYS_KQ.DAT），默认为当前目录
+  --home DIR                 程序目录（存放 SYS_KQ.DAT）；未给出时取环境变量 KQ_HOME，
+                             再取 ~/.local/share/kq（程序旁有 portable 文件时为程序所在目录）
   --format table|csv|json    输出格式，默认 table（summary 另有 xlsx）
   --today YYYY-MM-DD         以该日期为今天（用于可重现的报表）
   -h, --help                 显示本说明
@@ -269,6 +272,11 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         if (io.err)
             io.err->write(kUsage);
         return kExitUsage;
+    }
+    if (!o.given.contains(QStringLiteral("--home"))) {
+        const QString executableDir =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        o.home = kq::ChooseProgramDir(kq::CurrentProgramDirInputs(QString(), executableDir)).path;
     }
     const QString command = o.positional.takeFirst();
     if (command == QStringLiteral("decode")) {

@@ -37,7 +37,9 @@ enum class Format { Table, Csv, Json, Xlsx };
 
 struct Options final
 {
-    QString home = QStringLiteral(".");
+    // Without --home: where the program keeps its files (KQ_HOME, a portable
+    // copy's directory, else the user's data location).
+    QString home;
     Format format = Format::Table;
     bool formatGiven = false;
     std::optional<int> year;

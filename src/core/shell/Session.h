@@ -30,6 +30,9 @@ struct Session final
     // The program's directory: SYS_KQ.DAT, the installation file, tips and
     // sounds live there.
     QString programDir;
+    // The installed share folder, looked in for tips and sounds that the
+    // program directory lacks; empty for none.
+    QString shareDir;
 
     SysParamRecord sysParam;
     qint64 sysParamPresent = 0;
@@ -49,6 +52,10 @@ struct Session final
     QString initialPassword; // offered by the first definition
 
     int gateCaller = 0;
+    // The program was started straight into the clock-in window for a punch
+    // PC nobody attends; the terminal opened next takes it (and clears it),
+    // so a terminal opened later from the menu behaves as usual.
+    bool terminalKiosk = false;
 
     bool fullScreenMode = false;
     double scaleX = 1.0;

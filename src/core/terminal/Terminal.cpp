@@ -2,6 +2,8 @@
 
 #include "core/adopt/Adoption.h"
 #include "core/shell/Installation.h"
+#include "core/shell/ProgramDir.h"
+#include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
 
 #include "core/ports/Camera.h"
@@ -16,6 +18,8 @@
 #include "core/shell/Session.h"
 
 #include <QDir>
+
+#include <utility>
 
 namespace kq {
 
@@ -40,7 +44,9 @@ const QString kUnknownSound = QStringLiteral("KQ-01.WAV");
 const QString kPunchSound = QStringLiteral("KQ-02.WAV");
 } // namespace
 
-ClockInTerminal::ClockInTerminal(Session &session) : m_session(session) {}
+ClockInTerminal::ClockInTerminal(Session &session)
+    : m_session(session), m_kiosk(std::exchange(session.terminalKiosk, false))
+{}
 
 ClockInTerminal::~ClockInTerminal()
 {
@@ -76,6 +82,8 @@ void ClockInTerminal::Load()
     m_view.date = ShortDate(m_todayDate);
 
     s.noticeText = s.noticeText + QStringLiteral("  ") + s.noticeText;
+    m_panelNotice = s.noticeText;
+    m_readyForPunches = false;
     s.CloseAllFiles();
 
     const Result<Schedule> schedule = LoadSchedule(s.sysParam);
@@ -116,6 +124,7 @@ void ClockInTerminal::Load()
     CheckClockAtLoad(now);
     m_promptPlayed = false;
     OpenReader();
+    m_readyForPunches = s.gateCaller == 2;
 }
 
 void ClockInTerminal::StopForSetup(const QString &notice)
@@ -211,7 +220,14 @@ void ClockInTerminal::CloseReader()
 TerminalAction ClockInTerminal::Tick()
 {
     Session &s = m_session;
-    const QTime time = s.clock->Now().time();
+    const QDateTime nowAt = s.clock->Now();
+    if (m_kiosk && (s.gateCaller == 2 || s.gateCaller == -1) && nowAt.date() != m_todayDate) {
+        StartNewDay();
+        m_lastTick = nowAt;
+        return TerminalAction::NewDay;
+    }
+    m_lastTick = nowAt;
+    const QTime time = nowAt.time();
     m_view.clock = time.toString(QStringLiteral("hh:mm:ss")).right(8);
     if (!m_cameraOpen) {
         const bool wasVisible = m_view.blinkVisible;
@@ -225,7 +241,9 @@ TerminalAction ClockInTerminal::Tick()
             Shutdown();
             return TerminalAction::Close;
         }
-        return TerminalAction::None;
+        if (!KioskResumes())
+            return TerminalAction::None;
+        ResumeFromStop();
     }
     if (s.gateCaller == 20) {
         ProcessAbsences();
@@ -246,7 +264,7 @@ TerminalAction ClockInTerminal::Tick()
     m_view.stateLabel = m_kind->stateLabel;
     if (m_kind->prompt != Prompt::None && !m_promptPlayed && s.sound) {
         const QString &file = m_kind->prompt == Prompt::Arrival ? kArrivalPrompt : kDeparturePrompt;
-        s.sound->OpenMp3(QDir(s.programDir).filePath(file));
+        s.sound->OpenMp3(FindResource(s, file));
         s.sound->PlayMp3();
         m_promptPlayed = true;
     }
@@ -286,6 +304,52 @@ void ClockInTerminal::EnterStopState()
         s.camera->ClosePreview();
         s.noticeText = kStopText;
     }
+}
+
+bool ClockInTerminal::KioskResumes() const
+{
+    // Never after a clock set back or an unusable set-up: those wait for a
+    // person, as a terminal opened from the menu does.
+    return m_kiosk && m_session.gateCaller == -1 && m_readyForPunches && !m_absenceBlocked && m_schedule &&
+           ClassifyNow(*m_schedule, WholeSecondsNow()).has_value();
+}
+
+void ClockInTerminal::ResumeFromStop()
+{
+    m_session.gateCaller = 2;
+    // The stop text replaced the panel notice only while the preview was open.
+    m_session.noticeText = m_panelNotice;
+    m_view.marqueeColour = TerminalView{}.marqueeColour;
+    m_promptPlayed = false;
+    OpenReader();
+}
+
+void ClockInTerminal::StartNewDay()
+{
+    Session &s = m_session;
+    // The old day ends as a close would end it, so a clock later put back
+    // to it is still found by the new day's checks; a day stopped by a
+    // set-back clock leaves the record as it was.
+    if (m_readyForPunches && !m_absenceBlocked && m_lastTick.isValid() && m_lastTick.date() == m_todayDate)
+        WriteLastClose(m_lastTick);
+    CloseReader();
+    if (m_promptPlayed && s.sound)
+        s.sound->StopMp3();
+    m_promptPlayed = false;
+    if (m_cameraOpen) {
+        m_cameraOpen = false;
+        s.camera->ClosePreview();
+    }
+    s.CloseAllFiles();
+    BuildMonthDays(s);
+    const int boardVersion = m_view.boardVersion;
+    m_view = TerminalView{};
+    m_view.boardVersion = boardVersion + 1;
+    m_absenceBit = 0;
+    m_absenceBlocked = false;
+    m_schedule.reset();
+    m_pendingCard.clear();
+    Load();
 }
 
 void ClockInTerminal::EntryChanged(const QString &text)
@@ -370,7 +434,7 @@ void ClockInTerminal::DrawBoard()
 
 void ClockInTerminal::PlayIfPresent(const QString &fileName)
 {
-    const QString path = QDir(m_session.programDir).filePath(fileName);
+    const QString path = FindResource(m_session, fileName);
     if (m_session.sound && FileExists(path))
         m_session.sound->PlayWave(path);
 }
@@ -402,7 +466,7 @@ TerminalAction ClockInTerminal::Exit()
         m_promptPlayed = false;
     }
     if (s.gateCaller > 0)
-        WriteLastClose();
+        WriteLastClose(s.clock->Now());
     s.CloseAllFiles();
 
     const int bit = AbsenceBitAtExit();
@@ -417,7 +481,7 @@ TerminalAction ClockInTerminal::Exit()
     return TerminalAction::Close;
 }
 
-void ClockInTerminal::WriteLastClose()
+void ClockInTerminal::WriteLastClose(const QDateTime &at)
 {
     Session &s = m_session;
     s.CloseAllFiles();
@@ -425,9 +489,8 @@ void ClockInTerminal::WriteLastClose()
     if (!file.open())
         return;
     AttendanceRecord header = file.Read(1);
-    const QDateTime now = s.clock->Now();
-    header.SetStaffKey(SingleText(now.time().msecsSinceStartOfDay() / 1000.0));
-    header.SetRecordDate(DateToSerial(now.date()));
+    header.SetStaffKey(SingleText(at.time().msecsSinceStartOfDay() / 1000.0));
+    header.SetRecordDate(DateToSerial(at.date()));
     (void)file.Write(1, header);
 }
 

@@ -5,6 +5,7 @@
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -50,6 +51,7 @@ enum class TerminalAction {
     None,
     Close,    // the window unloads and enables the main menu
     OpenGate, // the password gate opens for the absence processing
+    NewDay,   // a kiosk terminal loaded the new day: the window lays out its grid
 };
 
 // The clock-in terminal: its punch windows, its day cycle and its state,
@@ -85,6 +87,9 @@ public:
     bool readerOpen() const;
     bool promptPlayed() const { return m_promptPlayed; }
     bool cameraOpen() const { return m_cameraOpen; }
+    // Started straight into the window: the stop state ends when the next
+    // punch window of the day opens, and midnight loads the new day.
+    bool kiosk() const { return m_kiosk; }
 
     static const QString kOvertimeText;
     static const QString kDateSetBackText;
@@ -104,13 +109,23 @@ private:
     void DrawBoard();
     void PlayIfPresent(const QString &fileName);
     void TakeSnapshot(const QString &staffNumber);
-    void WriteLastClose();
+    void WriteLastClose(const QDateTime &at);
+    bool KioskResumes() const;
+    void ResumeFromStop();
+    void StartNewDay();
     int AbsenceBitAtExit() const;
     void ProcessAbsences();
     void Shutdown();
 
     Session &m_session;
     TerminalView m_view;
+
+    bool m_kiosk = false;
+    // The load opened the files and found the clock sound: punches may be
+    // taken whenever a punch window is open.
+    bool m_readyForPunches = false;
+    QString m_panelNotice;
+    QDateTime m_lastTick;
 
     std::optional<Schedule> m_schedule;
     std::int32_t m_shutdownSecs = 0;

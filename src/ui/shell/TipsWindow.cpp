@@ -1,6 +1,7 @@
 #include "ui/shell/TipsWindow.h"
 
 #include "core/ports/Settings.h"
+#include "core/shell/ProgramDir.h"
 #include "core/shell/Session.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
@@ -70,7 +71,12 @@ TipsWindow::TipsWindow(Session &session, QWidget *parent)
     next->setAutoDefault(false);
     connect(next, &QPushButton::clicked, this, &TipsWindow::NextTip);
 
-    if (std::optional<QStringList> tips = LoadTips(session.programDir)) {
+    std::optional<QStringList> tips;
+    for (const QString &dir : ResourceDirs(session)) {
+        if ((tips = LoadTips(dir)))
+            break;
+    }
+    if (tips) {
         m_cycle = TipCycle(*tips);
         NextTip();
     } else {

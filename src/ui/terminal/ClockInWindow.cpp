@@ -270,6 +270,14 @@ void ClockInWindow::CycleTick()
     if (m_finished)
         return;
     const TerminalAction action = m_terminal.Tick();
+    if (action == TerminalAction::NewDay) {
+        // The new day may be in another attendance month: its own grid.
+        for (QLabel *cell : m_cells) {
+            cell->hide();
+            cell->setToolTip(QString());
+        }
+        LayOutGrid();
+    }
     Render();
     if (action == TerminalAction::Close)
         Finish();
