@@ -1,8 +1,10 @@
+#include "core/log/FileLog.h"
 #include "core/ports/Clock.h"
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramDir.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
+#include "platform/camera/QtCamera.h"
 #include "platform/printing/QtPrintTarget.h"
 #include "platform/prompter/QtPrompter.h"
 #include "platform/serial/QtSerialLink.h"
@@ -92,6 +94,9 @@ int main(int argc, char *argv[])
                                    .arg(QDir::toNativeSeparators(session.programDir)));
         return 1;
     }
+    // What goes wrong out of the user's sight (a camera, a picture that could
+    // not be saved) is kept in kq.log beside the program.
+    kq::FileLog::Install(QDir(session.programDir).filePath(QStringLiteral("kq.log")));
 
     kq::InstanceLock lock(session.programDir);
     switch (lock.Take()) {
@@ -107,9 +112,16 @@ int main(int argc, char *argv[])
 
     kq::ApplyInstallation(session, kq::ReadInstallation(session.programDir));
 
+    // The camera does nothing until a terminal with camera attendance asks
+    // for its preview, which then opens inside that terminal's window.
+    kq::platform::QtCamera camera(session);
+    session.camera = &camera;
+
     kq::ui::MainMenu menu(session);
-    menu.SetWindowOpener(2, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
-        return new kq::ui::ClockInWindow(s, mainMenu);
+    menu.SetWindowOpener(2, [&camera](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+        auto *window = new kq::ui::ClockInWindow(s, mainMenu);
+        camera.SetHost(window);
+        return window;
     });
     menu.SetWindowOpener(3, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::ProcessingWindow(s, mainMenu);

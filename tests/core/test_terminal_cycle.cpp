@@ -479,6 +479,51 @@ TEST_F(TerminalCycle, CameraAttendance)
     EXPECT_FALSE(camera.open);
 }
 
+// A camera that cannot open costs neither the punch nor a second of waiting:
+// it is asked once, the terminal goes on blinking and takes no pictures.
+TEST_F(TerminalCycle, AFailingCameraDoesNotBlockThePunch)
+{
+    session.sysParam.graceMinutes = 10;
+    camera.available = false;
+    session.camera = &camera;
+    ClockInTerminal &t = Open(7, 55);
+    TickAt(7, 55, 1);
+    TickAt(7, 55, 2);
+    TickAt(7, 55, 3);
+    EXPECT_EQ(camera.openCalls, 1);
+    EXPECT_FALSE(t.cameraOpen());
+    const bool blink = t.view().blinkVisible;
+    TickAt(7, 55, 4);
+    EXPECT_NE(t.view().blinkVisible, blink);
+
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(Word(2), kMorningOn);
+    EXPECT_TRUE(camera.snapshots.isEmpty());
+    EXPECT_TRUE(prompter.warnings.isEmpty());
+
+    // Without an open preview the stop state keeps the panel notice.
+    const QString notice = session.noticeText;
+    TickAt(8, 20, 1);
+    EXPECT_EQ(session.noticeText, notice);
+}
+
+// Snapshots whose camera reports a failure still leave the punch recorded.
+TEST_F(TerminalCycle, ASnapshotThatFailsLeavesThePunchRecorded)
+{
+    session.sysParam.graceMinutes = 10;
+    session.camera = &camera;
+    ClockInTerminal &t = Open(8, 5);
+    TickAt(8, 5, 1);
+    ASSERT_TRUE(t.cameraOpen());
+    camera.open = false; // the camera went away: TakeSnapshot now fails
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(camera.snapshots.size(), 1);
+    EXPECT_EQ(Word(2), kMorningOn);
+    EXPECT_TRUE(prompter.warnings.isEmpty());
+}
+
 TEST_F(TerminalCycle, WithoutACameraCameraAttendanceActsAsOff)
 {
     session.sysParam.graceMinutes = 10;

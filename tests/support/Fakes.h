@@ -109,7 +109,11 @@ public:
 class FakeCamera final : public Camera
 {
 public:
-    bool OpenPreview() override { return open = available; }
+    bool OpenPreview() override
+    {
+        ++openCalls;
+        return open = available;
+    }
     void ClosePreview() override { open = false; }
     bool TakeSnapshot(const QString &path) override
     {
@@ -118,6 +122,7 @@ public:
     }
     bool available = true;
     bool open = false;
+    int openCalls = 0;
     QStringList snapshots;
 };
 

@@ -6,6 +6,7 @@
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
 
+#include "core/log/Log.h"
 #include "core/ports/Camera.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
@@ -90,6 +91,7 @@ void ClockInTerminal::Load()
     m_shutdownSecs = static_cast<std::int32_t>(s.sysParam.shutdownMinutes) * 60;
     m_cameraOn = s.sysParam.CameraOn() && s.camera != nullptr;
     m_cameraOpen = false;
+    m_cameraTried = false;
 
     const int cutoff = s.sysParam.cutoffDay;
     m_view.grid = BuildMonthGridFor(m_todayDate, cutoff, s.sysParam.restDays);
@@ -272,8 +274,14 @@ TerminalAction ClockInTerminal::Tick()
     m_view.entryFocus = true;
     m_view.marqueeVisible = false;
     m_view.stateLabelVisible = true;
-    if (m_cameraOn && !m_cameraOpen)
+    // One attempt per window: a preview that cannot open is not retried
+    // every second, and the punches go on without it.
+    if (m_cameraOn && !m_cameraOpen && !m_cameraTried) {
+        m_cameraTried = true;
         m_cameraOpen = s.camera->OpenPreview();
+        if (!m_cameraOpen)
+            qCWarning(kqTerminal) << "camera attendance is on but the preview could not open";
+    }
     return TerminalAction::None;
 }
 
@@ -443,6 +451,8 @@ void ClockInTerminal::TakeSnapshot(const QString &staffNumber)
 {
     const QString name =
         staffNumber + u'(' + ShortDate(m_todayDate) + u'-' + m_kind->text + QStringLiteral(").BMP");
+    // The punch is already on the disk; a picture that cannot be taken is
+    // only logged (by the camera), never put to the member.
     m_session.camera->TakeSnapshot(QDir(SnapshotDirOf(m_session.sysParam)).filePath(SafeFileName(name)));
 }
 

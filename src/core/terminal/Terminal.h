@@ -142,6 +142,7 @@ private:
     bool m_promptPlayed = false;
     bool m_cameraOn = false;
     bool m_cameraOpen = false;
+    bool m_cameraTried = false;
 
     std::unique_ptr<SerialLink> m_reader;
     QString m_pendingCard;

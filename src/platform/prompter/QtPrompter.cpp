@@ -1,5 +1,6 @@
 #include "platform/prompter/QtPrompter.h"
 
+#include "core/log/Log.h"
 #include "core/shell/ProgramTitle.h"
 
 #include <QApplication>
@@ -15,6 +16,11 @@ static QString TitleOr(const QString &title)
 
 void QtPrompter::Warn(const QString &text, const QString &title)
 {
+    // Every failure a window puts to the user also stays in the log, where
+    // it can still be read after the box is gone.
+    const QWidget *window = QApplication::activeWindow();
+    qCWarning(kqWindow).noquote() << (window ? window->objectName() : QStringLiteral("-")) << ":"
+                                  << QString(text).replace(u'\n', u' ');
     QMessageBox box(QMessageBox::Warning, TitleOr(title), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();

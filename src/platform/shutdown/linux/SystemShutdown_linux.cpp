@@ -1,5 +1,7 @@
 #include "platform/shutdown/SystemShutdown.h"
 
+#include "core/log/Log.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -8,8 +10,10 @@ namespace kq::platform {
 void SystemShutdown::RequestPowerOff()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        qCWarning(kqTerminal) << "no system bus: the computer cannot be asked to shut down";
         return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
@@ -17,7 +21,9 @@ void SystemShutdown::RequestPowerOff()
     call << false;
     // Waits for the answer, so the request has left before the window goes;
     // bounded, so a hung bus cannot hold the terminal.
-    bus.call(call, QDBus::Block, 5000);
+    const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
+    if (answer.type() == QDBusMessage::ErrorMessage)
+        qCWarning(kqTerminal).noquote() << "shutdown refused:" << answer.errorMessage();
 }
 
 } // namespace kq::platform
