@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# A day at the clock-in terminal: the real program from 7:40 to 18:40 on
+# Friday 10 March 2023 with its clock (libfaketime) running KQ_DAY_SPEED
+# times faster (240 by default, about three minutes; 60 is the slow, more
+# exact run). Twelve members punch at random moments of every part of the
+# day, typed or by card through a pseudo-terminal as the reader, some twice,
+# some outside every punch window. Meanwhile the program's memory and CPU
+# time are sampled, and its clock on the screen must move between any two
+# samples.
+# Afterwards every punch must be where the rules put it: the same punches
+# given to `kqctl punch import` on a copy of the starting files must give
+# the same day words. `kqctl check` must be clean.
+# Usage: bash test_day.sh BUILD_DIR   (KQ_DAY_SEED=N repeats a day,
+# KQ_E2E_SHOT=FILE keeps a screenshot of the terminal at the end)
+set -euo pipefail
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init "${1:-}"
+KQCTL="$BUILD/bin/kqctl"
+[ -x "$KQCTL" ] || fail "missing $KQCTL"
+SPEED="${KQ_DAY_SPEED:-240}"
+SEED="${KQ_DAY_SEED:-$(date +%s)}"
+RANDOM=$SEED
+echo "day seed $SEED, speed x$SPEED"
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
+unset DBUS_SESSION_BUS_ADDRESS
+
+DATA="$WORK/data"
+mkdir -p "$DATA"
+sys_kq data 1
+printf '[Installation]\nOrgName=测试单位\nUserSerial=0042\n[Serial]\nCOM1=%s\n' "$WORK/reader" \
+  >"$HOME_DIR/kq.ini"
+
+# Twelve members 3001..3012 at records 2..13; a card carries the number.
+MEMBERS=12
+staff() { # NUMBER NAME RECORDNO
+  text 8 "$2"; text 8 汉; text 2 男; text 16 ''; text 12 ''; text 12 ''; text 12 ''
+  text 12 2003-9-1; text 12 "$1"; text 12 ''; text 12 办公室; int16 1; int16 "$3"
+}
+{
+  zeros 120; int16 $((MEMBERS + 1))
+  for i in $(seq "$MEMBERS"); do staff $((3000 + i)) "职工$i" $((i + 1)); done
+} >"$DATA/RD_XX.DAT"
+{
+  zeros 3500
+  for i in $(seq "$MEMBERS"); do text 10 $((3000 + i)); zeros 3490; done
+} >"$DATA/KQ_JL.DAT"
+: >"$DATA/KQ_BZ.DAT"
+
+# The reference: the same files under another program directory, for the import.
+REF_HOME="$WORK/refhome"
+mkdir -p "$REF_HOME" "$WORK/ref"
+HOME_DIR="$REF_HOME" sys_kq ref 0
+cp "$DATA/RD_XX.DAT" "$DATA/KQ_JL.DAT" "$DATA/KQ_BZ.DAT" "$WORK/ref/"
+
+# word DIR RECORD: 10 March's word (position 13 of month 3 with cutoff 25).
+word() { od -An -t d4 -j $((($2 - 1) * 3500 + 20 + 4 * (13 * 13 + 3))) -N 4 "$1/KQ_JL.DAT" | tr -d ' '; }
+
+# --- the plan of the day ------------------------------------------------------
+# Stretches of the day (seconds since midnight) and what a punch there is,
+# each a good two minutes clear of the moments where the kind changes.
+SPANS=(
+  "28320 28680"   # 7:52-7:58   on time
+  "28800 29280"   # 8:00-8:08   on time
+  "29520 29880"   # 8:12-8:18   late
+  "36000 37800"   # 10:00-10:30 outside every window: nothing is written
+  "42120 42480"   # 11:42-11:48 early
+  "42720 43680"   # 11:52-12:08 on time
+  "44640 45000"   # 12:24-12:30 outside
+  "50100 50880"   # 13:55-14:08 on time
+  "51120 51480"   # 14:12-14:18 late
+  "54000 55800"   # 15:00-15:30 outside
+  "63720 64080"   # 17:42-17:48 early
+  "64320 65280"   # 17:52-18:08 on time
+  "65700 66600"   # 18:15-18:30 after the day: nothing is written
+)
+PLAN="$WORK/plan"
+: >"$PLAN"
+for span in "${SPANS[@]}"; do
+  read -r from to <<<"$span"
+  for _ in 1 2 3 4; do
+    at=$((from + (RANDOM * 32768 + RANDOM) % (to - from)))
+    member=$((3001 + RANDOM % MEMBERS))
+    how=$([ $((RANDOM % 2)) = 0 ] && echo key || echo card)
+    echo "$at $member $how" >>"$PLAN"
+  done
+done
+sort -n -o "$PLAN" "$PLAN"
+DAY_START=27600 # 7:40
+DAY_END=67200   # 18:40
+
+# --- the card reader and the program ----------------------------------------------
+socat pty,raw,echo=0,link="$WORK/reader" pty,raw,echo=0,link="$WORK/card" 2>"$WORK/socat.log" &
+PIDS+=("$!")
+wait_for 10 test -e "$WORK/card" || fail "no pseudo-terminal"
+
+find_program() { KQ_PID=$(pgrep -x -P "$FAKETIME_PID" kq | head -n1) && [ -n "$KQ_PID" ]; }
+start_program() {
+  faketime -f "@2023-03-10 07:40:00 x$SPEED" "$KQ" --home "$HOME_DIR" >"$WORK/program.log" 2>&1 &
+  FAKETIME_PID=$!
+  PIDS+=("$FAKETIME_PID")
+  wait_for 10 find_program || return 1
+  PIDS=("$KQ_PID" "${PIDS[@]}")
+  MENU=$(window "考勤管理系统")
+}
+start_x_and_program
+
+# The program's own time: its clock starts at 7:40 when the process starts
+# and runs SPEED times faster than the real one.
+TICK=$(getconf CLK_TCK)
+STARTED=$(awk -v t="$TICK" '{ print $22 / t }' "/proc/$KQ_PID/stat")
+now() { awk -v s="$STARTED" -v x="$SPEED" -v d="$DAY_START" '{ printf "%d\n", d + ($1 - s) * x }' /proc/uptime; }
+clock_text() { printf '%02d:%02d:%02d' $(($1 / 3600)) $(($1 % 3600 / 60)) $(($1 % 60)); }
+
+click "$MENU" $((1410 + 130)) $((3525 + 75))
+TERMINAL=$(window "每日登录") || fail "the clock-in window did not appear"
+first=$(awk 'NR == 1 { print $1 }' "$PLAN")
+[ "$(now)" -lt "$first" ] || fail "the terminal opened at $(clock_text "$(now)"), after the first punch"
+
+frame() { # the reader's 7-byte frame of card NUMBER
+  local v=$1
+  printf '%b' "$(printf '\\x02\\x0a\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
+    $((v >> 24 & 255)) $((v >> 16 & 255)) $((v >> 8 & 255)) $((v & 255)))"
+}
+
+# --- samples ------------------------------------------------------------------------------
+SAMPLES="$WORK/samples"
+: >"$SAMPLES"
+last_shot=""
+stalls=0
+sample() { # fake time, resident KiB, CPU ticks; and the clock on the screen moved
+  local rss cpu shot
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$KQ_PID/status")
+  cpu=$(awk '{ print $14 + $15 }' "/proc/$KQ_PID/stat")
+  echo "$(now) $rss $cpu $(awk '{ print $1 }' /proc/uptime)" >>"$SAMPLES"
+  # The clock label (7044,5940 twips, 1800 x 348) as the screen shows it.
+  shot=$(import -window "$TERMINAL" -crop 120x23+469+396 +repage rgb:- 2>/dev/null | md5sum)
+  if [ -n "$last_shot" ] && [ "$shot" = "$last_shot" ]; then
+    stalls=$((stalls + 1))
+    echo "the clock on the screen did not move by $(clock_text "$(now)")" >&2
+  fi
+  last_shot=$shot
+}
+
+# --- the day --------------------------------------------------------------------------------
+EVENTS="$WORK/punches.csv"
+echo "staff_number,date,time" >"$EVENTS"
+late=0
+next_sample=0
+while read -r at member how; do
+  until [ "$(now)" -ge "$at" ]; do
+    if [ "$SECONDS" -ge "$next_sample" ]; then
+      sample
+      next_sample=$((SECONDS + 2))
+    fi
+    sleep 0.02
+  done
+  behind=$(($(now) - at))
+  # The plan keeps two minutes clear of every change of kind.
+  [ "$behind" -le 90 ] || late=$((late + 1))
+  if [ "$how" = key ]; then
+    xdotool windowfocus --sync "$TERMINAL" key ctrl+a BackSpace type --delay 20 "$member"
+    xdotool key Return
+  else
+    frame "$member" >"$WORK/card"
+  fi
+  echo "$member,2023-3-10,$(clock_text "$at")" >>"$EVENTS"
+  echo "$(clock_text "$at") $member $how (sent $behind s late)"
+done <"$PLAN"
+[ "$late" = 0 ] || fail "$late punches were sent more than 90 s of the program's time late: use a lower KQ_DAY_SPEED"
+until [ "$(now)" -ge "$DAY_END" ]; do
+  if [ "$SECONDS" -ge "$next_sample" ]; then
+    sample
+    next_sample=$((SECONDS + 2))
+  fi
+  sleep 0.05
+done
+sample
+if [ -n "${KQ_E2E_SHOT:-}" ]; then import -window root "$KQ_E2E_SHOT"; fi
+
+# The window closes with a click on its background; the program goes on.
+xdotool mousemove --window "$TERMINAL" 5 5 click 1
+gone "每日登录" || fail "the clock-in window did not close"
+kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the clock-in window"
+leave_program "$FAKETIME_PID"
+
+# --- what the day left ----------------------------------------------------------------------
+"$KQCTL" punch import "$EVENTS" --home "$REF_HOME" --today 2023-03-10 --format csv >"$WORK/import.csv" ||
+  [ $? = 1 ] || fail "the reference import failed: $(cat "$WORK/import.csv")"
+punched=0
+for i in $(seq "$MEMBERS"); do
+  got=$(($(word "$DATA" $((i + 1))) & 255))
+  want=$(($(word "$WORK/ref" $((i + 1))) & 255))
+  [ "$got" = "$want" ] || fail "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i)) " "$PLAN" | tr '\n' ';'))"
+  [ "$got" = 0 ] || punched=$((punched + 1))
+done
+[ "$punched" -ge 6 ] || fail "only $punched members have punches: the day did not happen"
+"$KQCTL" check --home "$HOME_DIR" --today 2023-03-10 >"$WORK/check.txt" 2>&1 ||
+  fail "kqctl check after the day: $(cat "$WORK/check.txt")"
+
+[ "$stalls" = 0 ] || fail "the clock on the screen stood still $stalls times"
+# Memory: the largest size of the last third of the day against the size at
+# 9:00, when every window, font and file of the day is in use.
+read -r base_rss < <(awk '$1 >= 32400 { print $2; exit }' "$SAMPLES")
+read -r end_rss < <(awk -v from=$((DAY_END - (DAY_END - 32400) / 3)) '$1 >= from && $2 > m { m = $2 } END { print m }' "$SAMPLES")
+growth=$((end_rss - base_rss))
+# CPU: the program's share of one core over the day.
+read -r cpu_share < <(awk -v t="$TICK" 'NR == 1 { c = $3; u = $4 } { lc = $3; lu = $4 } END { printf "%d\n", 100 * (lc - c) / t / (lu - u) }' "$SAMPLES")
+echo "memory ${base_rss} KiB at 9:00, at most ${end_rss} KiB in the evening (growth ${growth} KiB); CPU ${cpu_share}% of a core at x$SPEED; $(wc -l <"$SAMPLES") samples"
+[ "$growth" -le 8192 ] || fail "the program grew by $growth KiB during the day"
+[ "$cpu_share" -le 90 ] || fail "the program used ${cpu_share}% of a core"
+echo "PASS: a day of $(($(wc -l <"$EVENTS") - 1)) punches at x$SPEED, $punched members punched, every word as the rules give it, check clean"
