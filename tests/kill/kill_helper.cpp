@@ -5,8 +5,8 @@
 //       member's number typed in turn; "OK <number>" after each "OK!"
 //   remark <programDir> <tag>                 the remark editor: a remark on
 //       each day of each member; "R <recordNo> <month> <position> <text>"
-//   add <programDir> <prefix>                 the staff editor's add:
-//       members <prefix>1, <prefix>2, ...; "A <number>"
+//   add <programDir> <prefix> [count]         the staff editor's add:
+//       members <prefix>1, <prefix>2, ... (5000 of them); "A <number>"
 // It exits 0 when it has nothing more to write, 2 on a refused write.
 
 #include "core/processing/DayRemark.h"
@@ -24,6 +24,7 @@
 #include <QTime>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace kq;
@@ -109,12 +110,12 @@ int Remark(const LoadedSysParams &params, const QString &tag)
     return 0;
 }
 
-int Add(const LoadedSysParams &params, const QString &prefix)
+int Add(const LoadedSysParams &params, const QString &prefix, int count)
 {
     staff::StaffRegister reg(params.dataDir);
     if (Status s = reg.Open(); !s)
         return Refused(s.error());
-    for (int i = 1; i <= 5000; ++i) {
+    for (int i = 1; i <= count; ++i) {
         staff::StaffForm form;
         form[staff::NameBox] = QStringLiteral("新人%1").arg(i);
         form[staff::StaffNumberBox] = prefix + QString::number(i);
@@ -146,6 +147,6 @@ int main(int argc, char **argv)
     if (mode == QStringLiteral("remark"))
         return Remark(*params, QString::fromUtf8(argv[3]));
     if (mode == QStringLiteral("add"))
-        return Add(*params, QString::fromUtf8(argv[3]));
+        return Add(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 5000);
     return 64;
 }

@@ -3,11 +3,13 @@
 #include "core/terminal/Schedule.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <poll.h>
 #include <random>
@@ -114,14 +116,31 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
 // The run ended by the kill, or on its own with nothing refused.
 void ExpectEndedCleanly(const HelperRun &run)
 {
-    if (!run.killed)
+    if (!run.killed) {
         EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    }
 }
 
-void ExpectCheckClean(const Home &home)
+// kqctl check finds nothing, except at record `strayAt` when that is given:
+// an add cut short between its records and the header leaves them beyond the
+// header, unseen until the next add writes over them. Gives how many such
+// findings there were.
+int ExpectCheckClean(const Home &home, int strayAt = 0)
 {
-    const kqctl::test::RunResult r = home.Run({QStringLiteral("check")}, QDate(2023, 3, 31));
-    EXPECT_EQ(r.code, 0) << qPrintable(r.Out()) << qPrintable(r.Err());
+    const kqctl::test::RunResult r =
+        home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, QDate(2023, 3, 31));
+    int strays = 0;
+    const QJsonArray findings = r.Json().value(QStringLiteral("findings")).toArray();
+    for (const QJsonValue &f : findings) {
+        const QJsonObject finding = f.toObject();
+        if (strayAt > 0 && finding.value(QStringLiteral("code")).toString() == QStringLiteral("record_beyond_header") &&
+            finding.value(QStringLiteral("record")).toInt() == strayAt)
+            ++strays;
+        else
+            ADD_FAILURE() << "kqctl check: " << qPrintable(QString::fromUtf8(QJsonDocument(finding).toJson()));
+    }
+    EXPECT_TRUE(r.code == 0 || (r.code == 1 && strays > 0)) << qPrintable(r.Out()) << qPrintable(r.Err());
+    return strays;
 }
 
 class KillTest : public ::testing::Test
@@ -142,12 +161,13 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
     const kq::Result<kq::Schedule> schedule = kq::LoadSchedule(kq::LoadSysParams(home.dir.path())->record);
     ASSERT_TRUE(schedule.ok());
     // One time in each window of the day, and a late arrival.
-    const QStringList times{QStringLiteral("07:55"), QStringLiteral("08:25"), QStringLiteral("11:55"),
-                            QStringLiteral("13:55"), QStringLiteral("18:05")};
+    const QStringList times{QStringLiteral("07:55"), QStringLiteral("08:15"), QStringLiteral("11:45"),
+                            QStringLiteral("11:55"), QStringLiteral("13:55"), QStringLiteral("14:15"),
+                            QStringLiteral("17:45"), QStringLiteral("17:55")};
 
     int acknowledged = 0;
     int killed = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 32; ++round) {
         SCOPED_TRACE(round);
         const QDate day = QDate(2023, 2, 27).addDays(round / static_cast<int>(times.size()));
         const QString time = times[round % times.size()];
@@ -213,6 +233,7 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
     home.Add(QStringLiteral("1"), QStringLiteral("老人"), QStringLiteral("一科"));
     QSet<QString> added;
     int killed = 0;
+    int strays = 0;
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         const HelperRun run = RunHelper({QStringLiteral("add"), home.dir.path(), QStringLiteral("K%1-").arg(round)},
@@ -235,14 +256,21 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
             const QString number = kq::StripSpaces(r.staffNumber);
             EXPECT_FALSE(live.contains(number)) << qPrintable(number) << " twice";
             live.insert(number, n);
-            EXPECT_EQ(attendance.Read(r.recordNo).StaffKey(), number);
+            EXPECT_EQ(kq::StripSpaces(attendance.Read(r.recordNo).StaffKey()), number);
         }
         for (const QString &number : added)
             EXPECT_TRUE(live.contains(number)) << qPrintable(number) << " was added but is not in the register";
-        ExpectCheckClean(home);
+        strays += ExpectCheckClean(home, staff.LastRecordNo() + 1);
     }
     EXPECT_GT(killed, 10);
     EXPECT_GT(added.size(), 100);
+    // The next add that ends writes over what a cut one left.
+    const HelperRun last = RunHelper({QStringLiteral("add"), home.dir.path(), QStringLiteral("L-"), QStringLiteral("1")},
+                                     1000, 100000);
+    EXPECT_FALSE(last.killed);
+    EXPECT_EQ(last.exitCode, 0) << last.err.constData();
+    EXPECT_EQ(ExpectCheckClean(home), 0);
+    std::printf("%d of the kills left records beyond the header\n", strays);
 }
 
 } // namespace
