@@ -13,10 +13,16 @@ using namespace kq;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes = fuzz::Bytes(data, size);
+    // The loaders read through a buffer of the largest size they accept,
+    // which the sanitizer fills on every call: one input in eight goes
+    // through the files, all of them through the parsers.
+    const bool throughFiles = size > 0 && data[size - 1] % 8 == 0;
 
     (void)ParseNoticeLine(bytes);
-    fuzz::WriteScratch(QStringLiteral("KQ_GS.DAT"), bytes);
-    (void)LoadNotice(fuzz::ScratchDir());
+    if (throughFiles) {
+        fuzz::WriteScratch(QStringLiteral("KQ_GS.DAT"), bytes);
+        (void)LoadNotice(fuzz::ScratchDir());
+    }
 
     const QStringList tips = SplitTips(bytes);
     TipCycle cycle(tips);
@@ -24,14 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         cycle.Next();
         (void)cycle.Text();
     }
-    fuzz::WriteScratch(QString::fromUtf16(kTipsFileName), bytes);
-    (void)LoadTips(fuzz::ScratchDir());
+    if (throughFiles) {
+        fuzz::WriteScratch(QString::fromUtf16(kTipsFileName), bytes);
+        (void)LoadTips(fuzz::ScratchDir());
+    }
 
     const Installation installation = ParseInstallation(bytes);
     for (int port = 0; port <= 10; ++port)
         (void)SerialDeviceFor(installation.serialDevices, port);
-    fuzz::WriteScratch(QStringLiteral("kq.ini"), bytes);
-    (void)ReadInstallation(fuzz::ScratchDir());
+    if (throughFiles) {
+        fuzz::WriteScratch(QStringLiteral("kq.ini"), bytes);
+        (void)ReadInstallation(fuzz::ScratchDir());
+    }
     (void)TipsWanted(QString::fromUtf8(bytes));
     return 0;
 }

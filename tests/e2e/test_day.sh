@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A day at the clock-in terminal: the real program from 7:40 to 18:40 on
 # Friday 10 March 2023 with its clock (libfaketime) running KQ_DAY_SPEED
-# times faster (240 by default, about three minutes; 60 is the slow, more
+# times faster (180 by default, under four minutes; 60 is the slow, more
 # exact run). Twelve members punch at random moments of every part of the
 # day, typed or by card through a pseudo-terminal as the reader, some twice,
 # some outside every punch window. Meanwhile the program's memory and CPU
@@ -18,7 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "${1:-}"
 KQCTL="$BUILD/bin/kqctl"
 [ -x "$KQCTL" ] || fail "missing $KQCTL"
-SPEED="${KQ_DAY_SPEED:-240}"
+SPEED="${KQ_DAY_SPEED:-180}"
 SEED="${KQ_DAY_SEED:-$(date +%s)}"
 RANDOM=$SEED
 echo "day seed $SEED, speed x$SPEED"
@@ -149,7 +149,8 @@ late=0
 next_sample=0
 while read -r at member how; do
   until [ "$(now)" -ge "$at" ]; do
-    if [ "$SECONDS" -ge "$next_sample" ]; then
+    # A sample takes a moment: none just before a punch.
+    if [ "$SECONDS" -ge "$next_sample" ] && [ $((at - $(now))) -gt $((2 * SPEED)) ]; then
       sample
       next_sample=$((SECONDS + 2))
     fi
@@ -178,8 +179,11 @@ done
 sample
 if [ -n "${KQ_E2E_SHOT:-}" ]; then import -window root "$KQ_E2E_SHOT"; fi
 
-# The window closes with a click on its background; the program goes on.
+# The window closes with a click on its background. After the day it asks
+# whether to mark the absences now: no (that is the processing's own test).
 xdotool mousemove --window "$TERMINAL" 5 5 click 1
+ASK=$(window " 登录结束 ") || fail "no question about the absences at the end of the day"
+xdotool windowfocus --sync "$ASK" key Escape
 gone "每日登录" || fail "the clock-in window did not close"
 kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the clock-in window"
 leave_program "$FAKETIME_PID"
