@@ -16,6 +16,14 @@ set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "${1:-}"
+# KQ_DAY_KEEP=DIR keeps the files of the day there.
+if [ -n "${KQ_DAY_KEEP:-}" ]; then
+  eval "$(declare -f cleanup | sed '1s/^cleanup/e2e_cleanup/')"
+  cleanup() {
+    mkdir -p "$KQ_DAY_KEEP" && cp -a "$WORK/." "$KQ_DAY_KEEP/" 2>/dev/null || true
+    e2e_cleanup
+  }
+fi
 KQCTL="$BUILD/bin/kqctl"
 [ -x "$KQCTL" ] || fail "missing $KQCTL"
 SPEED="${KQ_DAY_SPEED:-180}"
@@ -57,32 +65,52 @@ cp "$DATA/RD_XX.DAT" "$DATA/KQ_JL.DAT" "$DATA/KQ_BZ.DAT" "$WORK/ref/"
 word() { od -An -t d4 -j $((($2 - 1) * 3500 + 20 + 4 * (13 * 13 + 3))) -N 4 "$1/KQ_JL.DAT" | tr -d ' '; }
 
 # --- the plan of the day ------------------------------------------------------
-# Stretches of the day (seconds since midnight) and what a punch there is,
-# each a good two minutes clear of the moments where the kind changes.
+# The terminal takes punches while a punch window is open; the first tick
+# that finds none stops it for the rest of the window's life. So, as an
+# office does, it is opened for each part of the day and closed after it:
+# at 7:40 (before the first window: it stops at once), then for each of the
+# four punch periods. Punches come at random moments of stretches (seconds
+# since midnight) a good two minutes clear of every change of kind; those
+# where no window is open are typed at the stopped terminal (its reader is
+# shut then) and must leave nothing.
+SESSIONS=(
+  "0 28080"       # 7:40-7:48, stopped at its first tick
+  "28260 30600"   # 7:51-8:30
+  "42060 45300"   # 11:41-12:35
+  "49860 56400"   # 13:51-15:40
+  "63660 99999"   # 17:41 to the end of the day
+)
 SPANS=(
-  "28320 28680"   # 7:52-7:58   on time
-  "28800 29280"   # 8:00-8:08   on time
-  "29520 29880"   # 8:12-8:18   late
-  "36000 37800"   # 10:00-10:30 outside every window: nothing is written
-  "42120 42480"   # 11:42-11:48 early
-  "42720 43680"   # 11:52-12:08 on time
-  "44640 45000"   # 12:24-12:30 outside
-  "50100 50880"   # 13:55-14:08 on time
-  "51120 51480"   # 14:12-14:18 late
-  "54000 55800"   # 15:00-15:30 outside
-  "63720 64080"   # 17:42-17:48 early
-  "64320 65280"   # 17:52-18:08 on time
-  "65700 66600"   # 18:15-18:30 after the day: nothing is written
+  "27900 28020 key"       # 7:45-7:47   before the first window: nothing
+  "28380 28680 any"       # 7:53-7:58   on time
+  "28800 29280 any"       # 8:00-8:08   on time
+  "29520 29880 any"       # 8:12-8:18   late
+  "30120 30480 key"       # 8:22-8:28   stopped: nothing
+  "42180 42480 any"       # 11:43-11:48 early
+  "42720 43680 any"       # 11:52-12:08 on time
+  "44640 45000 key"       # 12:24-12:30 stopped: nothing
+  "50100 50880 any"       # 13:55-14:08 on time
+  "51120 51480 any"       # 14:12-14:18 late
+  "54000 55800 key"       # 15:00-15:30 stopped: nothing
+  "63780 64080 any"       # 17:43-17:48 early
+  "64320 65280 any"       # 17:52-18:08 on time
+  "65700 66600 key"       # 18:15-18:30 after the day: nothing
 )
 PLAN="$WORK/plan"
 : >"$PLAN"
+for session in "${SESSIONS[@]}"; do
+  read -r from to <<<"$session"
+  [ "$from" = 0 ] || echo "$from open -" >>"$PLAN"
+  [ "$to" = 99999 ] || echo "$to close -" >>"$PLAN"
+done
 for span in "${SPANS[@]}"; do
-  read -r from to <<<"$span"
+  read -r from to kind <<<"$span"
   for _ in 1 2 3 4; do
     at=$((from + (RANDOM * 32768 + RANDOM) % (to - from)))
     member=$((3001 + RANDOM % MEMBERS))
-    how=$([ $((RANDOM % 2)) = 0 ] && echo key || echo card)
-    echo "$at $member $how" >>"$PLAN"
+    how=key
+    [ "$kind" = any ] && [ $((RANDOM % 2)) = 0 ] && how=card
+    echo "$at $how $member" >>"$PLAN"
   done
 done
 sort -n -o "$PLAN" "$PLAN"
@@ -112,9 +140,30 @@ STARTED=$(awk -v t="$TICK" '{ print $22 / t }' "/proc/$KQ_PID/stat")
 now() { awk -v s="$STARTED" -v x="$SPEED" -v d="$DAY_START" '{ printf "%d\n", d + ($1 - s) * x }' /proc/uptime; }
 clock_text() { printf '%02d:%02d:%02d' $(($1 / 3600)) $(($1 % 3600 / 60)) $(($1 % 60)); }
 
-click "$MENU" $((1410 + 130)) $((3525 + 75))
-TERMINAL=$(window "每日登录") || fail "the clock-in window did not appear"
-first=$(awk 'NR == 1 { print $1 }' "$PLAN")
+TERMINAL=""
+last_shot=""
+# "每日登录" sits at 1410,3525 twips in the menu.
+open_terminal() {
+  click "$MENU" $((1410 + 130)) $((3525 + 75))
+  TERMINAL=$(window "每日登录") || fail "the clock-in window did not appear at $(clock_text "$(now)")"
+  last_shot=""
+}
+# A click on the background closes the window. After a punch period it asks
+# whether to mark the absences now: no (that is the processing's own test).
+close_terminal() {
+  local until=$((SECONDS + 20)) ask
+  xdotool mousemove --window "$TERMINAL" 5 5 click 1
+  while xdotool search --onlyvisible --name "^每日登录\$" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$until" ] || fail "the clock-in window did not close at $(clock_text "$(now)")"
+    ask=$(xdotool search --onlyvisible --name "^ ?登录结束 ?\$" 2>/dev/null | head -n1 || true)
+    [ -z "$ask" ] || xdotool windowfocus --sync "$ask" key Escape
+    sleep 0.1
+  done
+  kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the clock-in window"
+  TERMINAL=""
+}
+open_terminal
+first=$(awk '$2 != "open" { print $1; exit }' "$PLAN")
 [ "$(now)" -lt "$first" ] || fail "the terminal opened at $(clock_text "$(now)"), after the first punch"
 
 frame() { # the reader's 7-byte frame of card NUMBER
@@ -126,13 +175,13 @@ frame() { # the reader's 7-byte frame of card NUMBER
 # --- samples ------------------------------------------------------------------------------
 SAMPLES="$WORK/samples"
 : >"$SAMPLES"
-last_shot=""
 stalls=0
 sample() { # fake time, resident KiB, CPU ticks; and the clock on the screen moved
   local rss cpu shot
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$KQ_PID/status")
   cpu=$(awk '{ print $14 + $15 }' "/proc/$KQ_PID/stat")
   echo "$(now) $rss $cpu $(awk '{ print $1 }' /proc/uptime)" >>"$SAMPLES"
+  [ -n "$TERMINAL" ] || return 0
   # The clock label (7044,5940 twips, 1800 x 348) as the screen shows it.
   shot=$(import -window "$TERMINAL" -crop 120x23+469+396 +repage rgb:- 2>/dev/null | md5sum)
   if [ -n "$last_shot" ] && [ "$shot" = "$last_shot" ]; then
@@ -147,7 +196,7 @@ EVENTS="$WORK/punches.csv"
 echo "staff_number,date,time" >"$EVENTS"
 late=0
 next_sample=0
-while read -r at member how; do
+while read -r at how member; do
   until [ "$(now)" -ge "$at" ]; do
     # A sample takes a moment: none just before a punch.
     if [ "$SECONDS" -ge "$next_sample" ] && [ $((at - $(now))) -gt $((2 * SPEED)) ]; then
@@ -157,6 +206,10 @@ while read -r at member how; do
     sleep 0.02
   done
   behind=$(($(now) - at))
+  case "$how" in
+    open) open_terminal; echo "$(clock_text "$at") terminal opened"; continue ;;
+    close) close_terminal; echo "$(clock_text "$at") terminal closed"; continue ;;
+  esac
   # The plan keeps two minutes clear of every change of kind.
   [ "$behind" -le 90 ] || late=$((late + 1))
   if [ "$how" = key ]; then
@@ -179,38 +232,43 @@ done
 sample
 if [ -n "${KQ_E2E_SHOT:-}" ]; then import -window root "$KQ_E2E_SHOT"; fi
 
-# The window closes with a click on its background. After the day it asks
-# whether to mark the absences now: no (that is the processing's own test).
-xdotool mousemove --window "$TERMINAL" 5 5 click 1
-ASK=$(window " 登录结束 ") || fail "no question about the absences at the end of the day"
-xdotool windowfocus --sync "$ASK" key Escape
-gone "每日登录" || fail "the clock-in window did not close"
-kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the clock-in window"
+close_terminal
 leave_program "$FAKETIME_PID"
 
 # --- what the day left ----------------------------------------------------------------------
 "$KQCTL" punch import "$EVENTS" --home "$REF_HOME" --today 2023-03-10 --format csv >"$WORK/import.csv" ||
   [ $? = 1 ] || fail "the reference import failed: $(cat "$WORK/import.csv")"
 punched=0
+wrong=0
 for i in $(seq "$MEMBERS"); do
   got=$(($(word "$DATA" $((i + 1))) & 255))
   want=$(($(word "$WORK/ref" $((i + 1))) & 255))
-  [ "$got" = "$want" ] || fail "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i)) " "$PLAN" | tr '\n' ';'))"
+  if [ "$got" != "$want" ]; then
+    echo "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i)) " "$PLAN" | tr '\n' ';'))" >&2
+    wrong=$((wrong + 1))
+  fi
   [ "$got" = 0 ] || punched=$((punched + 1))
 done
+[ "$wrong" = 0 ] || fail "$wrong members' day words are not what the rules give"
 [ "$punched" -ge 6 ] || fail "only $punched members have punches: the day did not happen"
 "$KQCTL" check --home "$HOME_DIR" --today 2023-03-10 >"$WORK/check.txt" 2>&1 ||
   fail "kqctl check after the day: $(cat "$WORK/check.txt")"
 
 [ "$stalls" = 0 ] || fail "the clock on the screen stood still $stalls times"
-# Memory: the largest size of the last third of the day against the size at
-# 9:00, when every window, font and file of the day is in use.
-read -r base_rss < <(awk '$1 >= 32400 { print $2; exit }' "$SAMPLES")
-read -r end_rss < <(awk -v from=$((DAY_END - (DAY_END - 32400) / 3)) '$1 >= from && $2 > m { m = $2 } END { print m }' "$SAMPLES")
-growth=$((end_rss - base_rss))
+# Memory: each opening of the terminal adds a little the first times (the
+# window's pictures and fonts); what must not grow is a session from its
+# first minutes to its end (ticks, punches, board), nor the last session
+# against the one before it.
+peak() { awk -v a="$1" -v b="$2" '$1 >= a && $1 <= b && $2 > m { m = $2 } END { print m + 0 }' "$SAMPLES"; }
+read -r s3_first < <(awk '$1 >= 50400 { print $2; exit }' "$SAMPLES") # 14:00
+s3_peak=$(peak 50400 56400)
+s4_peak=$(peak 63660 99999)
+growth=$((s4_peak - s3_peak))
+within=$((s3_peak - s3_first))
 # CPU: the program's share of one core over the day.
 read -r cpu_share < <(awk -v t="$TICK" 'NR == 1 { c = $3; u = $4 } { lc = $3; lu = $4 } END { printf "%d\n", 100 * (lc - c) / t / (lu - u) }' "$SAMPLES")
-echo "memory ${base_rss} KiB at 9:00, at most ${end_rss} KiB in the evening (growth ${growth} KiB); CPU ${cpu_share}% of a core at x$SPEED; $(wc -l <"$SAMPLES") samples"
-[ "$growth" -le 8192 ] || fail "the program grew by $growth KiB during the day"
+echo "memory: ${s3_first} KiB at 14:00, at most ${s3_peak} KiB until 15:40, at most ${s4_peak} KiB after 17:41; CPU ${cpu_share}% of a core at x$SPEED; $(wc -l <"$SAMPLES") samples"
+[ "$within" -le 1024 ] || fail "the program grew by $within KiB in the afternoon session"
+[ "$growth" -le 1024 ] || fail "the program grew by $growth KiB from the afternoon to the evening session"
 [ "$cpu_share" -le 90 ] || fail "the program used ${cpu_share}% of a core"
 echo "PASS: a day of $(($(wc -l <"$EVENTS") - 1)) punches at x$SPEED, $punched members punched, every word as the rules give it, check clean"
