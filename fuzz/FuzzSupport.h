@@ -25,8 +25,8 @@ inline QByteArray Bytes(const std::uint8_t *data, std::size_t size)
 inline const QString &ScratchDir()
 {
     static QTemporaryDir *dir = [] {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                        : QDir::tempPath();
+        const QString base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         auto *d = new QTemporaryDir(base + QStringLiteral("/kq-fuzz-XXXXXX"));
         if (!d->isValid())
             std::abort();

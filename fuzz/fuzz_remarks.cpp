@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A pointer names at most 99 characters; each decodes to one or two
     // UTF-16 units at most.
     fuzz::Require(text.size() <= 2 * kMaxRemarkCharacters);
-    for (std::int32_t p : {1, 99, 100, 101, 199, static_cast<std::int32_t>(size) * 100 + 99,
-                           std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()})
+    for (std::int32_t p :
+         {1, 99, 100, 101, 199, static_cast<std::int32_t>(size) * 100 + 99,
+          std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()})
         (void)remarks.Read(p);
     return 0;
 }

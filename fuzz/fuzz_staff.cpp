@@ -13,7 +13,8 @@ using namespace kq;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes = fuzz::Bytes(data, size);
-    const StaffRecord one = StaffRecord::FromBytes(bytes.first(qMin<qsizetype>(bytes.size(), kStaffRecordLength)));
+    const StaffRecord one =
+        StaffRecord::FromBytes(bytes.first(qMin<qsizetype>(bytes.size(), kStaffRecordLength)));
     fuzz::Require(one.ToBytes().size() == kStaffRecordLength);
     (void)one.Key();
     (void)one.IsLive();

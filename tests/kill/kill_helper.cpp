@@ -36,7 +36,8 @@ void Say(const QString &line)
     const QByteArray bytes = (line + u'\n').toUtf8();
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(STDOUT_FILENO, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n <= 0)
             std::_Exit(3);
         done += n;
@@ -66,7 +67,8 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     terminal.Load();
     (void)terminal.Tick();
     if (!terminal.accepting())
-        return Refused(QStringLiteral("the terminal takes no punches at %1 %2").arg(day.toString(Qt::ISODate), time.toString()));
+        return Refused(QStringLiteral("the terminal takes no punches at %1 %2")
+                           .arg(day.toString(Qt::ISODate), time.toString()));
     const int last = session.staffFile->LastRecordNo();
     std::vector<QString> numbers;
     for (int n = 2; n <= last; ++n) {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <poll.h>
 #include <random>
 #include <sys/wait.h>
@@ -80,7 +80,8 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
         }
         const auto wait = run.killed ? giveUp - now : std::min(deadline, giveUp) - now;
         pollfd p{out[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1);
+        const int ready = ::poll(
+            &p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1);
         if (ready <= 0)
             continue;
         char buffer[4096];
@@ -127,17 +128,19 @@ void ExpectEndedCleanly(const HelperRun &run)
 // findings there were.
 int ExpectCheckClean(const Home &home, int strayAt = 0)
 {
-    const kqctl::test::RunResult r =
-        home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, QDate(2023, 3, 31));
+    const kqctl::test::RunResult r = home.Run(
+        {QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, QDate(2023, 3, 31));
     int strays = 0;
     const QJsonArray findings = r.Json().value(QStringLiteral("findings")).toArray();
     for (const QJsonValue &f : findings) {
         const QJsonObject finding = f.toObject();
-        if (strayAt > 0 && finding.value(QStringLiteral("code")).toString() == QStringLiteral("record_beyond_header") &&
+        if (strayAt > 0 &&
+            finding.value(QStringLiteral("code")).toString() == QStringLiteral("record_beyond_header") &&
             finding.value(QStringLiteral("record")).toInt() == strayAt)
             ++strays;
         else
-            ADD_FAILURE() << "kqctl check: " << qPrintable(QString::fromUtf8(QJsonDocument(finding).toJson()));
+            ADD_FAILURE() << "kqctl check: "
+                          << qPrintable(QString::fromUtf8(QJsonDocument(finding).toJson()));
     }
     EXPECT_TRUE(r.code == 0 || (r.code == 1 && strays > 0)) << qPrintable(r.Out()) << qPrintable(r.Err());
     return strays;
@@ -172,11 +175,12 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
         const QDate day = QDate(2023, 2, 27).addDays(round / static_cast<int>(times.size()));
         const QString time = times[round % times.size()];
         const QTime clock = QTime::fromString(time, QStringLiteral("hh:mm"));
-        const std::optional<kq::PunchKind> kind = kq::ClassifyNow(*schedule, clock.msecsSinceStartOfDay() / 1000);
+        const std::optional<kq::PunchKind> kind =
+            kq::ClassifyNow(*schedule, clock.msecsSinceStartOfDay() / 1000);
         ASSERT_TRUE(kind.has_value()) << qPrintable(time);
         const HelperRun run =
-            RunHelper({QStringLiteral("punch"), home.dir.path(), day.toString(Qt::ISODate), time}, Pick(1, 45),
-                      Pick(0, 1) ? 100000 : Pick(0, 40));
+            RunHelper({QStringLiteral("punch"), home.dir.path(), day.toString(Qt::ISODate), time},
+                      Pick(1, 45), Pick(0, 1) ? 100000 : Pick(0, 40));
         ExpectEndedCleanly(run);
         killed += run.killed;
         const kq::DayPlace place = kq::PlaceOf(day, 25);
@@ -184,10 +188,12 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
         ASSERT_TRUE(attendance.openReadOnly().ok());
         for (const QString &line : run.lines) {
             const QString number = line.section(u' ', 1);
-            ASSERT_TRUE(line.startsWith(QStringLiteral("OK ")) && recordOf.contains(number)) << qPrintable(line);
+            ASSERT_TRUE(line.startsWith(QStringLiteral("OK ")) && recordOf.contains(number))
+                << qPrintable(line);
             const kq::AttendanceRecord record = attendance.Read(recordOf.value(number));
             EXPECT_TRUE(record.StatusWordFor(place.position, place.month.index, place.month.year) & kind->bit)
-                << qPrintable(number) << " " << qPrintable(day.toString(Qt::ISODate)) << " " << qPrintable(time);
+                << qPrintable(number) << " " << qPrintable(day.toString(Qt::ISODate)) << " "
+                << qPrintable(time);
             ++acknowledged;
         }
         ExpectCheckClean(home);
@@ -205,8 +211,9 @@ TEST_F(KillTest, EveryRemarkTheEditorAcknowledgedIsOnTheDisk)
     int killed = 0;
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
-        const HelperRun run = RunHelper({QStringLiteral("remark"), home.dir.path(), QStringLiteral("第%1轮").arg(round)},
-                                        Pick(1, 230), Pick(0, 1) ? 100000 : Pick(0, 60));
+        const HelperRun run =
+            RunHelper({QStringLiteral("remark"), home.dir.path(), QStringLiteral("第%1轮").arg(round)},
+                      Pick(1, 230), Pick(0, 1) ? 100000 : Pick(0, 60));
         ExpectEndedCleanly(run);
         killed += run.killed;
         kq::AttendanceFile attendance(home.dataDir);
@@ -236,8 +243,9 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
     int strays = 0;
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
-        const HelperRun run = RunHelper({QStringLiteral("add"), home.dir.path(), QStringLiteral("K%1-").arg(round)},
-                                        Pick(1, 40), Pick(0, 1) ? 100000 : Pick(0, 60));
+        const HelperRun run =
+            RunHelper({QStringLiteral("add"), home.dir.path(), QStringLiteral("K%1-").arg(round)},
+                      Pick(1, 40), Pick(0, 1) ? 100000 : Pick(0, 60));
         ExpectEndedCleanly(run);
         killed += run.killed;
         for (const QString &line : run.lines) {
@@ -259,14 +267,15 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
             EXPECT_EQ(kq::StripSpaces(attendance.Read(r.recordNo).StaffKey()), number);
         }
         for (const QString &number : added)
-            EXPECT_TRUE(live.contains(number)) << qPrintable(number) << " was added but is not in the register";
+            EXPECT_TRUE(live.contains(number))
+                << qPrintable(number) << " was added but is not in the register";
         strays += ExpectCheckClean(home, staff.LastRecordNo() + 1);
     }
     EXPECT_GT(killed, 10);
     EXPECT_GT(added.size(), 100);
     // The next add that ends writes over what a cut one left.
-    const HelperRun last = RunHelper({QStringLiteral("add"), home.dir.path(), QStringLiteral("L-"), QStringLiteral("1")},
-                                     1000, 100000);
+    const HelperRun last = RunHelper(
+        {QStringLiteral("add"), home.dir.path(), QStringLiteral("L-"), QStringLiteral("1")}, 1000, 100000);
     EXPECT_FALSE(last.killed);
     EXPECT_EQ(last.exitCode, 0) << last.err.constData();
     EXPECT_EQ(ExpectCheckClean(home), 0);
