@@ -1,13 +1,13 @@
-// KQ_JL.DAT: an attendance record as every reader takes it: the words and
-// pointers of each month, the decoded day states, the terminal's board, a
-// month as the processing and the summary read it, and the file's records.
+// KQ_JL.DAT: an attendance record as every reader takes it: the words,
+// pointers and year stamps of each month, the terminal's board, one month's
+// decoded days as the processing and the summary read them, and the file's
+// records.
 
 #include "FuzzSupport.h"
 
 #include "core/processing/MonthDays.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
-#include "core/records/DayStatus.h"
 #include "core/records/Remarks.h"
 #include "core/summary/Summary.h"
 #include "core/terminal/Punch.h"
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const int year = record.YearOf(month);
         (void)record.MonthHoldsYear(month, year);
         for (int position = 1; position < kPositions; ++position) {
-            (void)DecodeDayStatus(record.StatusWord(position, month));
+            (void)record.StatusWord(position, month);
             (void)record.RemarkPointer(position, month);
             (void)record.StatusWordFor(position, month, year);
         }
