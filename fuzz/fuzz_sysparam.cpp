@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)record.GraceMinutesAbs();
     for (int weekday = 0; weekday < 7; ++weekday)
         (void)record.IsRestWeekday(weekday);
+    (void)DefinesDataDir(record);
     (void)DataDirOf(record);
     (void)SnapshotDirOf(record);
     if (const Result<Schedule> schedule = LoadSchedule(record)) {
