@@ -196,6 +196,7 @@ EVENTS="$WORK/punches.csv"
 echo "staff_number,date,time" >"$EVENTS"
 late=0
 next_sample=0
+last_card=0
 while read -r at how member; do
   until [ "$(now)" -ge "$at" ]; do
     # A sample takes a moment: none just before a punch.
@@ -216,7 +217,13 @@ while read -r at how member; do
     xdotool windowfocus --sync "$TERMINAL" key ctrl+a BackSpace type --delay 20 "$member"
     xdotool key Return
   else
+    # A reader delivers one card at a time: two frames in one read would be
+    # one card (the terminal reads the first and drops the rest). Sped up,
+    # two cards a second apart would come 1/SPEED s apart: keep them apart
+    # in real time.
+    until awk -v last="$last_card" '{ exit !($1 - last >= 0.3) }' /proc/uptime; do sleep 0.02; done
     frame "$member" >"$WORK/card"
+    last_card=$(awk '{ print $1 }' /proc/uptime)
   fi
   echo "$member,2023-3-10,$(clock_text "$at")" >>"$EVENTS"
   echo "$(clock_text "$at") $member $how (sent $behind s late)"
@@ -244,7 +251,7 @@ for i in $(seq "$MEMBERS"); do
   got=$(($(word "$DATA" $((i + 1))) & 255))
   want=$(($(word "$WORK/ref" $((i + 1))) & 255))
   if [ "$got" != "$want" ]; then
-    echo "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i)) " "$PLAN" | tr '\n' ';'))" >&2
+    echo "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i))\$" "$PLAN" | tr '\n' ';'))" >&2
     wrong=$((wrong + 1))
   fi
   [ "$got" = 0 ] || punched=$((punched + 1))
