@@ -206,13 +206,10 @@ while read -r at how member; do
     fi
     sleep 0.02
   done
-  behind=$(($(now) - at))
   case "$how" in
     open) open_terminal; echo "$(clock_text "$at") terminal opened"; continue ;;
     close) close_terminal; echo "$(clock_text "$at") terminal closed"; continue ;;
   esac
-  # The plan keeps two minutes clear of every change of kind.
-  [ "$behind" -le 90 ] || late=$((late + 1))
   if [ "$how" = key ]; then
     xdotool windowfocus --sync "$TERMINAL" key ctrl+a BackSpace type --delay 20 "$member"
     xdotool key Return
@@ -225,10 +222,14 @@ while read -r at how member; do
     frame "$member" >"$WORK/card"
     last_card=$(awk '{ print $1 }' /proc/uptime)
   fi
+  # The plan keeps two minutes clear of every change of kind: the punch
+  # must have reached the program well within them.
+  behind=$(($(now) - at))
+  [ "$behind" -le 90 ] || late=$((late + 1))
   echo "$member,2023-3-10,$(clock_text "$at")" >>"$EVENTS"
-  echo "$(clock_text "$at") $member $how (sent $behind s late)"
+  echo "$(clock_text "$at") $member $how (sent in $behind s)"
 done <"$PLAN"
-[ "$late" = 0 ] || fail "$late punches were sent more than 90 s of the program's time late: use a lower KQ_DAY_SPEED"
+[ "$late" = 0 ] || fail "$late punches took more than 90 s of the program's time to send: use a lower KQ_DAY_SPEED"
 until [ "$(now)" -ge "$DAY_END" ]; do
   if [ "$SECONDS" -ge "$next_sample" ]; then
     sample
