@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A day at the clock-in terminal: the real program from 7:40 to 18:40 on
 # Friday 10 March 2023 with its clock (libfaketime) running KQ_DAY_SPEED
-# times faster (180 by default, under four minutes; 60 is the slow, more
-# exact run). Twelve members punch at random moments of every part of the
+# times faster (150 by default, four and a half minutes; 60 is the slow,
+# more exact run). Twelve members punch at random moments of every part of the
 # day, typed or by card through a pseudo-terminal as the reader, some twice,
 # some outside every punch window. Meanwhile the program's memory and CPU
 # time are sampled, and its clock on the screen must move between any two
@@ -26,7 +26,7 @@ if [ -n "${KQ_DAY_KEEP:-}" ]; then
 fi
 KQCTL="$BUILD/bin/kqctl"
 [ -x "$KQCTL" ] || fail "missing $KQCTL"
-SPEED="${KQ_DAY_SPEED:-180}"
+SPEED="${KQ_DAY_SPEED:-150}"
 SEED="${KQ_DAY_SEED:-$(date +%s)}"
 RANDOM=$SEED
 echo "day seed $SEED, speed x$SPEED"
@@ -70,7 +70,7 @@ word() { od -An -t d4 -j $((($2 - 1) * 3500 + 20 + 4 * (13 * 13 + 3))) -N 4 "$1/
 # office does, it is opened for each part of the day and closed after it:
 # at 7:40 (before the first window: it stops at once), then for each of the
 # four punch periods. Punches come at random moments of stretches (seconds
-# since midnight) a good two minutes clear of every change of kind; those
+# since midnight) two and a half minutes clear of every change of kind; those
 # where no window is open are typed at the stopped terminal (its reader is
 # shut then) and must leave nothing.
 SESSIONS=(
@@ -83,17 +83,17 @@ SESSIONS=(
 SPANS=(
   "27900 28020 key"       # 7:45-7:47   before the first window: nothing
   "28380 28680 any"       # 7:53-7:58   on time
-  "28800 29280 any"       # 8:00-8:08   on time
-  "29520 29880 any"       # 8:12-8:18   late
+  "28800 29250 any"       # 8:00-8:07:30 on time
+  "29520 29850 any"       # 8:12-8:17:30 late
   "30120 30480 key"       # 8:22-8:28   stopped: nothing
-  "42180 42480 any"       # 11:43-11:48 early
-  "42720 43680 any"       # 11:52-12:08 on time
+  "42180 42450 any"       # 11:43-11:47:30 early
+  "42720 43650 any"       # 11:52-12:07:30 on time
   "44640 45000 key"       # 12:24-12:30 stopped: nothing
-  "50100 50880 any"       # 13:55-14:08 on time
-  "51120 51480 any"       # 14:12-14:18 late
+  "50100 50850 any"       # 13:55-14:07:30 on time
+  "51120 51450 any"       # 14:12-14:17:30 late
   "54000 55800 key"       # 15:00-15:30 stopped: nothing
-  "63780 64080 any"       # 17:43-17:48 early
-  "64320 65280 any"       # 17:52-18:08 on time
+  "63780 64050 any"       # 17:43-17:47:30 early
+  "64320 65250 any"       # 17:52-18:07:30 on time
   "65700 66600 key"       # 18:15-18:30 after the day: nothing
 )
 PLAN="$WORK/plan"
@@ -110,7 +110,7 @@ for span in "${SPANS[@]}"; do
     member=$((3001 + RANDOM % MEMBERS))
     how=key
     [ "$kind" = any ] && [ $((RANDOM % 2)) = 0 ] && how=card
-    echo "$at $how $member" >>"$PLAN"
+    echo "$at $how $member $kind" >>"$PLAN"
   done
 done
 sort -n -o "$PLAN" "$PLAN"
@@ -197,7 +197,7 @@ echo "staff_number,date,time" >"$EVENTS"
 late=0
 next_sample=0
 last_card=0
-while read -r at how member; do
+while read -r at how member kind; do
   until [ "$(now)" -ge "$at" ]; do
     # A sample takes a moment: none just before a punch.
     if [ "$SECONDS" -ge "$next_sample" ] && [ $((at - $(now))) -gt $((2 * SPEED)) ]; then
@@ -222,14 +222,14 @@ while read -r at how member; do
     frame "$member" >"$WORK/card"
     last_card=$(awk '{ print $1 }' /proc/uptime)
   fi
-  # The plan keeps two minutes clear of every change of kind: the punch
-  # must have reached the program well within them.
+  # The plan keeps two and a half minutes clear of every change of kind:
+  # a punch the terminal takes must have reached it well within them.
   behind=$(($(now) - at))
-  [ "$behind" -le 90 ] || late=$((late + 1))
+  [ "$kind" != any ] || [ "$behind" -le 120 ] || late=$((late + 1))
   echo "$member,2023-3-10,$(clock_text "$at")" >>"$EVENTS"
   echo "$(clock_text "$at") $member $how (sent in $behind s)"
 done <"$PLAN"
-[ "$late" = 0 ] || fail "$late punches took more than 90 s of the program's time to send: use a lower KQ_DAY_SPEED"
+[ "$late" = 0 ] || fail "$late punches took more than 120 s of the program's time to send: use a lower KQ_DAY_SPEED"
 until [ "$(now)" -ge "$DAY_END" ]; do
   if [ "$SECONDS" -ge "$next_sample" ]; then
     sample
