@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int year = qBound(1900, record.YearOf(month), 2200);
     const AttendanceMonth am{month, year};
     const MonthGrid grid = BuildMonthGrid(am, 1, cutoff, restDays);
-    (void)BuildBoard(record, grid, restDays);
+    // Today anywhere from the month's start to well after its end.
+    const QDate today = MonthStart(am, cutoff).addDays(size > 3 ? data[3] % 40 : 0);
+    (void)BuildBoard(record, grid, restDays, today);
     RemarksFile remarks(fuzz::ScratchDir()); // not opened: pointers read as empty texts
     const std::vector<AttendanceDay> days = ReadAttendanceMonth(record, am, cutoff, restDays, remarks);
     const MonthTotals totals = SummariseMonth(days);
