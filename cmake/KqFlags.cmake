@@ -13,6 +13,13 @@ if(KQ_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(kq_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(KQ_FUZZ)
+  # Coverage for the fuzzer in every file it reaches; the targets link the
+  # fuzzer's own main.
+  target_compile_options(kq_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  target_link_options(kq_flags INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Adds one Qt Test window test: tests/ui/<name>.cpp, run without a display.
 function(kq_add_ui_test name)

@@ -1,0 +1,154 @@
+// A writer of the program's files that a test kills with SIGKILL at any
+// moment. It drives the core as the windows do and prints one line on
+// stdout, unbuffered, after each write the core reported as done:
+//   punch <programDir> <yyyy-MM-dd> <hh:mm>   the clock-in terminal: every
+//       member's number typed in turn; "OK <number>" after each "OK!"
+//   remark <programDir> <tag>                 the remark editor: a remark on
+//       each day of each member; "R <recordNo> <month> <position> <text>"
+//   add <programDir> <prefix> [count]         the staff editor's add:
+//       members <prefix>1, <prefix>2, ... (5000 of them); "A <number>"
+// It exits 0 when it has nothing more to write, 2 on a refused write.
+
+#include "core/processing/DayRemark.h"
+#include "core/records/Attendance.h"
+#include "core/records/Remarks.h"
+#include "core/records/Staff.h"
+#include "core/records/SysParam.h"
+#include "core/records/Text.h"
+#include "core/shell/Session.h"
+#include "core/staff/StaffRegister.h"
+#include "core/terminal/Terminal.h"
+#include "support/Fakes.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace kq;
+
+namespace {
+
+void Say(const QString &line)
+{
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(STDOUT_FILENO, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n <= 0)
+            std::_Exit(3);
+        done += n;
+    }
+}
+
+int Refused(const QString &what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    return 2;
+}
+
+int Punch(const LoadedSysParams &params, const QString &programDir, const QDate &day, const QTime &time)
+{
+    test::FakeClock clock(QDateTime(day, time));
+    test::FakePrompter prompter;
+    test::FakeShutdown shutdown;
+    Session session;
+    session.programDir = programDir;
+    session.dataDir = params.dataDir;
+    session.sysParam = params.record;
+    session.clock = &clock;
+    session.prompter = &prompter;
+    session.shutdown = &shutdown;
+
+    ClockInTerminal terminal(session);
+    terminal.Load();
+    (void)terminal.Tick();
+    if (!terminal.accepting())
+        return Refused(QStringLiteral("the terminal takes no punches at %1 %2")
+                           .arg(day.toString(Qt::ISODate), time.toString()));
+    const int last = session.staffFile->LastRecordNo();
+    std::vector<QString> numbers;
+    for (int n = 2; n <= last; ++n) {
+        const StaffRecord r = session.staffFile->Read(n);
+        if (r.IsLive())
+            numbers.push_back(StripSpaces(r.staffNumber));
+    }
+    for (const QString &number : numbers) {
+        terminal.EntryChanged(number);
+        terminal.EnterPressed();
+        if (terminal.view().result == QStringLiteral("OK!"))
+            Say(QStringLiteral("OK ") + number);
+        else if (terminal.view().result != QStringLiteral(" 重复登录！"))
+            return Refused(QStringLiteral("punch of %1: %2").arg(number, terminal.view().result));
+    }
+    return 0;
+}
+
+int Remark(const LoadedSysParams &params, const QString &tag)
+{
+    StaffFile staff(params.dataDir);
+    AttendanceFile attendance(params.dataDir);
+    RemarksFile remarks(params.dataDir);
+    if (!staff.openReadOnly() || !attendance.open() || !remarks.open())
+        return Refused(QStringLiteral("cannot open the data files"));
+    const int cutoff = params.record.cutoffDay;
+    const int last = staff.LastRecordNo();
+    AttendanceRecord buffer;
+    // Days of the attendance month that ends on 25 March 2023.
+    for (int position = 1; position <= 28; ++position) {
+        const QDate day = QDate(2023, 2, 25).addDays(position);
+        const DayPlace place = PlaceOf(day, cutoff);
+        for (int n = 2; n <= last; ++n) {
+            const QString text = QStringLiteral("%1 第%2天 %3号").arg(tag).arg(place.position).arg(n);
+            const Result<std::int32_t> saved = SaveDayRemark(attendance, remarks, buffer, n, place, text);
+            if (!saved)
+                return Refused(saved.error());
+            Say(QStringLiteral("R %1 %2 %3 %4").arg(n).arg(place.month.index).arg(place.position).arg(text));
+        }
+    }
+    return 0;
+}
+
+int Add(const LoadedSysParams &params, const QString &prefix, int count)
+{
+    staff::StaffRegister reg(params.dataDir);
+    if (Status s = reg.Open(); !s)
+        return Refused(s.error());
+    for (int i = 1; i <= count; ++i) {
+        staff::StaffForm form;
+        form[staff::NameBox] = QStringLiteral("新人%1").arg(i);
+        form[staff::StaffNumberBox] = prefix + QString::number(i);
+        form[staff::SeniorityDateBox] = QStringLiteral("2020-1-1");
+        form[staff::DepartmentBox] = QStringLiteral("一科");
+        form[staff::WageGradeBox] = QStringLiteral("3");
+        const staff::EditResult result = reg.Add(form);
+        if (result.outcome != staff::EditOutcome::Written)
+            return Refused(QStringLiteral("add %1: %2").arg(form[staff::StaffNumberBox], result.message));
+        Say(QStringLiteral("A ") + form[staff::StaffNumberBox]);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4)
+        return 64;
+    const QString mode = QString::fromUtf8(argv[1]);
+    const QString programDir = QString::fromUtf8(argv[2]);
+    const Result<LoadedSysParams> params = LoadSysParams(programDir);
+    if (!params || params->dataDir.isEmpty())
+        return Refused(QStringLiteral("no defined system in %1").arg(programDir));
+    if (mode == QStringLiteral("punch") && argc == 5)
+        return Punch(*params, programDir, QDate::fromString(QString::fromUtf8(argv[3]), Qt::ISODate),
+                     QTime::fromString(QString::fromUtf8(argv[4]), QStringLiteral("hh:mm")));
+    if (mode == QStringLiteral("remark"))
+        return Remark(*params, QString::fromUtf8(argv[3]));
+    if (mode == QStringLiteral("add"))
+        return Add(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 5000);
+    return 64;
+}
