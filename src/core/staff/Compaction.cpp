@@ -2,10 +2,10 @@
 
 #include "core/records/Attendance.h"
 #include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Staff.h"
-#include "core/records/Codepage.h"
 #include "core/records/Text.h"
 #include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffRegister.h"
@@ -154,7 +154,8 @@ QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
         return QStringLiteral("新的职工文件长度与表头（%1）不符").arg(n);
     if (attendance.size() != qint64(n) * kAttendanceRecordLength)
         return QStringLiteral("新的考勤文件长度与职工文件（%1 个记录）不符").arg(n);
-    if (StripSpaces(DecodeText(attendance.read(10))) != QString::number(n))
+    if (const QString header = StripSpaces(DecodeText(attendance.read(10)));
+        !header.isEmpty() && header != QString::number(n))
         return QStringLiteral("新的考勤文件表头与职工文件不符");
     for (int r = 2; r <= n; ++r) {
         const StaffRecord record =
@@ -186,20 +187,22 @@ Status Recover(const QString &dataDir, Boundaries *steps)
         return RemoveIfPresent(AttendanceTemporaryIn(dataDir));
     case CompactionState::Kind::Broken: {
         const Result<QStringList> moved = MoveCompactionLeftoversAside(
-            dataDir, QStringLiteral(".") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+            dataDir,
+            QStringLiteral(".") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         if (!moved)
             return Status::failure(moved.error());
-        return Status::failure(QStringLiteral("数据目录 %1 中有一次中断的员工文件整理，它的新文件不完整（%2），"
-                                              "没有换上；原有的 RD_XX.DAT 和 KQ_JL.DAT 保持不变，临时文件已移到 "
-                                              "%3。请运行 kqctl check 检查，然后再试一次。")
-                                   .arg(QDir::toNativeSeparators(dataDir), state.problem,
-                                        moved->join(QStringLiteral("、"))));
+        return Status::failure(
+            QStringLiteral("数据目录 %1 中有一次中断的员工文件整理，它的新文件不完整（%2），"
+                           "没有换上；原有的 RD_XX.DAT 和 KQ_JL.DAT 保持不变，临时文件已移到 "
+                           "%3。请运行 kqctl check 检查，然后再试一次。")
+                .arg(QDir::toNativeSeparators(dataDir), state.problem, moved->join(QStringLiteral("、"))));
     }
     case CompactionState::Kind::HalfSwitched:
-        return Status::failure(QStringLiteral("数据目录 %1 中有一次中断的员工文件整理：新的 RD_XX.DAT 已换上，"
-                                              "而剩下的新考勤文件不完整（%2）。没有写入任何内容；请运行 kqctl "
-                                              "repair 查看，并从备份恢复 RD_XX.DAT 和 KQ_JL.DAT。")
-                                   .arg(QDir::toNativeSeparators(dataDir), state.problem));
+        return Status::failure(
+            QStringLiteral("数据目录 %1 中有一次中断的员工文件整理：新的 RD_XX.DAT 已换上，"
+                           "而剩下的新考勤文件不完整（%2）。没有写入任何内容；请运行 kqctl "
+                           "repair 查看，并从备份恢复 RD_XX.DAT 和 KQ_JL.DAT。")
+                .arg(QDir::toNativeSeparators(dataDir), state.problem));
     case CompactionState::Kind::Complete:
         break;
     }
@@ -267,7 +270,8 @@ CompactionState InspectCompaction(const QString &dataDir)
     const bool attendanceLeft = QFile::exists(AttendanceTemporaryIn(dataDir));
     CompactionState state;
     if (!QFile::exists(CompactionMarkerIn(dataDir))) {
-        state.kind = staffLeft || attendanceLeft ? CompactionState::Kind::Uncommitted : CompactionState::Kind::None;
+        state.kind =
+            staffLeft || attendanceLeft ? CompactionState::Kind::Uncommitted : CompactionState::Kind::None;
         return state;
     }
     if (!staffLeft && !attendanceLeft) {
@@ -276,8 +280,9 @@ CompactionState InspectCompaction(const QString &dataDir)
     }
     // Before the first rename both new files are temporary; after it the
     // new staff file already stands under its own name.
-    state.problem = NewPairProblem(staffLeft ? StaffTemporaryIn(dataDir) : StaffFile::PathIn(dataDir),
-                                   attendanceLeft ? AttendanceTemporaryIn(dataDir) : AttendanceFile::PathIn(dataDir));
+    state.problem =
+        NewPairProblem(staffLeft ? StaffTemporaryIn(dataDir) : StaffFile::PathIn(dataDir),
+                       attendanceLeft ? AttendanceTemporaryIn(dataDir) : AttendanceFile::PathIn(dataDir));
     if (state.problem.isEmpty())
         state.kind = CompactionState::Kind::Complete;
     else

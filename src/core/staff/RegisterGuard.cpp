@@ -63,7 +63,9 @@ public:
         m_attendanceCount = (attendanceSize + kAttendanceRecordLength - 1) / kAttendanceRecordLength;
         if (staffSize % kStaffRecordLength != 0)
             Add(kStaffName, 0, "size_not_whole",
-                QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 RD_XX.DAT").arg(staffSize).arg(kStaffRecordLength));
+                QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 RD_XX.DAT")
+                    .arg(staffSize)
+                    .arg(kStaffRecordLength));
         if (attendanceSize % kAttendanceRecordLength != 0)
             Add(kAttendanceName, 0, "size_not_whole",
                 QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 KQ_JL.DAT")
@@ -72,17 +74,13 @@ public:
 
         const qint64 staffCount =
             std::min<qint64>((staffSize + kStaffRecordLength - 1) / kStaffRecordLength, kMaxRecordNo);
-        const QByteArray bytes = m_staff.isOpen() ? m_staff.read(staffCount * kStaffRecordLength) : QByteArray();
+        const QByteArray bytes =
+            m_staff.isOpen() ? m_staff.read(staffCount * kStaffRecordLength) : QByteArray();
         const auto recordAt = [&bytes](qint64 n) {
             return StaffRecord::FromBytes(bytes.mid((n - 1) * kStaffRecordLength, kStaffRecordLength));
         };
         m_out.header = staffCount >= 1 ? recordAt(1).recordNo : 0;
         const int last = std::max(m_out.header, 1);
-        if (m_out.header > staffCount && m_out.header > 1)
-            Add(kStaffName, 1, "header_beyond_end",
-                QStringLiteral("表头的最后记录号 %1 超出文件的 %2 个记录，文件被截短；请从备份恢复 RD_XX.DAT")
-                    .arg(m_out.header)
-                    .arg(staffCount));
 
         int completeBeyond = 0;
         for (qint64 r = 2; r <= staffCount; ++r) {
@@ -135,18 +133,31 @@ public:
                     .arg(completeBeyond),
                 true);
         }
-        // Attendance records past every staff record's reach that carry a
-        // member: their staff records are lost.
-        for (qint64 n = std::max(last, completeBeyond) + 1; n <= m_attendanceCount; ++n) {
+        // Attendance records that carry a member where no staff record can
+        // reach them: their staff records are lost (a staff file cut short,
+        // emptied or missing), and a compaction would drop them.
+        const qint64 reach = std::max<qint64>(std::min<qint64>(last, staffCount), completeBeyond);
+        for (qint64 n = reach + 1; n <= m_attendanceCount; ++n) {
             const QString key = *AttendanceKey(n);
             if (key.isEmpty() || key == kDeletedMark)
                 continue;
-            Add(kAttendanceName, n, "attendance_without_staff",
-                QStringLiteral("考勤记录 %1（工号 %2）在职工表头的最后记录号 %3 之后，没有职工记录与它配对；"
-                               "请从备份恢复 RD_XX.DAT")
-                    .arg(n)
-                    .arg(key)
-                    .arg(last));
+            if (n <= last)
+                Add(kStaffName, 1, "staff_file_short",
+                    QStringLiteral(
+                        "表头的最后记录号为 %1，文件却只有 %2 个记录，考勤记录 %3（工号 %4）的职工记录"
+                        "已丢失；请从备份恢复 RD_XX.DAT")
+                        .arg(last)
+                        .arg(staffCount)
+                        .arg(n)
+                        .arg(key));
+            else
+                Add(kAttendanceName, n, "attendance_without_staff",
+                    QStringLiteral(
+                        "考勤记录 %1（工号 %2）在职工表头的最后记录号 %3 之后，没有职工记录与它配对；"
+                        "请从备份恢复 RD_XX.DAT")
+                        .arg(n)
+                        .arg(key)
+                        .arg(last));
         }
         m_out.headerMendable = completeBeyond > 0;
         for (const RegisterFault &f : m_out.faults)
@@ -159,7 +170,8 @@ private:
     {
         if (!file.exists() || file.open(QIODevice::ReadOnly))
             return true;
-        Add(name, 0, "unreadable", QStringLiteral("无法读取 %1：%2").arg(file.fileName(), file.errorString()));
+        Add(name, 0, "unreadable",
+            QStringLiteral("无法读取 %1：%2").arg(file.fileName(), file.errorString()));
         return false;
     }
 
@@ -170,7 +182,8 @@ private:
         return StripSpaces(DecodeText(m_attendance.read(10)));
     }
 
-    void Add(const QString &file, qint64 record, const char *code, const QString &message, bool mendable = false)
+    void Add(const QString &file, qint64 record, const char *code, const QString &message,
+             bool mendable = false)
     {
         const QString kind = QString::fromLatin1(code);
         const int seen = ++m_perKind[kind];
@@ -260,8 +273,9 @@ QString DamagedRegisterMessage(const QString &dataDir, const RegisterStructure &
     QString where = first.file;
     if (first.record > 0)
         where += QStringLiteral(" 记录 %1").arg(first.record);
-    QString text = QStringLiteral("数据目录 %1 的职工名册结构有误，为免破坏数据，没有写入任何内容。\n%2（%3）：%4")
-                       .arg(QDir::toNativeSeparators(dataDir), where, first.code, first.message);
+    QString text =
+        QStringLiteral("数据目录 %1 的职工名册结构有误，为免破坏数据，没有写入任何内容。\n%2（%3）：%4")
+            .arg(QDir::toNativeSeparators(dataDir), where, first.code, first.message);
     if (structure.faults.size() > 1)
         text += QStringLiteral("\n另有 %1 处问题。").arg(structure.faults.size() - 1);
     text += QStringLiteral("\n请运行 kqctl repair 查看问题，kqctl repair --apply 修复能安全修复的部分。");
@@ -307,7 +321,8 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
                                  ? QStringLiteral("中断的压缩留下的新文件不完整：移到一旁，保留原有的文件")
                                  : QStringLiteral("未完成的压缩留下的临时文件：移到一旁"));
         if (apply) {
-            const Result<QStringList> moved = MoveCompactionLeftoversAside(dataDir, QStringLiteral(".") + stamp);
+            const Result<QStringList> moved =
+                MoveCompactionLeftoversAside(dataDir, QStringLiteral(".") + stamp);
             if (!moved)
                 return R::failure(moved.error());
             report.copies += *moved;
@@ -315,10 +330,11 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
         break;
     }
     case CompactionState::Kind::HalfSwitched:
-        report.left.push_back({QStringLiteral("RD_XX.ok"), 0, QStringLiteral("compaction_broken"),
-                               QStringLiteral("压缩换上新文件时中断，而剩下的新文件不完整；请从备份恢复 RD_XX.DAT "
-                                              "和 KQ_JL.DAT，再删除 RD_XX.ok 和 KQ_JL.tem"),
-                               false});
+        report.left.push_back(
+            {QStringLiteral("RD_XX.ok"), 0, QStringLiteral("compaction_broken"),
+             QStringLiteral("压缩换上新文件时中断，而剩下的新文件不完整；请从备份恢复 RD_XX.DAT "
+                            "和 KQ_JL.DAT，再删除 RD_XX.ok 和 KQ_JL.tem"),
+             false});
         return report;
     }
 
