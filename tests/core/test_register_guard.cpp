@@ -435,6 +435,7 @@ TEST(Locks, TheDataDirectoryHasOneWritingProcess)
     StaffRegister reg(dir.path());
     EXPECT_FALSE(reg.Open().ok());
     EXPECT_FALSE(DeleteStaffNumber(dir.path(), QStringLiteral("1001")).ok());
+    EXPECT_FALSE(CompactRegister(dir.path(), kToday).ok());
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);

@@ -323,6 +323,9 @@ Status RecoverInterruptedCompaction(const QString &dataDir)
 Result<int> CompactRegister(const QString &dataDir, const QDate &today, int lastRecordNo,
                             const CompactionHook &hook)
 {
+    DataLock lock(dataDir);
+    if (lock.Take() != InstanceLock::Outcome::Taken)
+        return Result<int>::failure(lock.Message());
     // A damaged register is never rewritten: that would drop members.
     if (Status s = PrepareDataForWriting(dataDir); !s)
         return Result<int>::failure(s.error());

@@ -136,7 +136,8 @@ public:
         // Attendance records that carry a member where no staff record can
         // reach them: their staff records are lost (a staff file cut short,
         // emptied or missing), and a compaction would drop them.
-        const qint64 reach = std::max<qint64>(std::min<qint64>(last, staffCount), completeBeyond);
+        // Record 1 of both files is a header, never a member.
+        const qint64 reach = std::max<qint64>({std::min<qint64>(last, staffCount), completeBeyond, 1});
         for (qint64 n = reach + 1; n <= m_attendanceCount; ++n) {
             const QString key = *AttendanceKey(n);
             if (key.isEmpty() || key == kDeletedMark)
