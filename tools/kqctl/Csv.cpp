@@ -127,8 +127,8 @@ QString RestoreFormula(const QString &cell)
 
 std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
 {
-    qint64 line = 1;        // the line the record being gathered starts on
-    QByteArray record;      // one record: lines until its quotes are closed
+    qint64 line = 1;   // the line the record being gathered starts on
+    QByteArray record; // one record: lines until its quotes are closed
     qint64 linesInRecord = 0;
     qint64 quotes = 0;
     bool first = true;
@@ -161,7 +161,9 @@ std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
         quotes += piece.count('"');
         record += piece;
         if (record.size() > kMaxCsvRecordBytes)
-            return CsvError{line, QStringLiteral("一行超过 %1 字节，不是本工具能导入的 CSV 文件").arg(kMaxCsvRecordBytes)};
+            return CsvError{
+                line,
+                QStringLiteral("一行超过 %1 字节，不是本工具能导入的 CSV 文件").arg(kMaxCsvRecordBytes)};
         if (!piece.endsWith('\n'))
             continue; // the rest of the line, or the end, comes with the next read
         ++linesInRecord;

@@ -176,7 +176,8 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
 // one beside the other's members.
 std::optional<Failure> RequireRegisterFiles(const Home &home)
 {
-    for (const QString &path : {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
+    for (const QString &path :
+         {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
         if (!QFileInfo::exists(path))
             return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(path)};
     }
@@ -207,7 +208,8 @@ std::optional<Failure> GuardData(const Home &home, std::optional<kq::staff::Data
 // A defined home whose program directory the program does not hold and
 // whose data no other writer holds, locked for as long as the locks live,
 // with a sound register.
-std::optional<Failure> OpenHomeLocked(const Options &options, Home &home, std::optional<kq::InstanceLock> &lock,
+std::optional<Failure> OpenHomeLocked(const Options &options, Home &home,
+                                      std::optional<kq::InstanceLock> &lock,
                                       std::optional<kq::staff::DataLock> &dataLock)
 {
     if (auto failure = OpenHome(options.home, home))

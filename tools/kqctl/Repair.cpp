@@ -31,12 +31,14 @@ int CmdRepair(const Options &options, const ToolIo &io)
     case kq::InstanceLock::Outcome::Failed:
         return Fail(io, kExitError, dataLock.Message());
     }
-    for (const QString &path : {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
+    for (const QString &path :
+         {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
         if (!QFileInfo::exists(path))
             return Fail(io, kExitError,
                         QStringLiteral("%1：文件不存在；请从备份恢复它（修复不会新建一个空文件）").arg(path));
     }
-    const kq::Result<kq::staff::RepairReport> repaired = kq::staff::RepairRegister(home.dataDir, options.apply);
+    const kq::Result<kq::staff::RepairReport> repaired =
+        kq::staff::RepairRegister(home.dataDir, options.apply);
     if (!repaired)
         return Fail(io, kExitError, repaired.error());
     const kq::staff::RepairReport &r = *repaired;
@@ -47,8 +49,8 @@ int CmdRepair(const Options &options, const ToolIo &io)
                     {QStringLiteral("code"), QStringLiteral("类别")},
                     {QStringLiteral("message"), QStringLiteral("说明")}};
     for (const kq::staff::RegisterFault &f : r.left)
-        left.rows.append({Cell::Text(f.file), f.record > 0 ? Cell::Int(f.record) : Cell::Null(), Cell::Text(f.code),
-                          Cell::Text(f.message)});
+        left.rows.append({Cell::Text(f.file), f.record > 0 ? Cell::Int(f.record) : Cell::Null(),
+                          Cell::Text(f.code), Cell::Text(f.message)});
     const bool clean = r.mended.isEmpty() && r.left.empty();
     const QJsonObject json{{QStringLiteral("data_dir"), home.dataDir},
                            {QStringLiteral("applied"), options.apply},
@@ -61,7 +63,8 @@ int CmdRepair(const Options &options, const ToolIo &io)
         Write(io, RenderCsv(left));
     } else {
         QStringList heading;
-        const QString done = options.apply ? QStringLiteral("已修复：") : QStringLiteral("将修复（加 --apply 执行）：");
+        const QString done =
+            options.apply ? QStringLiteral("已修复：") : QStringLiteral("将修复（加 --apply 执行）：");
         for (const QString &m : r.mended)
             heading.append(done + m);
         for (const QString &c : r.copies)

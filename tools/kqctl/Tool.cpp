@@ -46,7 +46,8 @@ const std::set<QString> kValueOptions = {QStringLiteral("--home"),  QStringLiter
                                          QStringLiteral("--today"), QStringLiteral("--password"),
                                          QStringLiteral("--output")};
 const std::set<QString> kFlagOptions = {QStringLiteral("--all"), QStringLiteral("--dry-run"),
-                                        QStringLiteral("--apply"), QStringLiteral("--help"), QStringLiteral("-h")};
+                                        QStringLiteral("--apply"), QStringLiteral("--help"),
+                                        QStringLiteral("-h")};
 
 std::optional<Failure> Usage(const QString &message)
 {

@@ -78,9 +78,9 @@ QString DamagedRegisterMessage(const QString &dataDir, const RegisterStructure &
 // What a repair found and did.
 struct RepairReport final
 {
-    QStringList mended;        // done (or, in a dry run, to be done)
+    QStringList mended;              // done (or, in a dry run, to be done)
     std::vector<RegisterFault> left; // what the repair cannot mend, with what to do
-    QStringList copies;        // the copies kept before writing
+    QStringList copies;              // the copies kept before writing
 };
 
 // Mends what is safe to mend: a staff header below its complete live pairs

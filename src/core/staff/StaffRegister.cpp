@@ -64,7 +64,9 @@ Status StaffRegister::Open(bool checkStructure)
         if (m_lock->Take() != InstanceLock::Outcome::Taken)
             return Status::failure(m_lock->Message());
     }
-    if (Status s = checkStructure ? PrepareDataForWriting(m_dataDir) : RecoverInterruptedCompaction(m_dataDir); !s)
+    if (Status s =
+            checkStructure ? PrepareDataForWriting(m_dataDir) : RecoverInterruptedCompaction(m_dataDir);
+        !s)
         return s;
     auto staff = std::make_unique<StaffFile>(m_dataDir);
     auto attendance = std::make_unique<AttendanceFile>(m_dataDir);
