@@ -38,6 +38,8 @@ void Members(Home &home)
     home.Add(QStringLiteral("1003"), QStringLiteral("王五"), QStringLiteral("财务科"));
     home.SetWord(2, 3, 5, 85);
     home.SetWord(4, 3, 5, 85);
+    home.SetYear(2, 3, 2023);
+    home.SetYear(4, 3, 2023);
 }
 
 QString WriteFile(const Home &home, const QString &name, const QByteArray &bytes)
