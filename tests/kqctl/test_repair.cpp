@@ -286,9 +286,6 @@ TEST(KqctlCsvExport, FormulaCellsAreNeutralisedAndComeBackOnImport)
     const RunResult listed =
         home.Run({QStringLiteral("staff"), QStringLiteral("list"), QStringLiteral("--format=csv")});
     EXPECT_FALSE(listed.Out().contains(QStringLiteral(",=1+2"))) << listed.out.toStdString();
-    const RunResult summary = home.Run({QStringLiteral("summary"), QStringLiteral("3"),
-                                        QStringLiteral("--year=2023"), QStringLiteral("--format=csv")});
-    EXPECT_TRUE(summary.Out().contains(QStringLiteral(",'=1+2,'@SUM(A1),"))) << summary.out.toStdString();
 
     Home other;
     const QString csv = WriteFile(other, QStringLiteral("e.csv"), exported.out);

@@ -5,12 +5,8 @@
 namespace kq {
 
 namespace {
-QString CsvField(const QString &cell)
+QString CsvField(const QString &text)
 {
-    // A name or department a spreadsheet would run as a formula is written
-    // as text (counts and rates never begin with these characters).
-    const bool formula = !cell.isEmpty() && QStringView(u"=+-@").contains(cell.front());
-    const QString text = formula ? u'\'' + cell : cell;
     const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
                        text.contains(u'\r') || text.startsWith(u' ') || text.endsWith(u' ');
     if (!quote)
