@@ -87,12 +87,12 @@ TEST(AttendanceFile, NewYearStartsTheMonthAfreshAndKeepsTheOldFile)
     r.SetStatusWord(5, 3, 85);
     r.SetRemarkPointer(5, 3, 103);
     r.SetStatusWord(5, 4, 1);
-    ASSERT_TRUE(f.PrepareMonthForWrite(r, 3, 2023).ok());
+    ASSERT_TRUE(f.PrepareMonthForWrite(r, 2, 3, 2023).ok());
     EXPECT_EQ(r.StatusWord(5, 3), 85) << "an unknown year is taken over without clearing";
     ASSERT_TRUE(f.Write(2, r).ok());
 
     AttendanceRecord again = f.Read(2);
-    ASSERT_TRUE(f.PrepareMonthForWrite(again, 3, 2024).ok());
+    ASSERT_TRUE(f.PrepareMonthForWrite(again, 2, 3, 2024).ok());
     EXPECT_EQ(again.StatusWord(5, 3), 0);
     EXPECT_EQ(again.RemarkPointer(5, 3), 0);
     EXPECT_EQ(again.StatusWord(5, 4), 1);
@@ -101,11 +101,15 @@ TEST(AttendanceFile, NewYearStartsTheMonthAfreshAndKeepsTheOldFile)
     ASSERT_EQ(archived.size(), 7000);
     EXPECT_EQ(AttendanceRecord::FromBytes(archived.mid(3500)).StatusWord(5, 3), 85);
 
-    // A second year change keeps the archive that is already there.
+    // A second year change keeps the archive that is already there and
+    // writes the month as it now stands into the member's record of it.
     dir.write(QStringLiteral("KQ_JL_2023.DAT"), "kept");
     AttendanceRecord third = f.Read(2);
-    ASSERT_TRUE(f.PrepareMonthForWrite(third, 3, 2024).ok());
-    EXPECT_EQ(dir.read(QStringLiteral("KQ_JL_2023.DAT")), QByteArray("kept"));
+    ASSERT_TRUE(f.PrepareMonthForWrite(third, 2, 3, 2024).ok());
+    const QByteArray kept = dir.read(QStringLiteral("KQ_JL_2023.DAT"));
+    EXPECT_TRUE(kept.startsWith("kept"));
+    ASSERT_EQ(kept.size(), 7000);
+    EXPECT_EQ(AttendanceRecord::FromBytes(kept.mid(3500)).StatusWord(5, 3), 85);
 }
 
 TEST(AttendanceRecord, HeaderTimeText)

@@ -3,15 +3,32 @@
 #include "core/processing/MonthDays.h"
 #include "core/records/Attendance.h"
 #include "core/records/Remarks.h"
+#include "core/records/Staff.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace kq;
 
+namespace {
+// The member whose attendance record 2 the remarks go to.
+void AddMember(const QString &dataDir)
+{
+    StaffFile staff(dataDir);
+    ASSERT_TRUE(staff.open().ok());
+    StaffRecord s;
+    s.name = QStringLiteral("甲");
+    s.staffNumber = QStringLiteral("1001");
+    s.recordNo = 2;
+    ASSERT_TRUE(staff.Write(2, s).ok());
+    ASSERT_TRUE(staff.WriteHeader(2).ok());
+}
+} // namespace
+
 TEST(DayRemark, StoredAsTheEditorStoresItAndReadBackWithItsCorrection)
 {
     test::TempDir dir;
+    AddMember(dir.path());
     AttendanceFile file(dir.path());
     RemarksFile remarks(dir.path());
     ASSERT_TRUE(file.open().ok());
@@ -38,6 +55,7 @@ TEST(DayRemark, StoredAsTheEditorStoresItAndReadBackWithItsCorrection)
 TEST(DayRemark, AMonthOfAnotherYearIsKeptAsideAndStartedAfresh)
 {
     test::TempDir dir;
+    AddMember(dir.path());
     AttendanceFile file(dir.path());
     RemarksFile remarks(dir.path());
     ASSERT_TRUE(file.open().ok());

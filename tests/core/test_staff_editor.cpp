@@ -448,10 +448,14 @@ TEST(StaffShow, TheNewEntryPositionIsEmptyWhateverTheFileHoldsThere)
     test::TempDir dir;
     AddAll(dir, {QStringLiteral("1"), QStringLiteral("2")});
     {
-        // The count on disk says one member; record 3 is left over.
+        // The count on disk says one member; record 3 is left over from an
+        // add that stopped before its attendance record was written.
         StaffFile staff(dir.path());
         ASSERT_TRUE(staff.open());
         ASSERT_TRUE(staff.WriteHeader(2));
+        AttendanceFile attendance(dir.path());
+        ASSERT_TRUE(attendance.open());
+        ASSERT_TRUE(attendance.raw().truncate(2));
     }
     StaffRegister reg(dir.path());
     ASSERT_TRUE(reg.Open());

@@ -1,6 +1,8 @@
 #include "Csv.h"
 #include "Output.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 using kqctl::CsvRow;
@@ -71,6 +73,75 @@ TEST(KqctlCsv, ReadsBackWhatTheToolWrites)
         t.rows.append({kqctl::Cell::Text(values[i]), kqctl::Cell::Text(values[i + 1])});
     const auto rows = Parsed(kqctl::RenderCsv(t));
     ASSERT_EQ(rows.size(), 4u);
-    for (qsizetype i = 0; i + 1 < values.size(); i += 2)
-        EXPECT_EQ(rows[static_cast<size_t>(i / 2 + 1)].fields, QStringList({values[i], values[i + 1]}));
+    for (qsizetype i = 0; i + 1 < values.size(); i += 2) {
+        const QStringList fields = rows[static_cast<size_t>(i / 2 + 1)].fields;
+        ASSERT_EQ(fields.size(), 2);
+        EXPECT_EQ(kqctl::RestoreFormula(fields[0]), values[i]);
+        EXPECT_EQ(kqctl::RestoreFormula(fields[1]), values[i + 1]);
+    }
+}
+
+// A spreadsheet must not take a cell for a formula: text beginning with
+// = + - or @ is written with a leading apostrophe, which the imports take
+// off again; numbers are written as they are.
+TEST(KqctlCsv, CellsThatLookLikeFormulasAreWrittenAsText)
+{
+    kqctl::Table t;
+    t.columns = {{QStringLiteral("a"), QStringLiteral("甲")}};
+    const QStringList texts = {QStringLiteral("=1+2"),
+                               QStringLiteral("+86 10"),
+                               QStringLiteral("-3"),
+                               QStringLiteral("@SUM(A1)"),
+                               QStringLiteral("=HYPERLINK(\"x\")"),
+                               QStringLiteral("1=1"),
+                               QStringLiteral("'=kept")};
+    for (const QString &text : texts)
+        t.rows.append({kqctl::Cell::Text(text)});
+    t.rows.append({kqctl::Cell::Int(-5)});
+    const auto rows = Parsed(kqctl::RenderCsv(t));
+    ASSERT_EQ(rows.size(), texts.size() + 2);
+    const QStringList want = {QStringLiteral("'=1+2"),
+                              QStringLiteral("'+86 10"),
+                              QStringLiteral("'-3"),
+                              QStringLiteral("'@SUM(A1)"),
+                              QStringLiteral("'=HYPERLINK(\"x\")"),
+                              QStringLiteral("1=1"),
+                              QStringLiteral("'=kept"),
+                              QStringLiteral("-5")};
+    for (qsizetype i = 0; i < want.size(); ++i)
+        EXPECT_EQ(rows[static_cast<size_t>(i + 1)].fields, QStringList{want[i]}) << i;
+    EXPECT_EQ(kqctl::RestoreFormula(QStringLiteral("'=1+2")), QStringLiteral("=1+2"));
+    EXPECT_EQ(kqctl::RestoreFormula(QStringLiteral("'abc")), QStringLiteral("'abc"));
+}
+
+// The imports read a record at a time: an endless line stops at the limit
+// instead of filling the memory, and records keep their lines.
+TEST(KqctlCsv, ReadsAStreamWithALimitOnTheRecord)
+{
+    QBuffer ok;
+    ok.setData(QByteArray("\xEF\xBB\xBF") + "a,b\r\n\r\n\"x\ny\",2\n3,4");
+    ASSERT_TRUE(ok.open(QIODevice::ReadOnly));
+    std::vector<CsvRow> rows;
+    ASSERT_FALSE(kqctl::ReadCsv(ok, rows).has_value());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].fields, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(rows[1].line, 3);
+    EXPECT_EQ(rows[1].fields, QStringList({QStringLiteral("x\ny"), QStringLiteral("2")}));
+    EXPECT_EQ(rows[2].line, 5);
+
+    QBuffer endless;
+    endless.setData(QByteArray("1,2\n") + QByteArray(kqctl::kMaxCsvRecordBytes + 10, 'z'));
+    ASSERT_TRUE(endless.open(QIODevice::ReadOnly));
+    rows.clear();
+    const auto error = kqctl::ReadCsv(endless, rows);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->line, 2);
+
+    QBuffer bad;
+    bad.setData("a,b\nc,\"d\n");
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    rows.clear();
+    const auto open = kqctl::ReadCsv(bad, rows);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->line, 2);
 }

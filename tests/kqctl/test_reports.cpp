@@ -111,7 +111,8 @@ TEST(KqctlMonth, ShowsTheAttendanceMonthWithRemarksAndCorrections)
     const QStringList lines =
         QString::fromUtf8(csv.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 29);
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("2023-2-28,星期二,3,,84,上午上班空缺/,@上午补卡,@上,4,")));
+    EXPECT_TRUE(
+        lines[3].startsWith(QStringLiteral("2023-2-28,星期二,3,,84,上午上班空缺/,'@上午补卡,'@上,4,")));
 }
 
 TEST(KqctlMonth, AMonthWithoutYearIsTheLatestThatHasStarted)

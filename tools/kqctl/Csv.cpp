@@ -108,4 +108,75 @@ std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &r
     return std::nullopt;
 }
 
+namespace {
+bool StartsLikeFormula(const QString &text)
+{
+    return !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
+}
+} // namespace
+
+QString NeutraliseFormula(const QString &cell)
+{
+    return StartsLikeFormula(cell) ? u'\'' + cell : cell;
+}
+
+QString RestoreFormula(const QString &cell)
+{
+    return cell.startsWith(u'\'') && StartsLikeFormula(cell.mid(1)) ? cell.mid(1) : cell;
+}
+
+std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
+{
+    qint64 line = 1;   // the line the record being gathered starts on
+    QByteArray record; // one record: lines until its quotes are closed
+    qint64 linesInRecord = 0;
+    qint64 quotes = 0;
+    bool first = true;
+    std::vector<CsvRow> parsed;
+    const auto flush = [&]() -> std::optional<CsvError> {
+        if (first && record.startsWith("\xEF\xBB\xBF"))
+            record.remove(0, 3);
+        first = false;
+        parsed.clear();
+        if (auto error = ParseCsv(record, parsed)) {
+            error->line += line - 1;
+            return error;
+        }
+        for (CsvRow &row : parsed) {
+            row.line += line - 1;
+            rows.push_back(std::move(row));
+        }
+        line += linesInRecord;
+        record.clear();
+        linesInRecord = 0;
+        quotes = 0;
+        return std::nullopt;
+    };
+    for (;;) {
+        const qsizetype room = kMaxCsvRecordBytes - record.size() + 1;
+        QByteArray piece = device.readLine(room + 1);
+        if (piece.isEmpty())
+            break; // the end, or a read that failed
+
+        quotes += piece.count('"');
+        record += piece;
+        if (record.size() > kMaxCsvRecordBytes)
+            return CsvError{
+                line,
+                QStringLiteral("一行超过 %1 字节，不是本工具能导入的 CSV 文件").arg(kMaxCsvRecordBytes)};
+        if (!piece.endsWith('\n'))
+            continue; // the rest of the line, or the end, comes with the next read
+        ++linesInRecord;
+        if (quotes % 2 == 0) {
+            if (auto error = flush())
+                return error;
+        }
+    }
+    if (!record.isEmpty() || linesInRecord > 0) {
+        if (auto error = flush())
+            return error;
+    }
+    return std::nullopt;
+}
+
 } // namespace kqctl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +30,19 @@ struct CsvError final
 // UTF-8 (a file saved in code page 936, for one), NUL bytes, a quote inside an
 // unquoted field, text after a closing quote, a quote left open.
 std::optional<CsvError> ParseCsv(const QByteArray &bytes, std::vector<CsvRow> &rows);
+
+// The longest record an import takes, in bytes: no row of either import
+// comes near it, and an endless line (/dev/zero) stops there.
+inline constexpr qsizetype kMaxCsvRecordBytes = 64 * 1024;
+
+// Reads a CSV file record by record, as ParseCsv reads it, holding only one
+// record in memory; a record longer than kMaxCsvRecordBytes is an error.
+std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows);
+
+// A cell a spreadsheet would take for a formula (beginning with = + - or @)
+// gets a leading apostrophe, which spreadsheets show as text; the imports
+// take one such apostrophe off again.
+QString NeutraliseFormula(const QString &cell);
+QString RestoreFormula(const QString &cell);
 
 } // namespace kqctl

@@ -11,6 +11,7 @@
 #include "core/records/Staff.h"
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
+#include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/sysdef/SysDef.h"
@@ -49,6 +50,8 @@ kq::SysDefBoxes DemoBoxes(const DemoSettings &d, const QString &programDir)
     boxes[b::kShutdown] = QStringLiteral("-1");
     return boxes;
 }
+
+const QString kDemoBuildingMarker = QStringLiteral("kqdemo.part");
 
 struct DemoCounts
 {
@@ -139,13 +142,26 @@ int CmdDemo(const Options &options, const ToolIo &io)
     if (!QDir().mkpath(options.home))
         return Fail(io, kExitError, QStringLiteral("无法建立目录 %1").arg(options.home));
     const QString programDir = QFileInfo(options.home).absoluteFilePath();
+    kq::InstanceLock lock(programDir);
+    if (auto failure = TakeProgramLock(lock))
+        return Fail(io, *failure);
+    // While this file stands the demo is unfinished: a later demo clears
+    // what this one made and starts again instead of refusing the directory.
+    const QString building = QDir(programDir).filePath(kDemoBuildingMarker);
+    if (QFileInfo::exists(building)) {
+        QFile::remove(kq::SysParamPath(programDir));
+        QFile::remove(kq::InstallationPath(programDir));
+        QDir(QDir(programDir).filePath(DemoSettings().databaseName)).removeRecursively();
+    }
     if (QFileInfo(kq::SysParamPath(programDir)).size() > 0)
         return Fail(
             io, kExitError,
             QStringLiteral("%1：已有系统定义；示范单位只建在新的目录中").arg(kq::SysParamPath(programDir)));
-    kq::InstanceLock lock(programDir);
-    if (auto failure = TakeProgramLock(lock))
-        return Fail(io, *failure);
+    {
+        QFile marker(building);
+        if (!marker.open(QIODevice::WriteOnly) || !marker.flush())
+            return Fail(io, kExitError, QStringLiteral("%1：无法写入").arg(building));
+    }
 
     DemoSettings settings;
     if (options.password)
@@ -173,8 +189,15 @@ int CmdDemo(const Options &options, const ToolIo &io)
     const kq::AttendanceMonth previous = current.Previous();
     const QDate first = kq::MonthStart(previous, cutoff);
     DemoCounts counts;
-    if (auto failure = RecordDays(session.sysParam, session.dataDir, first, today, counts))
-        return Fail(io, *failure);
+    {
+        kq::staff::DataLock dataLock(session.dataDir);
+        if (dataLock.Take() != kq::InstanceLock::Outcome::Taken)
+            return Fail(io, kExitError, dataLock.Message());
+        if (auto failure = RecordDays(session.sysParam, session.dataDir, first, today, counts))
+            return Fail(io, *failure);
+    }
+    if (!QFile::remove(building))
+        return Fail(io, kExitError, QStringLiteral("%1：无法删除").arg(building));
 
     QSet<QString> departments;
     for (const kq::StaffRecord &m : DemoMembers())

@@ -9,6 +9,7 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
@@ -56,7 +57,7 @@ std::optional<Failure> ReadCsvFile(const QString &path, std::vector<CsvRow> &row
         return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(path)};
     if (!file.open(QIODevice::ReadOnly))
         return Failure{kExitError, QStringLiteral("%1：无法读取：%2").arg(path, file.errorString())};
-    if (const auto error = ParseCsv(file.readAll(), rows))
+    if (const auto error = ReadCsv(file, rows))
         return Failure{kExitError,
                        QStringLiteral("%1:%2: %3").arg(path).arg(error->line).arg(error->message)};
     return std::nullopt;
@@ -171,15 +172,52 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
     return std::nullopt;
 }
 
-// A defined home whose program directory the program does not hold, locked
-// for as long as `lock` lives.
+// Both files of the register must be there: a writer never starts a fresh
+// one beside the other's members.
+std::optional<Failure> RequireRegisterFiles(const Home &home)
+{
+    for (const QString &path :
+         {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
+        if (!QFileInfo::exists(path))
+            return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(path)};
+    }
+    return std::nullopt;
+}
+
+// The data directory's lock (other program directories may name the same
+// data), then the register's structure: nothing is written onto a damaged
+// register.
+std::optional<Failure> GuardData(const Home &home, std::optional<kq::staff::DataLock> &dataLock)
+{
+    if (auto failure = RequireRegisterFiles(home))
+        return failure;
+    dataLock.emplace(home.dataDir);
+    switch (dataLock->Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        break;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return Failure{kExitLocked, dataLock->Message()};
+    case kq::InstanceLock::Outcome::Failed:
+        return Failure{kExitError, dataLock->Message()};
+    }
+    if (kq::Status s = kq::staff::PrepareDataForWriting(home.dataDir); !s)
+        return Failure{kExitError, s.error()};
+    return std::nullopt;
+}
+
+// A defined home whose program directory the program does not hold and
+// whose data no other writer holds, locked for as long as the locks live,
+// with a sound register.
 std::optional<Failure> OpenHomeLocked(const Options &options, Home &home,
-                                      std::optional<kq::InstanceLock> &lock)
+                                      std::optional<kq::InstanceLock> &lock,
+                                      std::optional<kq::staff::DataLock> &dataLock)
 {
     if (auto failure = OpenHome(options.home, home))
         return failure;
     lock.emplace(home.programDir);
-    return TakeProgramLock(*lock);
+    if (auto failure = TakeProgramLock(*lock))
+        return failure;
+    return GuardData(home, dataLock);
 }
 
 } // namespace
@@ -195,22 +233,31 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
 
     Home home;
-    if (auto failure = OpenHome(options.home, home))
-        return Fail(io, *failure);
-    kq::InstanceLock lock(home.programDir);
+    std::optional<kq::InstanceLock> lock;
+    std::optional<kq::staff::DataLock> dataLock;
     QTemporaryDir scratch;
-    QString target = home.dataDir;
+    QString target;
     if (options.dryRun) {
+        if (auto failure = OpenHome(options.home, home))
+            return Fail(io, *failure);
+        if (auto failure = RequireRegisterFiles(home))
+            return Fail(io, *failure);
+        // A dry run meets the refusal the real import would meet.
+        if (kq::Status s = kq::staff::RequireSoundRegister(home.dataDir); !s)
+            return Fail(io, kExitError, s.error());
         if (auto failure = MakeScratchCopy(home.dataDir, scratch))
             return Fail(io, *failure);
         target = scratch.path();
-    } else if (auto failure = TakeProgramLock(lock)) {
-        return Fail(io, *failure);
-    } else if (auto unstamped = StampBeforeWriting(home, Today(options, io))) {
-        return Fail(io, *unstamped);
+    } else {
+        if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
+            return Fail(io, *failure);
+        if (auto unstamped = StampBeforeWriting(home, Today(options, io)))
+            return Fail(io, *unstamped);
+        target = home.dataDir;
     }
     kq::staff::StaffRegister reg(target);
-    if (kq::Status s = reg.Open(); !s)
+    // The scratch copy has the staff file alone; its original was checked.
+    if (kq::Status s = reg.Open(!options.dryRun); !s)
         return Fail(io, kExitError, s.error());
 
     std::vector<RowReport> reports;
@@ -233,7 +280,7 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
     for (const CsvRow &row : rows) {
         kq::staff::StaffForm form;
         for (int box = 0; box < kq::staff::BoxCount; ++box)
-            form[box] = row.fields[box];
+            form[box] = RestoreFormula(row.fields[box]);
         RowReport report{row.line, {}, kq::StripSpaces(form[kq::staff::StaffNumberBox]), {}, {}};
         const kq::staff::EditResult result = reg.Add(form);
         switch (result.outcome) {
@@ -299,7 +346,8 @@ int CmdStaffDelete(const Options &options, const ToolIo &io)
 {
     Home home;
     std::optional<kq::InstanceLock> lock;
-    if (auto failure = OpenHomeLocked(options, home, lock))
+    std::optional<kq::staff::DataLock> dataLock;
+    if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
         return Fail(io, *failure);
     if (auto failure = StampBeforeWriting(home, Today(options, io)))
         return Fail(io, *failure);
@@ -334,10 +382,9 @@ int CmdCompact(const Options &options, const ToolIo &io)
 {
     Home home;
     std::optional<kq::InstanceLock> lock;
-    if (auto failure = OpenHomeLocked(options, home, lock))
+    std::optional<kq::staff::DataLock> dataLock;
+    if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
         return Fail(io, *failure);
-    if (kq::Status s = kq::staff::RecoverInterruptedCompaction(home.dataDir); !s)
-        return Fail(io, kExitError, s.error());
     if (auto failure = StampBeforeWriting(home, Today(options, io)))
         return Fail(io, *failure);
     int before = 1;
@@ -436,11 +483,10 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
     if (!schedule)
         return Fail(io, kExitError,
                     QStringLiteral("%1：%2").arg(kq::SysParamPath(home.programDir), schedule.error()));
-    kq::InstanceLock lock(home.programDir);
-    if (auto failure = TakeProgramLock(lock))
+    std::optional<kq::InstanceLock> lock;
+    std::optional<kq::staff::DataLock> dataLock;
+    if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
         return Fail(io, *failure);
-    if (kq::Status s = kq::staff::RecoverInterruptedCompaction(home.dataDir); !s)
-        return Fail(io, kExitError, s.error());
     if (auto failure = StampBeforeWriting(home, Today(options, io)))
         return Fail(io, *failure);
     kq::StaffFile staff(home.dataDir);

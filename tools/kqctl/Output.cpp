@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "Csv.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,8 +117,9 @@ QByteArray RenderCsv(const Table &table)
     out += fields.join(u',') + QStringLiteral("\r\n");
     for (const auto &row : table.rows) {
         fields.clear();
+        // A text opened in a spreadsheet must never run as a formula.
         for (const Cell &cell : row)
-            fields.append(CsvField(cell.text));
+            fields.append(CsvField(cell.numeric ? cell.text : NeutraliseFormula(cell.text)));
         out += fields.join(u',') + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();

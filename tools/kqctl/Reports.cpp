@@ -11,6 +11,7 @@
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
+#include "core/staff/Compaction.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
 #include "export/SummaryExport.h"
@@ -99,6 +100,12 @@ struct OpenFiles
 // Opens the files for reading only; a missing remarks file reads as empty.
 std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAttendance)
 {
+    // Half switched, the new staff file would be read beside the old
+    // attendance file: every figure would belong to someone else.
+    if (kq::staff::CompactionHalfDone(home.dataDir))
+        return Failure{kExitError, QStringLiteral("%1：员工文件整理（压缩）被中断，尚未完成（%2）；"
+                                                  "运行 kqctl repair --apply 或任一写入命令完成它后再读")
+                                       .arg(home.dataDir, kq::staff::CompactionMarkerIn(home.dataDir))};
     files.staff = std::make_unique<kq::StaffFile>(home.dataDir);
     if (kq::Status s = files.staff->openReadOnly(); !s)
         return Failure{kExitError, s.error()};

@@ -30,6 +30,8 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
   compact                              压缩职工文件和考勤文件，去掉已删除的职工
   punch import FILE.csv                导入打卡（每行：职工工号,日期,时间）
   check                                检查数据目录的完整性
+  repair [--apply]                     修复职工名册结构中能安全修复的问题
+                                       （默认只列出要做的修复；--apply 才写入，先保留副本）
   demo --home DIR [--password PW]      在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）
   adopt FOLDER [--dry-run]             接管原有程序的数据文件夹：SYS_KQ.DAT 指向它，
                                        文件名改为通常的大小写，考勤记录标上年份
@@ -47,7 +49,8 @@ const std::set<QString> kValueOptions = {QStringLiteral("--home"),  QStringLiter
                                          QStringLiteral("--today"), QStringLiteral("--password"),
                                          QStringLiteral("--output")};
 const std::set<QString> kFlagOptions = {QStringLiteral("--all"), QStringLiteral("--dry-run"),
-                                        QStringLiteral("--help"), QStringLiteral("-h")};
+                                        QStringLiteral("--apply"), QStringLiteral("--help"),
+                                        QStringLiteral("-h")};
 
 std::optional<Failure> Usage(const QString &message)
 {
@@ -119,6 +122,8 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
                 o.all = true;
             else if (name == QStringLiteral("--dry-run"))
                 o.dryRun = true;
+            else if (name == QStringLiteral("--apply"))
+                o.apply = true;
             else
                 o.help = true;
         } else if (kValueOptions.count(name)) {
@@ -256,7 +261,7 @@ std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
     case kq::InstanceLock::Outcome::Failed:
         break;
     }
-    return Failure{kExitError, QStringLiteral("%1：无法创建锁文件").arg(lock.Path())};
+    return Failure{kExitError, lock.Problem()};
 }
 
 int RunKqctl(const QStringList &arguments, const ToolIo &io)
@@ -302,6 +307,11 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         if (auto failure = Accept(o, command, {}, 0, 0))
             return Fail(io, *failure);
         return CmdCheck(o, io);
+    }
+    if (command == QStringLiteral("repair")) {
+        if (auto failure = Accept(o, command, {QStringLiteral("--apply")}, 0, 0))
+            return Fail(io, *failure);
+        return CmdRepair(o, io);
     }
     if (command == QStringLiteral("staff")) {
         const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();

@@ -47,6 +47,7 @@ struct Options final
     std::optional<QString> output; // a file instead of standard output
     bool all = false;
     bool dryRun = false;
+    bool apply = false; // repair writes only when asked
     std::optional<QDate> today;
     std::optional<QString> password; // the demo's work password
     bool help = false;
@@ -99,6 +100,7 @@ int CmdAdopt(const Options &options, const ToolIo &io);
 // Before a command writes attendance records: records carried over from the
 // old program get their year stamps first.
 std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today);
+int CmdRepair(const Options &options, const ToolIo &io);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);

@@ -129,6 +129,15 @@ void AttendanceRecord::ClearMonth(int month)
     }
 }
 
+void AttendanceRecord::CopyMonth(const AttendanceRecord &other, int month)
+{
+    for (int p = 0; p < kPositions; ++p) {
+        SetStatusWord(p, month, other.StatusWord(p, month));
+        SetRemarkPointer(p, month, other.RemarkPointer(p, month));
+    }
+    SetYear(month, other.YearOf(month));
+}
+
 double DateToSerial(const QDate &date)
 {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
@@ -170,11 +179,33 @@ Status AttendanceFile::Write(int recordNo, const AttendanceRecord &record)
     return m_file.write(recordNo, record.ToBytes());
 }
 
-Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int month, int year)
+namespace {
+// The archive's record of the member whose key is `key`: the same number when
+// that record is the member's (or nobody's), else the member's record found
+// by its key (numbers move at a compaction), else a new record at the end.
+qint64 ArchiveSlot(const RecordFile &archive, qint64 recordNo, const QString &key)
+{
+    const auto keyAt = [&archive](qint64 n) { return StripSpaces(DecodeText(archive.read(n).first(10))); };
+    const QString there = keyAt(recordNo);
+    if (there == key || there.isEmpty())
+        return recordNo;
+    const qint64 count = archive.recordCount();
+    for (qint64 n = 2; n <= count; ++n) {
+        if (keyAt(n) == key)
+            return n;
+    }
+    return std::max<qint64>(count + 1, 2);
+}
+} // namespace
+
+Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int recordNo, int month, int year)
 {
     const int stamped = record.YearOf(month);
     if (stamped != 0 && stamped != year) {
         const QString archive = ArchivePathIn(m_dataDir, stamped);
+        const auto failed = [&archive](const QString &why) {
+            return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1%2").arg(archive, why));
+        };
         if (!QFile::exists(archive)) {
             // Copy through a temporary name so that a half-written copy never
             // stands under the archive's name.
@@ -182,16 +213,34 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int month,
             QFile::remove(temporary);
             if (Status s = m_file.sync(); !s)
                 return s;
-            if (!QFile::copy(m_file.path(), temporary))
-                return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1").arg(archive));
+            if (!QFile::copy(m_file.path(), temporary)) {
+                QFile::remove(temporary);
+                return failed({});
+            }
             {
                 QFile copy(temporary);
-                if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy))
-                    return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1").arg(archive));
+                if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy)) {
+                    copy.remove();
+                    return failed({});
+                }
             }
             if (!QFile::rename(temporary, archive))
-                return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1").arg(archive));
+                return failed({});
+            SyncDirectory(m_dataDir);
         }
+        // The month as it stands now, not as it stood when the archive was
+        // made: punches recorded since then are in it too.
+        RecordFile file(archive, kAttendanceRecordLength);
+        if (Status s = file.open(); !s)
+            return failed(QStringLiteral("：") + s.error());
+        const QString key = StripSpaces(record.StaffKey());
+        const qint64 slot = ArchiveSlot(file, recordNo, key);
+        AttendanceRecord kept = AttendanceRecord::FromBytes(file.read(slot));
+        if (StripSpaces(kept.StaffKey()).isEmpty())
+            kept.SetStaffKey(key);
+        kept.CopyMonth(record, month);
+        if (Status s = file.write(slot, kept.ToBytes()); !s)
+            return failed(QStringLiteral("：") + s.error());
         record.ClearMonth(month);
     }
     record.SetYear(month, year);

@@ -53,6 +53,8 @@ public:
     std::int32_t RemarkPointerFor(int position, int month, int year) const;
     // Zeroes the month's 32 words and pointers.
     void ClearMonth(int month);
+    // Takes the month's 32 words and pointers and its year from `other`.
+    void CopyMonth(const AttendanceRecord &other, int month);
 
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
 
@@ -79,15 +81,19 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     void close() { m_file.close(); }
     RecordFile &raw() { return m_file; }
+    const QString &DataDir() const { return m_dataDir; }
 
     AttendanceRecord Read(int recordNo) const;
     Status Write(int recordNo, const AttendanceRecord &record);
 
-    // Before a write into month `month` for attendance year `year`: when the
-    // month holds another year, keeps a copy of the whole file as
-    // KQ_JL_<that year>.DAT (once) and clears the month in `record`; then
-    // stamps the month with `year`. The caller writes the record afterwards.
-    Status PrepareMonthForWrite(AttendanceRecord &record, int month, int year);
+    // Before a write into month `month` for attendance year `year` of
+    // record `recordNo`: when the month holds another year, makes sure
+    // KQ_JL_<that year>.DAT holds the month as it stands (the archive is made
+    // as a copy of the whole file when missing, and the month is written into
+    // the member's record there), synced, and clears the month in `record`;
+    // then stamps the month with `year`. The caller writes the record
+    // afterwards.
+    Status PrepareMonthForWrite(AttendanceRecord &record, int recordNo, int month, int year);
 
 private:
     QString m_dataDir;

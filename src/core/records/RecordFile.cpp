@@ -24,7 +24,9 @@ Result<std::unique_ptr<QFile>> OpenDataFile(const QString &path, QIODevice::Open
 Status RecordFile::open()
 {
     close();
-    auto file = OpenDataFile(m_path, QIODevice::ReadWrite);
+    // Unbuffered: a refused write (a full disk) is seen at the write that
+    // made it, not at some later flush, and can be undone there.
+    auto file = OpenDataFile(m_path, QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!file)
         return Status::failure(file.error());
     m_file = std::move(*file);
@@ -97,10 +99,17 @@ Status RecordFile::writeUnsynced(qint64 recordNo, const QByteArray &record)
     if (recordNo < 1 || record.size() != m_recordLength)
         return Status::failure(QStringLiteral("记录号无效：%1").arg(recordNo));
     const qint64 offset = (recordNo - 1) * m_recordLength;
+    const qint64 before = m_file->size();
     // Records skipped over when extending the file must read as zero; a
     // seek past the end followed by a write leaves a hole of zeros.
-    if (!m_file->seek(offset) || m_file->write(record) != m_recordLength)
-        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
+    if (!m_file->seek(offset) || m_file->write(record) != m_recordLength || !m_file->flush()) {
+        const QString reason = m_file->errorString();
+        // A record the disk took only in part must not stay behind as a
+        // short last record.
+        if (m_file->size() > before)
+            m_file->resize(before);
+        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, reason));
+    }
     return {};
 }
 
@@ -111,7 +120,14 @@ Status RecordFile::write(qint64 recordNo, const QByteArray &record)
     if (!m_deferredSync)
         return sync();
     m_unsynced = true;
-    if (!m_file->flush())
+    return {};
+}
+
+Status RecordFile::truncate(qint64 records)
+{
+    if (!m_file)
+        return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
+    if (m_file->size() > records * m_recordLength && !m_file->resize(records * m_recordLength))
         return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
     return {};
 }

@@ -47,6 +47,8 @@ public:
     // Writes without pushing to the disk, for bulk rewrites that sync once.
     Status writeUnsynced(qint64 recordNo, const QByteArray &record);
     Status sync();
+    // Cuts the file to its first `records` records (nothing when shorter).
+    Status truncate(qint64 records);
 
     // While deferred, write() hands each whole record to the system (a crash
     // of the program loses nothing) without waiting for the disk; sync()

@@ -18,7 +18,7 @@ QString RemarksFile::PathIn(const QString &dataDir)
 Status RemarksFile::open()
 {
     close();
-    auto file = OpenDataFile(m_path, QIODevice::ReadWrite);
+    auto file = OpenDataFile(m_path, QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!file)
         return Status::failure(file.error());
     m_file = std::move(*file);
@@ -54,9 +54,12 @@ Result<std::int32_t> RemarksFile::Append(const QString &text)
     const qint64 position = m_file->size() + 1;
     if (position > kMaxRemarkPosition)
         return Result<std::int32_t>::failure(QStringLiteral("备注文件已满，无法再保存备注！"));
-    if (!m_file->seek(position - 1) || m_file->write(bytes) != bytes.size() || !SyncToDisk(*m_file))
-        return Result<std::int32_t>::failure(
-            QStringLiteral("无法写入备注文件：%1").arg(m_file->errorString()));
+    if (!m_file->seek(position - 1) || m_file->write(bytes) != bytes.size() || !SyncToDisk(*m_file)) {
+        const QString reason = m_file->errorString();
+        // No part of a refused remark stays at the end of the file.
+        m_file->resize(position - 1);
+        return Result<std::int32_t>::failure(QStringLiteral("无法写入备注文件：%1").arg(reason));
+    }
     return static_cast<std::int32_t>(position * 100 + length);
 }
 

@@ -18,23 +18,28 @@ struct Session;
 void BuildMonthDays(Session &session);
 
 // One running program per program directory: kq.lock there. The lock of a
-// program that died is taken over.
+// program that died is taken over, also when a power cut left its file empty
+// or unreadable.
 class InstanceLock final
 {
 public:
     enum class Outcome { Taken, HeldByAnother, Failed };
 
-    explicit InstanceLock(const QString &programDir);
+    explicit InstanceLock(const QString &directory, const QString &fileName = QStringLiteral("kq.lock"));
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     Outcome Take();
     QString Path() const;
+    // What went wrong when Take gave Failed, for the user.
+    QString Problem() const { return m_problem; }
+    void Release();
 
 private:
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;
+    QString m_problem;
 };
 
 // The start-up's load: SYS_KQ.DAT read (created, port corrected), the

@@ -2,11 +2,15 @@
 
 #include "core/records/Attendance.h"
 #include "core/records/Bytes.h"
+#include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Staff.h"
+#include "core/records/Text.h"
+#include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffRegister.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -88,10 +92,20 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         if (!staff.IsLive())
             continue;
         AttendanceRecord attendance;
-        if (staff.recordNo < 2)
+        if (staff.recordNo < 2) {
             SetUpAttendance(attendance, staff.Key(), today);
-        else
+        } else {
+            // A damaged RecordNo must not hand one member's history to another.
             attendance = oldAttendance.Read(staff.recordNo);
+            const QString key = StripSpaces(attendance.StaffKey());
+            const QString expected = StripSpaces(DecodeText(EncodeField(staff.Key(), 10)));
+            if (staff.recordNo > oldAttendance.raw().recordCount() || (!key.isEmpty() && key != expected))
+                return R::failure(QStringLiteral("职工记录 %1（工号 %2）与考勤记录 %3 不配对，压缩未进行；"
+                                                 "请运行 kqctl repair 查看")
+                                      .arg(r)
+                                      .arg(staff.Key())
+                                      .arg(staff.recordNo));
+        }
         ++n;
         staff.recordNo = static_cast<std::int16_t>(n);
         if (Status s = newStaff.writeUnsynced(n, staff.ToBytes()); !s)
@@ -123,15 +137,74 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     return n;
 }
 
-// Completes the switch when the marker is there, else removes what a
-// build left behind; each step can be repeated after an interruption.
+// Why a pair the compaction built is not whole, or empty when it is: both
+// files exactly the header's count long, the attendance header holding that
+// count, every record live and paired with its own attendance record.
+QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
+{
+    QFile staff(staffPath);
+    QFile attendance(attendancePath);
+    if (!staff.open(QIODevice::ReadOnly) || !attendance.open(QIODevice::ReadOnly))
+        return QStringLiteral("新文件缺失或无法读取");
+    const QByteArray staffBytes = staff.read(qint64(kStaffRecordLength) * 32768);
+    if (staffBytes.size() < kStaffRecordLength)
+        return QStringLiteral("新的职工文件为空");
+    const int n = StaffRecord::FromBytes(staffBytes.first(kStaffRecordLength)).recordNo;
+    if (n < 1 || staff.size() != qint64(n) * kStaffRecordLength)
+        return QStringLiteral("新的职工文件长度与表头（%1）不符").arg(n);
+    if (attendance.size() != qint64(n) * kAttendanceRecordLength)
+        return QStringLiteral("新的考勤文件长度与职工文件（%1 个记录）不符").arg(n);
+    if (const QString header = StripSpaces(DecodeText(attendance.read(10)));
+        !header.isEmpty() && header != QString::number(n))
+        return QStringLiteral("新的考勤文件表头与职工文件不符");
+    for (int r = 2; r <= n; ++r) {
+        const StaffRecord record =
+            StaffRecord::FromBytes(staffBytes.mid(qsizetype(r - 1) * kStaffRecordLength, kStaffRecordLength));
+        if (!record.IsLive() || record.recordNo != r)
+            return QStringLiteral("新的职工文件记录 %1 不完整").arg(r);
+        if (!attendance.seek(qint64(r - 1) * kAttendanceRecordLength))
+            return QStringLiteral("新的考勤文件无法读取");
+        const QString key = StripSpaces(DecodeText(attendance.read(10)));
+        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(record.Key(), 10))))
+            return QStringLiteral("新文件的记录 %1 不配对").arg(r);
+    }
+    return {};
+}
+
+// Completes the switch when the marker is there and the new pair is whole,
+// else removes what a build left behind; each step can be repeated after an
+// interruption.
 Status Recover(const QString &dataDir, Boundaries *steps)
 {
     const QString marker = CompactionMarkerIn(dataDir);
-    if (!QFile::exists(marker)) {
+    const CompactionState state = InspectCompaction(dataDir);
+    switch (state.kind) {
+    case CompactionState::Kind::None:
+        return {};
+    case CompactionState::Kind::Uncommitted:
         if (Status s = RemoveIfPresent(StaffTemporaryIn(dataDir)); !s)
             return s;
         return RemoveIfPresent(AttendanceTemporaryIn(dataDir));
+    case CompactionState::Kind::Broken: {
+        const Result<QStringList> moved = MoveCompactionLeftoversAside(
+            dataDir,
+            QStringLiteral(".") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        if (!moved)
+            return Status::failure(moved.error());
+        return Status::failure(
+            QStringLiteral("数据目录 %1 中有一次中断的员工文件整理，它的新文件不完整（%2），"
+                           "没有换上；原有的 RD_XX.DAT 和 KQ_JL.DAT 保持不变，临时文件已移到 "
+                           "%3。请运行 kqctl check 检查，然后再试一次。")
+                .arg(QDir::toNativeSeparators(dataDir), state.problem, moved->join(QStringLiteral("、"))));
+    }
+    case CompactionState::Kind::HalfSwitched:
+        return Status::failure(
+            QStringLiteral("数据目录 %1 中有一次中断的员工文件整理：新的 RD_XX.DAT 已换上，"
+                           "而剩下的新考勤文件不完整（%2）。没有写入任何内容；请运行 kqctl "
+                           "repair 查看，并从备份恢复 RD_XX.DAT 和 KQ_JL.DAT。")
+                .arg(QDir::toNativeSeparators(dataDir), state.problem));
+    case CompactionState::Kind::Complete:
+        break;
     }
     const std::pair<QString, QString> moves[] = {
         {StaffTemporaryIn(dataDir), StaffFile::PathIn(dataDir)},
@@ -191,6 +264,57 @@ QString AttendanceTemporaryIn(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("KQ_JL.tem"));
 }
 
+CompactionState InspectCompaction(const QString &dataDir)
+{
+    const bool staffLeft = QFile::exists(StaffTemporaryIn(dataDir));
+    const bool attendanceLeft = QFile::exists(AttendanceTemporaryIn(dataDir));
+    CompactionState state;
+    if (!QFile::exists(CompactionMarkerIn(dataDir))) {
+        state.kind =
+            staffLeft || attendanceLeft ? CompactionState::Kind::Uncommitted : CompactionState::Kind::None;
+        return state;
+    }
+    if (!staffLeft && !attendanceLeft) {
+        state.kind = CompactionState::Kind::Complete; // only the marker is left to remove
+        return state;
+    }
+    // Before the first rename both new files are temporary; after it the
+    // new staff file already stands under its own name.
+    state.problem =
+        NewPairProblem(staffLeft ? StaffTemporaryIn(dataDir) : StaffFile::PathIn(dataDir),
+                       attendanceLeft ? AttendanceTemporaryIn(dataDir) : AttendanceFile::PathIn(dataDir));
+    if (state.problem.isEmpty())
+        state.kind = CompactionState::Kind::Complete;
+    else
+        state.kind = staffLeft ? CompactionState::Kind::Broken : CompactionState::Kind::HalfSwitched;
+    return state;
+}
+
+bool CompactionHalfDone(const QString &dataDir)
+{
+    return QFile::exists(CompactionMarkerIn(dataDir));
+}
+
+Result<QStringList> MoveCompactionLeftoversAside(const QString &dataDir, const QString &suffix)
+{
+    QStringList moved;
+    for (const QString &path : {StaffTemporaryIn(dataDir), AttendanceTemporaryIn(dataDir)}) {
+        if (!QFile::exists(path))
+            continue;
+        const QString aside = path + suffix;
+        if (Status s = ReplaceFile(path, aside); !s)
+            return Result<QStringList>::failure(s.error());
+        moved.append(aside);
+    }
+    if (Status s = SyncDir(dataDir); !s)
+        return Result<QStringList>::failure(s.error());
+    if (Status s = RemoveIfPresent(CompactionMarkerIn(dataDir)); !s)
+        return Result<QStringList>::failure(s.error());
+    if (Status s = SyncDir(dataDir); !s)
+        return Result<QStringList>::failure(s.error());
+    return moved;
+}
+
 Status RecoverInterruptedCompaction(const QString &dataDir)
 {
     return Recover(dataDir, nullptr);
@@ -199,7 +323,11 @@ Status RecoverInterruptedCompaction(const QString &dataDir)
 Result<int> CompactRegister(const QString &dataDir, const QDate &today, int lastRecordNo,
                             const CompactionHook &hook)
 {
-    if (Status s = Recover(dataDir, nullptr); !s)
+    DataLock lock(dataDir);
+    if (lock.Take() != InstanceLock::Outcome::Taken)
+        return Result<int>::failure(lock.Message());
+    // A damaged register is never rewritten: that would drop members.
+    if (Status s = PrepareDataForWriting(dataDir); !s)
         return Result<int>::failure(s.error());
     Boundaries steps(hook);
     const Result<int> built = BuildNewPair(dataDir, today, lastRecordNo, steps);

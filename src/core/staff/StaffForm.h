@@ -42,6 +42,9 @@ inline const QString kMsgNumberRequired = QStringLiteral("必须填写职工工�
 inline const QString kMsgAddBadDate = QStringLiteral("必须正确填写工龄格式（年-月-日）！   ");
 inline const QString kMsgModifyBadDate = QStringLiteral("必须正确填写工龄日期格式（年-月-日）！   ");
 inline const QString kMsgUseAdd = QStringLiteral("新增人员必须用新增功能！   ");
+inline const QString kMsgNumberTooLong =
+    QStringLiteral("职工工号太长：最多 12 个字节（12 个字母或数字，或 6 个汉字）！   ");
+inline const QString kMsgNumberNotEncodable = QStringLiteral("职工工号含有无法保存的字符！   ");
 inline const QString kMsgRegisterFull = QStringLiteral("员工记录已满，无法再新增！   ");
 
 // The boxes as the editor shows a record: text fields whole, space fill

@@ -32,6 +32,18 @@ EditResult Failed(const Status &status)
 }
 } // namespace
 
+Result<QString> StoredStaffNumber(const QString &typed)
+{
+    QByteArray bytes = EncodeText(typed);
+    if (DecodeText(bytes) != typed)
+        return Result<QString>::failure(kMsgNumberNotEncodable);
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    if (bytes.size() > 12)
+        return Result<QString>::failure(kMsgNumberTooLong);
+    return StripSpaces(DecodeText(EncodeField(typed, 12)));
+}
+
 void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date)
 {
     QByteArray bytes = record.ToBytes();
@@ -44,10 +56,17 @@ void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const
 
 StaffRegister::StaffRegister(QString dataDir) : m_dataDir(std::move(dataDir)) {}
 
-Status StaffRegister::Open()
+Status StaffRegister::Open(bool checkStructure)
 {
     Close();
-    if (Status s = RecoverInterruptedCompaction(m_dataDir); !s)
+    if (!m_lock || !m_lock->Held()) {
+        m_lock = std::make_unique<DataLock>(m_dataDir);
+        if (m_lock->Take() != InstanceLock::Outcome::Taken)
+            return Status::failure(m_lock->Message());
+    }
+    if (Status s =
+            checkStructure ? PrepareDataForWriting(m_dataDir) : RecoverInterruptedCompaction(m_dataDir);
+        !s)
         return s;
     auto staff = std::make_unique<StaffFile>(m_dataDir);
     auto attendance = std::make_unique<AttendanceFile>(m_dataDir);
@@ -73,6 +92,8 @@ void StaffRegister::Close()
         static_cast<void>(EndBatch());
     m_staff.reset();
     m_attendanceFile.reset();
+    if (m_lock)
+        m_lock->Release();
 }
 
 bool StaffRegister::IsOpen() const
@@ -146,6 +167,10 @@ std::optional<EditResult> CheckRequired(const StaffForm &form, const QString &ba
     number = StripSpaces(form[StaffNumberBox]);
     if (number.isEmpty())
         return Refused(kMsgNumberRequired);
+    const Result<QString> stored = StoredStaffNumber(form[StaffNumberBox]);
+    if (!stored)
+        return Refused(stored.error());
+    number = *stored;
     const std::optional<QDate> date = ParseTypedDate(form[SeniorityDateBox]);
     if (!date)
         return Refused(badDateMessage);
@@ -174,21 +199,34 @@ EditResult StaffRegister::Add(const StaffForm &form)
 
     const int n = m_lastRecordNo + 1;
     record.recordNo = static_cast<std::int16_t>(n);
+    const qint64 staffRecords = m_staff->raw().recordCount();
+    const qint64 attendanceRecords = m_attendanceFile->raw().recordCount();
+    // A refused write (a full disk) takes the whole add back: no half-added
+    // member stays behind to be found by the terminal or the next add.
+    const auto undo = [&](const Status &failed) {
+        Status undone = m_staff->raw().truncate(std::max<qint64>(staffRecords, n - 1));
+        if (undone)
+            undone = m_attendanceFile->raw().truncate(std::max<qint64>(attendanceRecords, n - 1));
+        if (undone && staffRecords >= n)
+            undone = m_staff->Write(n, StaffRecord::FromBytes(QByteArray(kStaffRecordLength, '\0')));
+        m_current = StaffRecord::FromBytes({});
+        return Failed(undone ? failed
+                             : Status::failure(failed.error() + QStringLiteral("\n") + undone.error()));
+    };
     m_current = record;
     if (Status s = m_staff->Write(n, m_current); !s)
-        return Failed(s);
-    // From here on the slot is taken, even when a later write fails.
-    m_lastRecordNo = n;
-    m_keys.resize(std::size_t(n) + 1);
-    Reindex(n);
+        return undo(s);
     m_attendance = m_attendanceFile->Read(n);
     SetUpAttendance(m_attendance, number, seniority);
     if (Status s = m_attendanceFile->Write(n, m_attendance); !s)
-        return Failed(s);
+        return undo(s);
     // The count goes to the disk with every add: after a crash the next add
     // must not overwrite this member.
     if (Status s = WriteHeaderCount(n); !s)
-        return Failed(s);
+        return undo(s);
+    m_lastRecordNo = n;
+    m_keys.resize(std::size_t(n) + 1);
+    Reindex(n);
     return {};
 }
 
@@ -348,7 +386,10 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
     const QString wanted = StripSpaces(staffNumber);
     if (wanted.isEmpty() || wanted == kDeletedMark)
         return Result<int>::failure(kMsgNumberRequired);
-    if (Status s = RecoverInterruptedCompaction(dataDir); !s)
+    DataLock lock(dataDir);
+    if (lock.Take() != InstanceLock::Outcome::Taken)
+        return Result<int>::failure(lock.Message());
+    if (Status s = PrepareDataForWriting(dataDir); !s)
         return Result<int>::failure(s.error());
     StaffFile staff(dataDir);
     AttendanceFile attendance(dataDir);

@@ -3,6 +3,7 @@
 #include "core/records/Attendance.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
+#include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffForm.h"
 
 #include <QDate>
@@ -48,10 +49,12 @@ class StaffRegister final
 public:
     explicit StaffRegister(QString dataDir);
 
-    // Completes or rolls back an interrupted compaction, then opens both
-    // files, reads the header and indexes the staff numbers of records 1 to
-    // the last.
-    Status Open();
+    // Takes the data directory's lock, completes or rolls back an
+    // interrupted compaction, refuses a damaged register (unless
+    // `checkStructure` is false, for a scratch copy whose original was
+    // checked), then opens both files, reads the header and indexes the
+    // staff numbers of records 1 to the last.
+    Status Open(bool checkStructure = true);
     // Syncs what a batch left unsynced (see EndBatch for a reported sync).
     void Close();
     bool IsOpen() const;
@@ -107,6 +110,7 @@ private:
     void Unindex(int n);
 
     QString m_dataDir;
+    std::unique_ptr<DataLock> m_lock;
     std::unique_ptr<StaffFile> m_staff;
     std::unique_ptr<AttendanceFile> m_attendanceFile;
     int m_lastRecordNo = 1;
@@ -121,6 +125,11 @@ private:
     std::vector<QString> m_keys;
     QHash<QString, std::vector<int>> m_byKey;
 };
+
+// The staff number as the staff record will hold it, stripped, or the
+// refusal when it does not fit its 12 bytes or has characters code page 936
+// cannot hold (they would be stored as "?").
+Result<QString> StoredStaffNumber(const QString &typed);
 
 // Sets up a member's attendance record: key, date, both day tables zero and
 // the year stamps cleared; the reserved bytes keep what they hold.

@@ -9,6 +9,7 @@
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/RegisterGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,6 +316,15 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     if (plan.stage == SysDefPlan::Stage::RefusedAfterFolders)
         return Failed(plan.message, plan.faultBox);
 
+    // Nothing is saved beside another writer of the data, or onto a damaged
+    // register the save would open and so seem to accept.
+    session.CloseAllFiles();
+    staff::DataLock lock(plan.dataDir);
+    if (lock.Take() != InstanceLock::Outcome::Taken)
+        return Failed(lock.Message(), -1);
+    if (Status s = staff::PrepareDataForWriting(plan.dataDir); !s)
+        return Failed(s.error(), -1);
+
     Result<LoadedSysParams> saved = SaveSysParams(session.programDir, plan.fields);
     if (!saved)
         return Failed(SysDefFormatMessage(), -1);
@@ -324,9 +334,6 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     session.orgName = ShownOrgName(session);
 
     // The data files, created empty where missing; a second save keeps them.
-    session.CloseAllFiles();
-    if (!staff::RecoverInterruptedCompaction(session.dataDir))
-        return Failed(SysDefFormatMessage(), pathBox);
     {
         StaffFile staff(session.dataDir);
         AttendanceFile attendance(session.dataDir);
@@ -349,6 +356,11 @@ Status ResetClockInState(Session &session)
 {
     if (session.dataDir.isEmpty() || !QFileInfo(session.dataDir).isDir())
         return Status::failure(QStringLiteral("数据目录不存在，请先生效存档！"));
+    staff::DataLock lock(session.dataDir);
+    if (lock.Take() != InstanceLock::Outcome::Taken)
+        return Status::failure(lock.Message());
+    if (Status s = staff::PrepareDataForWriting(session.dataDir); !s)
+        return s;
     AttendanceFile attendance(session.dataDir);
     if (Status s = attendance.open(); !s)
         return s;

@@ -15,7 +15,7 @@ Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, 
     const DayStatus status = DecodeDayStatus(buffer.StatusWordFor(today.position, month, year));
     if (status.Flag(kind.flag) != 0)
         return PunchResult::Duplicate;
-    if (Status s = file.PrepareMonthForWrite(buffer, month, year); !s)
+    if (Status s = file.PrepareMonthForWrite(buffer, recordNo, month, year); !s)
         return Result<PunchResult>::failure(s.error());
     buffer.SetStatusWord(today.position, month, buffer.StatusWord(today.position, month) | kind.bit);
     if (Status s = file.Write(recordNo, buffer); !s)

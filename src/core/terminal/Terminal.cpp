@@ -5,6 +5,7 @@
 #include "core/shell/ProgramDir.h"
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/RegisterGuard.h"
 
 #include "core/log/Log.h"
 #include "core/ports/Camera.h"
@@ -143,8 +144,9 @@ void ClockInTerminal::CheckClockAtLoad(double now)
 {
     Session &s = m_session;
     // A staff editor stopped in the middle of its exit leaves the pair to
-    // be completed or rolled back before anyone reads it.
-    Status opened = staff::RecoverInterruptedCompaction(s.dataDir);
+    // be completed or rolled back before anyone reads it; a damaged pair
+    // takes no punch.
+    Status opened = GuardWrites();
     // Records carried over from the old program get their years before the
     // first punch can land in one of their months.
     if (opened)
@@ -517,11 +519,21 @@ int ClockInTerminal::AbsenceBitAtExit() const
     return 0;
 }
 
+Status ClockInTerminal::GuardWrites()
+{
+    if (!m_dataLock || !m_dataLock->Held()) {
+        m_dataLock = std::make_unique<staff::DataLock>(m_session.dataDir);
+        if (m_dataLock->Take() != InstanceLock::Outcome::Taken)
+            return Status::failure(m_dataLock->Message());
+    }
+    return staff::PrepareDataForWriting(m_session.dataDir);
+}
+
 void ClockInTerminal::ProcessAbsences()
 {
     Session &s = m_session;
     s.CloseAllFiles();
-    Status status;
+    Status status = GuardWrites();
     int last = m_lastRecordNo;
     {
         StaffFile staff(s.dataDir);
@@ -529,7 +541,8 @@ void ClockInTerminal::ProcessAbsences()
             last = staff.LastRecordNo();
     }
     s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
-    status = s.attendanceFile->open();
+    if (status)
+        status = s.attendanceFile->open();
     const int month = m_today.month.index;
     const int year = m_today.month.year;
     const int position = m_today.position;
@@ -546,7 +559,7 @@ void ClockInTerminal::ProcessAbsences()
         if (!((m_absenceBit == kMorningAbsent && morningEmpty) ||
               (m_absenceBit == kAfternoonAbsent && afternoonEmpty)))
             continue;
-        status = s.attendanceFile->PrepareMonthForWrite(rec, month, year);
+        status = s.attendanceFile->PrepareMonthForWrite(rec, r, month, year);
         if (status) {
             rec.SetStatusWord(position, month, rec.StatusWord(position, month) | m_absenceBit);
             status = s.attendanceFile->Write(r, rec);

@@ -16,6 +16,9 @@ namespace kq {
 
 class SerialLink;
 struct Session;
+namespace staff {
+class DataLock;
+}
 
 // What the clock-in window shows; the window renders it after every call.
 struct TerminalView final
@@ -116,6 +119,8 @@ private:
     int AbsenceBitAtExit() const;
     void ProcessAbsences();
     void Shutdown();
+    // Takes the data directory's lock and refuses a damaged register.
+    Status GuardWrites();
 
     Session &m_session;
     TerminalView m_view;
@@ -146,6 +151,7 @@ private:
 
     std::unique_ptr<SerialLink> m_reader;
     QString m_pendingCard;
+    std::unique_ptr<staff::DataLock> m_dataLock;
 };
 
 } // namespace kq

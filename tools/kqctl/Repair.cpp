@@ -1,0 +1,85 @@
+// kqctl repair: mends what is safe to mend in the register pair and names
+// the rest with what to do.
+#include "Tool.h"
+
+#include "core/records/Attendance.h"
+#include "core/records/Staff.h"
+#include "core/staff/RegisterGuard.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kqctl {
+
+int CmdRepair(const Options &options, const ToolIo &io)
+{
+    Home home;
+    if (auto failure = OpenHome(options.home, home))
+        return Fail(io, *failure);
+    // A dry run writes nothing, but it reads the files as the repair would
+    // find them: no other writer may be half way through.
+    kq::InstanceLock lock(home.programDir);
+    if (auto failure = TakeProgramLock(lock))
+        return Fail(io, *failure);
+    kq::staff::DataLock dataLock(home.dataDir);
+    switch (dataLock.Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        break;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return Fail(io, kExitLocked, dataLock.Message());
+    case kq::InstanceLock::Outcome::Failed:
+        return Fail(io, kExitError, dataLock.Message());
+    }
+    for (const QString &path :
+         {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
+        if (!QFileInfo::exists(path))
+            return Fail(io, kExitError,
+                        QStringLiteral("%1：文件不存在；请从备份恢复它（修复不会新建一个空文件）").arg(path));
+    }
+    const kq::Result<kq::staff::RepairReport> repaired =
+        kq::staff::RepairRegister(home.dataDir, options.apply);
+    if (!repaired)
+        return Fail(io, kExitError, repaired.error());
+    const kq::staff::RepairReport &r = *repaired;
+
+    Table left;
+    left.columns = {{QStringLiteral("file"), QStringLiteral("文件")},
+                    {QStringLiteral("record"), QStringLiteral("记录")},
+                    {QStringLiteral("code"), QStringLiteral("类别")},
+                    {QStringLiteral("message"), QStringLiteral("说明")}};
+    for (const kq::staff::RegisterFault &f : r.left)
+        left.rows.append({Cell::Text(f.file), f.record > 0 ? Cell::Int(f.record) : Cell::Null(),
+                          Cell::Text(f.code), Cell::Text(f.message)});
+    const bool clean = r.mended.isEmpty() && r.left.empty();
+    const QJsonObject json{{QStringLiteral("data_dir"), home.dataDir},
+                           {QStringLiteral("applied"), options.apply},
+                           {QStringLiteral("mended"), QJsonArray::fromStringList(r.mended)},
+                           {QStringLiteral("copies"), QJsonArray::fromStringList(r.copies)},
+                           {QStringLiteral("left"), RowsToJson(left)}};
+    if (options.format == Format::Json) {
+        Write(io, RenderJson(json));
+    } else if (options.format == Format::Csv) {
+        Write(io, RenderCsv(left));
+    } else {
+        QStringList heading;
+        const QString done =
+            options.apply ? QStringLiteral("已修复：") : QStringLiteral("将修复（加 --apply 执行）：");
+        for (const QString &m : r.mended)
+            heading.append(done + m);
+        for (const QString &c : r.copies)
+            heading.append(QStringLiteral("副本：") + c);
+        if (clean)
+            heading.append(QStringLiteral("%1：职工名册结构完好，无需修复").arg(home.dataDir));
+        if (r.left.empty())
+            Write(io, (heading.join(u'\n') + u'\n').toUtf8());
+        else
+            Emit(io, options.format, left, json,
+                 heading + QStringList{QStringLiteral("无法自动修复的问题（%1 处）：").arg(r.left.size())});
+    }
+    if (!r.left.empty())
+        return kExitFindings;
+    return options.apply || r.mended.isEmpty() ? kExitOk : kExitFindings;
+}
+
+} // namespace kqctl
