@@ -2,9 +2,10 @@
 
 namespace kq::test {
 
-bool FakePrompter::Ask(const QString &text, const QString &title)
+bool FakePrompter::Ask(const QString &text, const QString &title, Default preset)
 {
     questions.append(text);
+    presets.push_back(preset);
     titles.append(title);
     if (answers.empty())
         return false;

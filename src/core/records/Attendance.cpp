@@ -18,6 +18,19 @@ constexpr int kRemarkOffset = 1684;
 constexpr int kMarkerOffset = 3348;
 constexpr int kYearsOffset = 3352;
 constexpr char kMarker[4] = {'K', 'Q', 'Y', '1'};
+constexpr int kWholeMarkerOffset = 3376;
+constexpr int kWholeNameOffset = 3380;
+constexpr int kWholeIdNumberOffset = kWholeNameOffset + kWholeNameWidth;
+constexpr char kWholeMarker[4] = {'K', 'Q', 'X', '1'};
+
+QString WithoutFill(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\0'))
+        --end;
+    text.truncate(end);
+    return text;
+}
 
 bool ValidSlot(int position, int month)
 {
@@ -127,6 +140,45 @@ void AttendanceRecord::ClearMonth(int month)
         SetStatusWord(p, month, 0);
         SetRemarkPointer(p, month, 0);
     }
+}
+
+bool AttendanceRecord::HasWholeTexts() const
+{
+    return m_bytes.mid(kWholeMarkerOffset, 4) == QByteArray(kWholeMarker, 4);
+}
+
+QString AttendanceRecord::WholeName() const
+{
+    if (!HasWholeTexts())
+        return {};
+    return WithoutFill(DecodeText(QByteArrayView(m_bytes).sliced(kWholeNameOffset, kWholeNameWidth)));
+}
+
+QString AttendanceRecord::WholeIdNumber() const
+{
+    if (!HasWholeTexts())
+        return {};
+    return WithoutFill(DecodeText(QByteArrayView(m_bytes).sliced(kWholeIdNumberOffset, kWholeIdNumberWidth)));
+}
+
+void AttendanceRecord::SetWholeTexts(const QString &name, const QString &idNumber)
+{
+    PutBytes(m_bytes, kWholeMarkerOffset, QByteArray(kWholeMarker, 4));
+    PutBytes(m_bytes, kWholeNameOffset, EncodeField(name, kWholeNameWidth));
+    PutBytes(m_bytes, kWholeIdNumberOffset, EncodeField(idNumber, kWholeIdNumberWidth));
+}
+
+QString ShownText(const QString &field, int width, const QString &whole)
+{
+    const QByteArray wholeBytes = EncodeText(whole);
+    // A whole form that fits changes nothing: the field shows as it always did.
+    if (wholeBytes.size() <= width)
+        return field;
+    // A staff record changed elsewhere (by a program that knows nothing of
+    // the whole form) no longer belongs to it.
+    if (EncodeField(whole, width) != EncodeField(field, width))
+        return field;
+    return whole;
 }
 
 double DateToSerial(const QDate &date)

@@ -20,11 +20,11 @@ void QtPrompter::Warn(const QString &text, const QString &title)
     box.exec();
 }
 
-bool QtPrompter::Ask(const QString &text, const QString &title)
+bool QtPrompter::Ask(const QString &text, const QString &title, Default preset)
 {
     QMessageBox box(QMessageBox::Question, TitleOr(title), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(preset == Default::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
