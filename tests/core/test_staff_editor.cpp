@@ -425,8 +425,13 @@ TEST(StaffPhoto, SizeRuleAndFitting)
     EXPECT_TRUE(PhotoTooSmall(6, 200));
     EXPECT_TRUE(PhotoTooSmall(200, 5));
     EXPECT_FALSE(PhotoTooSmall(7, 7));
-    // A 200 x 100 picture in a frame 143 high, background 679 x 509.
-    EXPECT_EQ(FitPhotoFrame(200, 100, 143, 679, 509), QRect(194 - 143, 102, 286, 143));
+    // The picture keeps its proportions inside the frame's fixed area.
+    const QRect area(1, 1, 117, 141);
+    EXPECT_EQ(FitPicture(200, 100, area), QRect(1, 1 + (141 - 59) / 2, 117, 59)) << "wide";
+    EXPECT_EQ(FitPicture(60, 80, area), QRect(1 + (117 - 106) / 2, 1, 106, 141)) << "tall";
+    EXPECT_EQ(FitPicture(117, 141, area), area) << "the frame's own proportions";
+    EXPECT_EQ(FitPicture(1000, 1, area), QRect(1, 1 + 70, 117, 1)) << "never thinner than a pixel";
+    EXPECT_TRUE(FitPicture(0, 10, area).isNull());
 }
 
 TEST(StaffCard, BlocksGiveTheirNumber)

@@ -38,8 +38,9 @@ QString FakePrompter::SaveFileName(const QString &, const QString &suggested, co
     return name;
 }
 
-QString FakePrompter::OpenFileName(const QString &, const QString &, const QString &)
+QString FakePrompter::OpenFileName(const QString &, const QString &, const QString &filter)
 {
+    fileFilters.append(filter);
     if (fileNames.empty())
         return {};
     QString name = fileNames.front();

@@ -57,6 +57,7 @@ public:
     std::deque<std::pair<QString, QString>> saveNames;
     QStringList saveSuggestions;
     QStringList saveFilters;
+    QStringList fileFilters; // the filter each file dialog was given
     int beeps = 0;
 };
 
