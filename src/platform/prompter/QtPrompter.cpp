@@ -1,6 +1,7 @@
 #include "platform/prompter/QtPrompter.h"
 
 #include "core/shell/ProgramTitle.h"
+#include "platform/prompter/ChineseFileDetails.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -30,7 +31,15 @@ bool QtPrompter::Ask(const QString &text, const QString &title, Default preset)
 
 QString QtPrompter::OpenFileName(const QString &title, const QString &directory, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog everywhere, so its details can be given in Chinese.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ChineseFileDetails(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString QtPrompter::ExistingDirectory(const QString &title, const QString &directory)
