@@ -11,7 +11,6 @@
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
-#include "core/staff/StaffForm.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
 #include "export/SummaryExport.h"
@@ -408,10 +407,10 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
             continue;
         const kq::AttendanceRecord pair =
             withWholeTexts && r.recordNo >= 2 ? attendance.Read(r.recordNo) : kq::AttendanceRecord();
-        const QString name = kq::staff::ShownName(r, pair);
+        const QString name = kq::ShownName(r, pair);
         if (exporting) {
             table.rows.append({Cell::Text(Field(name)), Cell::Text(Field(r.ethnicity)),
-                               Cell::Text(Field(r.sex)), Cell::Text(Field(kq::staff::ShownIdNumber(r, pair))),
+                               Cell::Text(Field(r.sex)), Cell::Text(Field(kq::ShownIdNumber(r, pair))),
                                Cell::Text(Field(r.education)), Cell::Text(Field(r.speciality)),
                                Cell::Text(Field(r.contact)), Cell::Text(Field(r.seniorityDate)),
                                Cell::Text(Field(r.staffNumber)), Cell::Text(Field(r.department)),

@@ -181,6 +181,27 @@ QString ShownText(const QString &field, int width, const QString &whole)
     return whole;
 }
 
+namespace {
+QString UpToNul(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+} // namespace
+
+QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance)
+{
+    const QString field = UpToNul(record.name);
+    return attendance.HasWholeTexts() ? ShownText(field, kStaffNameWidth, attendance.WholeName()) : field;
+}
+
+QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance)
+{
+    const QString field = UpToNul(record.idNumber);
+    return attendance.HasWholeTexts() ? ShownText(field, kStaffIdNumberWidth, attendance.WholeIdNumber())
+                                      : field;
+}
+
 double DateToSerial(const QDate &date)
 {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(date));

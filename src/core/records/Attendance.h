@@ -2,6 +2,7 @@
 
 #include "core/records/RecordFile.h"
 #include "core/records/Result.h"
+#include "core/records/Staff.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -19,6 +20,8 @@ inline constexpr int kMonthSlots = 13; // 0..12, 0 unused
 // 8 and 16 bytes.
 inline constexpr int kWholeNameWidth = 32;
 inline constexpr int kWholeIdNumberWidth = 20;
+inline constexpr int kStaffNameWidth = 8;
+inline constexpr int kStaffIdNumberWidth = 16;
 
 // One record of KQ_JL.DAT. The whole 3500 bytes are kept in `bytes`, so that
 // the reserved integer and the bytes after the tables travel with every
@@ -78,6 +81,11 @@ private:
 // record: the whole form when it is longer than the field and the field is
 // its cut form; otherwise the field itself.
 QString ShownText(const QString &field, int width, const QString &whole);
+// A member's name and identity number as every window and the tool show
+// them: whole where `attendance` (the member's record) keeps them and still
+// agrees with the staff record, else the staff record's field up to a NUL.
+QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance);
+QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance);
 
 double DateToSerial(const QDate &date);
 QDate SerialToDate(double serial);

@@ -17,13 +17,11 @@ struct BoxField
     int room;  // bytes kept in all (more for the texts kept whole elsewhere)
     const char16_t *caption;
 };
-constexpr int kNameWidth = 8;
-constexpr int kIdNumberWidth = 16;
 constexpr BoxField kBoxFields[] = {
-    {NameBox, &StaffRecord::name, kNameWidth, kWholeNameWidth, u"姓名"},
+    {NameBox, &StaffRecord::name, kStaffNameWidth, kWholeNameWidth, u"姓名"},
     {EthnicityBox, &StaffRecord::ethnicity, 8, 8, u"民族"},
     {SexBox, &StaffRecord::sex, 2, 2, u"性别"},
-    {IdNumberBox, &StaffRecord::idNumber, kIdNumberWidth, kWholeIdNumberWidth, u"身份证号"},
+    {IdNumberBox, &StaffRecord::idNumber, kStaffIdNumberWidth, kWholeIdNumberWidth, u"身份证号"},
     {EducationBox, &StaffRecord::education, 12, 12, u"文化程度"},
     {SpecialityBox, &StaffRecord::speciality, 12, 12, u"从事专业"},
     {ContactBox, &StaffRecord::contact, 12, 12, u"联系方式"},
@@ -63,18 +61,6 @@ StaffForm FormOf(const StaffRecord &record, const AttendanceRecord &attendance)
     form[NameBox] = ShownName(record, attendance);
     form[IdNumberBox] = ShownIdNumber(record, attendance);
     return form;
-}
-
-QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance)
-{
-    const QString field = UpToNul(record.name);
-    return attendance.HasWholeTexts() ? ShownText(field, kNameWidth, attendance.WholeName()) : field;
-}
-
-QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance)
-{
-    const QString field = UpToNul(record.idNumber);
-    return attendance.HasWholeTexts() ? ShownText(field, kIdNumberWidth, attendance.WholeIdNumber()) : field;
 }
 
 void KeepWholeTexts(AttendanceRecord &attendance, const StaffForm &form)

@@ -52,8 +52,6 @@ StaffForm FormOf(const StaffRecord &record);
 // The same with the name and identity number whole where the member's
 // attendance record keeps them and still agrees with the staff record.
 StaffForm FormOf(const StaffRecord &record, const AttendanceRecord &attendance);
-QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance);
-QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance);
 
 // Keeps the boxes' name and identity number whole in the attendance record.
 void KeepWholeTexts(AttendanceRecord &attendance, const StaffForm &form);
