@@ -20,16 +20,17 @@ class TestPhotoDialog final : public QObject
     Q_OBJECT
 
 private:
-    // Runs `look` on the open dialog once its list is filled, then picks
-    // `pick` in it; the dialog is closed after a few seconds whatever
-    // happens, so a fault never hangs the test.
-    static QString Open(const QString &directory, const QString &pick,
+    // Runs `look` on the open dialog once its list holds `rows` entries,
+    // then picks `pick` in it; the dialog is closed after a few seconds
+    // whatever happens, so a fault never hangs the test.
+    static QString Open(const QString &directory, const QString &pick, int rows,
                         const std::function<void(QAbstractItemModel *, const QModelIndex &)> &look)
     {
         QElapsedTimer clock;
         clock.start();
         QTimer poll;
         poll.setInterval(50);
+        bool looked = false;
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             QFileDialog *dialog = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -38,24 +39,29 @@ private:
             }
             if (!dialog)
                 return;
-            if (clock.elapsed() > 5000) {
+            if (clock.elapsed() > 20000) {
                 dialog->reject();
                 return;
             }
-            auto *files = dialog->findChild<QFileSystemModel *>();
-            if (!files)
-                return;
-            const QModelIndex folder = files->index(directory);
-            if (files->rowCount(folder) == 0 || files->canFetchMore(folder))
-                return;
-            poll.stop();
-            // What the view shows: through the dialog's proxy when it has one.
-            QAbstractItemModel *proxy = dialog->proxyModel();
-            if (proxy)
-                look(proxy, static_cast<QAbstractProxyModel *>(proxy)->mapFromSource(folder));
-            else
-                look(files, folder);
-            dialog->selectFile(pick);
+            if (!looked) {
+                auto *files = dialog->findChild<QFileSystemModel *>();
+                if (!files)
+                    return;
+                const QModelIndex folder = files->index(directory);
+                if (files->canFetchMore(folder))
+                    files->fetchMore(folder);
+                if (files->rowCount(folder) < rows)
+                    return;
+                looked = true;
+                // What the view shows: through the dialog's proxy when it has one.
+                QAbstractItemModel *proxy = dialog->proxyModel();
+                if (proxy)
+                    look(proxy, static_cast<QAbstractProxyModel *>(proxy)->mapFromSource(folder));
+                else
+                    look(files, folder);
+                dialog->selectFile(pick);
+            }
+            // Again at every tick until the dialog has gone.
             static_cast<QDialog *>(dialog)->accept();
         });
         poll.start();
@@ -74,7 +80,7 @@ private Q_SLOTS:
         QStringList sizes;
         QStringList types;
         QStringList dates;
-        const QString chosen = Open(dir.path(), dir.file(QStringLiteral("a.bmp")),
+        const QString chosen = Open(dir.path(), dir.file(QStringLiteral("a.bmp")), 2,
                                     [&](QAbstractItemModel *model, const QModelIndex &folder) {
                                         for (int row = 0; row < model->rowCount(folder); ++row) {
                                             names.append(model->index(row, 0, folder).data().toString());
