@@ -156,6 +156,16 @@ TEST_F(Desk, LookupByNumberWithInnerSpacesShowsTheMonthUpToToday)
     EXPECT_EQ(coloured, 13);
 }
 
+TEST_F(Desk, AMemberIsNamedWholeWhereTheAttendanceRecordKeepsTheName)
+{
+    test::AddStaff(dir.path(), 4, QStringLiteral("1003"), QStringLiteral("欧阳明华"));
+    AttendanceRecord a = test::ReadAttendance(dir.path(), 4);
+    a.SetWholeTexts(QStringLiteral("欧阳明华丽"), {});
+    test::WriteAttendance(dir.path(), 4, a);
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1003")), LookupOutcome::Found);
+    EXPECT_TRUE(desk->title().startsWith(QStringLiteral("欧阳明华丽 "))) << desk->title().toStdString();
+}
+
 TEST_F(Desk, RefusedAndUnknownNumbersKeepTheMemberShown)
 {
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);

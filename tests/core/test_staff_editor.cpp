@@ -78,7 +78,8 @@ TEST(StaffAdd, OnAnEmptyRegisterWritesRecordTwoOfBothFiles)
     const QByteArray a = Record(att, 3500, 2);
     EXPECT_EQ(a.mid(0, 10), QByteArray("1001      "));
     EXPECT_EQ(GetF64(a, 10), DateToSerial(QDate(2003, 9, 1)));
-    EXPECT_EQ(a.mid(18), QByteArray(3500 - 18, '\0')) << "tables zero, no year stamps";
+    EXPECT_EQ(a.mid(18, 3376 - 18), QByteArray(3376 - 18, '\0')) << "tables zero, no year stamps";
+    EXPECT_EQ(a.mid(3376, 4), QByteArray("KQX1")) << "the name and identity number as typed";
     EXPECT_EQ(Record(att, 3500, 1), QByteArray(3500, '\0')) << "the attendance header is left alone";
 }
 
@@ -304,7 +305,8 @@ TEST(StaffBrowse, PassesOverDeletedRecordsTowardsTheEnd)
     ASSERT_EQ(reg.Delete().outcome, EditOutcome::Written);
 
     ShowResult shown;
-    EXPECT_EQ(reg.BrowseTo(2, kToday, &shown), 4) << "backwards onto a deleted record lands after it";
+    reg.BrowseTo(1, kToday);
+    EXPECT_EQ(reg.BrowseTo(2, kToday, &shown), 4) << "onwards onto a deleted record lands after it";
     EXPECT_EQ(reg.Cursor(), 5);
     EXPECT_EQ(StripSpaces(shown.form[StaffNumberBox]), QStringLiteral("4"));
     EXPECT_EQ(reg.BrowseTo(1, kToday), 1);
@@ -315,6 +317,52 @@ TEST(StaffBrowse, PassesOverDeletedRecordsTowardsTheEnd)
     EXPECT_TRUE(StripSpaces(shown.form[StaffNumberBox]).isEmpty());
     // A deleted member's number can be added again before the exit.
     EXPECT_EQ(reg.Add(Member(QStringLiteral("丙"), QStringLiteral("2"))).outcome, EditOutcome::Written);
+}
+
+TEST(StaffBrowse, MovingBackPassesDeletedRecordsTowardsTheStart)
+{
+    test::TempDir dir;
+    AddAll(dir, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open());
+    reg.BrowseTo(2, kToday); // record 3
+    ASSERT_EQ(reg.Delete().outcome, EditOutcome::Written);
+    EXPECT_EQ(reg.BrowseTo(3, kToday), 3); // on to record 4, as the editor moves after a delete
+
+    ShowResult shown;
+    EXPECT_EQ(reg.BrowseTo(2, kToday, &shown), 1) << "back past the deleted record";
+    EXPECT_EQ(reg.Cursor(), 2);
+    EXPECT_EQ(StripSpaces(shown.form[StaffNumberBox]), QStringLiteral("1"));
+    EXPECT_EQ(reg.Current().Key(), QStringLiteral("1"));
+
+    // With nothing live before it, a move back lands on the first live record after it.
+    reg.BrowseTo(1, kToday);
+    ASSERT_EQ(reg.Delete().outcome, EditOutcome::Written);
+    EXPECT_EQ(reg.BrowseTo(4, kToday), 4);
+    EXPECT_EQ(reg.BrowseTo(1, kToday, &shown), 3);
+    EXPECT_EQ(StripSpaces(shown.form[StaffNumberBox]), QStringLiteral("3"));
+}
+
+TEST(StaffModify, RefusesTheDeletionMarkAsAddDoes)
+{
+    // Each would be stored as "***" and vanish at the next exit.
+    for (const QString &number :
+         {QStringLiteral("***"), QStringLiteral(" * * * "), QStringLiteral("***         x")}) {
+        test::TempDir dir;
+        AddAll(dir, {QStringLiteral("1001")});
+        StaffRegister reg(dir.path());
+        ASSERT_TRUE(reg.Open());
+        reg.BrowseTo(1, kToday);
+        const QByteArray before =
+            dir.read(QStringLiteral("RD_XX.DAT")) + dir.read(QStringLiteral("KQ_JL.DAT"));
+        StaffForm form = FormOf(reg.Current());
+        form[StaffNumberBox] = number;
+        EXPECT_EQ(reg.Add(form).outcome, EditOutcome::Beep) << number.toStdString();
+        EXPECT_EQ(reg.Modify(form).outcome, EditOutcome::Beep) << number.toStdString();
+        EXPECT_EQ(dir.read(QStringLiteral("RD_XX.DAT")) + dir.read(QStringLiteral("KQ_JL.DAT")), before)
+            << "nothing written for " << number.toStdString();
+        EXPECT_EQ(reg.Current().Key(), QStringLiteral("1001"));
+    }
 }
 
 TEST(StaffDelete, MarksBothRecordsAndBeepsOnTheNewEntryPosition)
@@ -377,8 +425,13 @@ TEST(StaffPhoto, SizeRuleAndFitting)
     EXPECT_TRUE(PhotoTooSmall(6, 200));
     EXPECT_TRUE(PhotoTooSmall(200, 5));
     EXPECT_FALSE(PhotoTooSmall(7, 7));
-    // A 200 x 100 picture in a frame 143 high, background 679 x 509.
-    EXPECT_EQ(FitPhotoFrame(200, 100, 143, 679, 509), QRect(194 - 143, 102, 286, 143));
+    // The picture keeps its proportions inside the frame's fixed area.
+    const QRect area(1, 1, 117, 141);
+    EXPECT_EQ(FitPicture(200, 100, area), QRect(1, 1 + (141 - 59) / 2, 117, 59)) << "wide";
+    EXPECT_EQ(FitPicture(60, 80, area), QRect(1 + (117 - 106) / 2, 1, 106, 141)) << "tall";
+    EXPECT_EQ(FitPicture(117, 141, area), area) << "the frame's own proportions";
+    EXPECT_EQ(FitPicture(1000, 1, area), QRect(1, 1 + 70, 117, 1)) << "never thinner than a pixel";
+    EXPECT_TRUE(FitPicture(0, 10, area).isNull());
 }
 
 TEST(StaffCard, BlocksGiveTheirNumber)

@@ -184,3 +184,33 @@ TEST(Summary, DepartmentsAndTheirTotals)
     ASSERT_EQ(workshop.rows.size(), 1u);
     ExpectTotals(workshop.totals, Totals(90, 30, 0, -32, 0), "late every morning");
 }
+
+TEST(Summary, NamesMembersWholeWhereTheirAttendanceRecordKeepsTheName)
+{
+    test::TempDir dir;
+    StaffFile staff(dir.path());
+    AttendanceFile attendance(dir.path());
+    RemarksFile remarks(dir.path());
+    ASSERT_TRUE(staff.open().ok() && attendance.open().ok() && remarks.open().ok());
+    ASSERT_TRUE(
+        staff
+            .Write(2, Member(QStringLiteral("1001"), QStringLiteral("欧阳明华"), QStringLiteral("办公室"), 2))
+            .ok());
+    ASSERT_TRUE(
+        staff.Write(3, Member(QStringLiteral("1002"), QStringLiteral("李四"), QStringLiteral("办公室"), 3))
+            .ok());
+    ASSERT_TRUE(staff.WriteHeader(3).ok());
+    AttendanceRecord whole;
+    whole.SetWholeTexts(QStringLiteral("欧阳明华丽"), {});
+    ASSERT_TRUE(attendance.Write(2, whole).ok());
+    AttendanceRecord stale; // a name kept whole before the staff record changed elsewhere
+    stale.SetWholeTexts(QStringLiteral("司马相如之后"), {});
+    ASSERT_TRUE(attendance.Write(3, stale).ok());
+
+    const auto records = ReadStaffRecords(staff, staff.LastRecordNo());
+    const DepartmentSummary office = SummariseDepartment(QStringLiteral("办公室"), records, 3, attendance,
+                                                         remarks, AttendanceMonth{6, 2023}, 31, 600);
+    ASSERT_EQ(office.rows.size(), 2u);
+    EXPECT_EQ(office.rows[0].name, QStringLiteral("欧阳明华丽"));
+    EXPECT_EQ(office.rows[1].name, QStringLiteral("李四    "));
+}

@@ -164,6 +164,51 @@ TEST(KqctlStaffImport, AnExportImportsIntoAnEmptyRegisterAndExportsTheSame)
     EXPECT_EQ(exported.Out(), QString::fromUtf8(csv));
 }
 
+// The whole name and identity number go to the attendance record, come back
+// in the list and the export, and a text that had to be cut is reported.
+TEST(KqctlStaffImport, LongNamesAndIdentityNumbersComeBackWhole)
+{
+    const QByteArray rows =
+        "欧阳明华丽,汉族,男,11010119800101123X,本科,,13800000000,2001-8-1,1006,车间,,7\r\n"
+        "李秀英,,女,,,,1380000000012,2005-3-15,1007,办公室,,0\r\n";
+    Home home;
+    const QString path = WriteFile(home, QStringLiteral("staff.csv"), "\xEF\xBB\xBF" + kStaffHeading + rows);
+    const RunResult imported =
+        home.Run({QStringLiteral("staff"), QStringLiteral("import"), path, QStringLiteral("--format=json")});
+    ASSERT_EQ(imported.code, kqctl::kExitOk) << imported.out.toStdString() << imported.err.toStdString();
+    ExpectRows(imported, {{2, "added", QStringLiteral("记录 2")},
+                          {3, "added",
+                           QStringLiteral("记录 3 “联系方式”只能存 12 个字节（6 个汉字或 12 个字母、数字），"
+                                          "将存为“138000000001”。")}});
+
+    EXPECT_EQ(home.staff.Read(2).name, QStringLiteral("欧阳明华")) << "the staff record keeps the cut form";
+    EXPECT_EQ(AttendanceOnDisk(home, 2).WholeName(), QStringLiteral("欧阳明华丽"));
+    EXPECT_EQ(AttendanceOnDisk(home, 2).WholeIdNumber(), QStringLiteral("11010119800101123X"));
+
+    const RunResult exported = home.Run({QStringLiteral("staff"), QStringLiteral("export")});
+    ASSERT_EQ(exported.code, kqctl::kExitOk);
+    EXPECT_EQ(exported.Out(), QString::fromUtf8("\xEF\xBB\xBF" + kStaffHeading +
+                                                "欧阳明华丽,汉族,男,11010119800101123X,本科,,13800000000,"
+                                                "2001-8-1,1006,车间,,7\r\n"
+                                                "李秀英,,女,,,,138000000001,2005-3-15,1007,办公室,,0\r\n"));
+    const RunResult list =
+        home.Run({QStringLiteral("staff"), QStringLiteral("list"), QStringLiteral("--format=json")});
+    ASSERT_EQ(list.code, kqctl::kExitOk);
+    const QJsonArray staff = list.Json().value(QStringLiteral("staff")).toArray();
+    ASSERT_EQ(staff.size(), 2);
+    EXPECT_EQ(staff[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("欧阳明华丽"));
+
+    // A staff record changed by another program shows its own field.
+    kq::StaffRecord changed = home.staff.Read(2);
+    changed.name = QStringLiteral("欧阳明");
+    ASSERT_TRUE(home.staff.Write(2, changed).ok());
+    const RunResult after =
+        home.Run({QStringLiteral("staff"), QStringLiteral("list"), QStringLiteral("--format=json")});
+    EXPECT_EQ(
+        after.Json().value(QStringLiteral("staff")).toArray()[0].toObject().value(QStringLiteral("name")),
+        QStringLiteral("欧阳明"));
+}
+
 // Imports push their writes to the disk every few thousand rows: rows on
 // either side of those pushes, and duplicates of rows written before one,
 // are taken as in a single run of adds.

@@ -2,9 +2,10 @@
 
 namespace kq::test {
 
-bool FakePrompter::Ask(const QString &text, const QString &title)
+bool FakePrompter::Ask(const QString &text, const QString &title, Default preset)
 {
     questions.append(text);
+    presets.push_back(preset);
     titles.append(title);
     if (answers.empty())
         return false;
@@ -37,8 +38,9 @@ QString FakePrompter::SaveFileName(const QString &, const QString &suggested, co
     return name;
 }
 
-QString FakePrompter::OpenFileName(const QString &, const QString &, const QString &)
+QString FakePrompter::OpenFileName(const QString &, const QString &, const QString &filter)
 {
+    fileFilters.append(filter);
     if (fileNames.empty())
         return {};
     QString name = fileNames.front();

@@ -37,7 +37,7 @@ public:
     {
         warnings.append(text), titles.append(title);
     }
-    bool Ask(const QString &text, const QString &title) override;
+    bool Ask(const QString &text, const QString &title, Default preset) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;
     QString SaveFileName(const QString &title, const QString &suggested, const QString &filter,
@@ -47,6 +47,7 @@ public:
     QStringList warnings;
     QStringList titles;
     QStringList questions;
+    std::vector<Default> presets;  // the button each question offered first
     std::deque<bool> answers;      // next answers of Ask; No when empty
     std::deque<QString> fileNames; // next answers of OpenFileName; cancel when empty
     std::deque<QString> folders;   // next answers of ExistingDirectory; cancel when empty
@@ -56,6 +57,7 @@ public:
     std::deque<std::pair<QString, QString>> saveNames;
     QStringList saveSuggestions;
     QStringList saveFilters;
+    QStringList fileFilters; // the filter each file dialog was given
     int beeps = 0;
 };
 

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void cleanup();
     void punchAtFivePastEight();
     void aDuplicateLeavesTheBoard();
+    void theBoardNamesTheMemberWhole();
     void typingOutsideThePunchWindowsLeavesNothing();
     void leavingRecordsTheCloseAndEnablesTheMenu();
     void absenceProcessingThroughTheGate();
@@ -164,6 +165,20 @@ void TestClockInWindow::punchAtFivePastEight()
     w->CycleTick();
     QVERIFY(Fore(today) != first);
     QCOMPARE(Back(today), QColor(90, 50, 0));
+}
+
+void TestClockInWindow::theBoardNamesTheMemberWhole()
+{
+    // The staff record holds the cut form, the attendance record the whole name.
+    test::AddStaff(m_data->path(), 4, QStringLiteral("1003"), QStringLiteral("欧阳明华"));
+    AttendanceRecord r = test::ReadAttendance(m_data->path(), 4);
+    r.SetWholeTexts(QStringLiteral("欧阳明华丽"), {});
+    test::WriteAttendance(m_data->path(), 4, r);
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    w->CycleTick();
+    Type(QStringLiteral("1003"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("OK!"));
+    QCOMPARE(Find<QLabel>("Label2")->text(), QStringLiteral("欧阳明华丽\n\n当月出勤示意"));
 }
 
 void TestClockInWindow::aDuplicateLeavesTheBoard()

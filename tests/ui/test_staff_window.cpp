@@ -1,3 +1,4 @@
+#include "core/ports/Prompter.h"
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
 #include "core/records/Staff.h"
@@ -7,16 +8,19 @@
 #include "core/staff/StaffRegister.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "ui/common/Twips.h"
 #include "ui/staff/StaffPhotoFrame.h"
 #include "ui/staff/StaffWindow.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 using namespace kq;
@@ -148,6 +152,7 @@ private Q_SLOTS:
         QCOMPARE(StripSpaces(f.Staff(2).idNumber), QStringLiteral("110101"));
         QCOMPARE(StripSpaces(f.Box(3)->text()), QStringLiteral("110101"));
 
+        f.prompter.answers = {true};
         f.Click(3); // delete 张三: the next live record shows
         QCOMPARE(f.Scroll()->value(), 2);
         QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1002"));
@@ -239,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(ui::LoadPicture(f.dir.file(QStringLiteral("1001"))).size(), QSize(60, 80));
         QVERIFY(!f.Photo()->IsEmpty());
         QCOMPARE(f.Photo()->height(), frameHeight);
-        QCOMPARE(f.Photo()->width(), qRound(60.0 * frameHeight / 80));
+        QCOMPARE(f.Photo()->PictureRect().height(), f.Photo()->contentsRect().height());
+        QCOMPARE(f.Photo()->PictureRect().width(), qRound(60.0 * f.Photo()->contentsRect().height() / 80));
 
         // Too small a picture and a cancelled dialog change nothing.
         f.prompter.fileNames = {pictures.file(QStringLiteral("tiny.png"))};
@@ -265,6 +271,12 @@ private Q_SLOTS:
 
         f.Scroll()->setValue(1);
         QVERIFY2(!f.Photo()->IsEmpty(), "the saved photo shows again");
+        QVERIFY(f.prompter.fileFilters.size() >= 1);
+        QVERIFY2(f.prompter.fileFilters.constLast().startsWith(QStringLiteral("图片文件 (")),
+                 "the dialog lists pictures first");
+        QVERIFY(f.prompter.fileFilters.constLast().contains(QStringLiteral("*.jpg")));
+        QVERIFY(f.prompter.fileFilters.constLast().contains(QStringLiteral("*.bmp")));
+        QVERIFY(f.prompter.fileFilters.constLast().endsWith(QStringLiteral(";;所有文件 (*)")));
         f.dir.write(QStringLiteral("1001"), "BM damaged");
         f.Scroll()->setValue(2);
         f.Scroll()->setValue(1);
@@ -285,6 +297,208 @@ private Q_SLOTS:
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
         QVERIFY(f.dir.exists(QStringLiteral(".._x")));
         QVERIFY(!QFile::exists(QDir(f.dir.path()).filePath(QStringLiteral("../x"))));
+    }
+
+    // The load passes over deleted records as browsing does: the deleted
+    // member is not shown, and "修改" cannot bring them back.
+    void loadShowsTheFirstLiveRecord()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.AddMember(QStringLiteral("乙"), QStringLiteral("1002"));
+        QVERIFY(staff::DeleteStaffNumber(f.dir.path(), QStringLiteral("1001")));
+        f.Open();
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1002"));
+        QCOMPARE(f.Scroll()->value(), 2);
+        f.Click(2);
+        QCOMPARE(StripSpaces(f.Staff(2).staffNumber), QStringLiteral("***"));
+        QCOMPARE(StripSpaces(f.Staff(3).name), QStringLiteral("乙"));
+
+        // "***" is refused by a modification as by an add.
+        const QByteArray before = f.dir.read(QStringLiteral("RD_XX.DAT"));
+        f.Type(8, QStringLiteral("***"));
+        f.Click(2);
+        QCOMPARE(f.prompter.beeps, 1);
+        QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")), before);
+    }
+
+    void deleteAsksFirstWithNoAsTheDefault()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.Open();
+        const QByteArray before =
+            f.dir.read(QStringLiteral("RD_XX.DAT")) + f.dir.read(QStringLiteral("KQ_JL.DAT"));
+        f.Click(3); // answered "否"
+        QCOMPARE(f.prompter.questions.size(), 1);
+        QVERIFY(f.prompter.questions[0].contains(QStringLiteral("删除")));
+        QVERIFY(f.prompter.questions[0].contains(QStringLiteral("1001")));
+        QVERIFY(f.prompter.presets[0] == Prompter::Default::No);
+        QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")) + f.dir.read(QStringLiteral("KQ_JL.DAT")), before);
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1001"));
+
+        f.prompter.answers = {true};
+        f.Click(3);
+        QCOMPARE(StripSpaces(f.Staff(2).staffNumber), QStringLiteral("***"));
+        QCOMPARE(f.Scroll()->value(), 2);
+        // On the new-entry position there is nothing to ask about: a beep.
+        f.Click(3);
+        QCOMPARE(f.prompter.questions.size(), 2);
+        QCOMPARE(f.prompter.beeps, 1);
+    }
+
+    void backPastADeletedRecord()
+    {
+        Fixture f;
+        for (const char *n : {"1001", "1002", "1003"})
+            f.AddMember(QStringLiteral("甲"), QString::fromLatin1(n));
+        f.Open();
+        f.Scroll()->setValue(2);
+        f.prompter.answers = {true};
+        f.Click(3);
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1003"));
+        f.Scroll()->triggerAction(QAbstractSlider::SliderSingleStepSub); // "◄"
+        QCOMPARE(f.Scroll()->value(), 1);
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1001"));
+        f.Scroll()->triggerAction(QAbstractSlider::SliderSingleStepAdd); // "►" passes it towards the end
+        QCOMPARE(f.Scroll()->value(), 3);
+        QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1003"));
+    }
+
+    void closingFromTheWindowManagerRunsTheExit()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.AddMember(QStringLiteral("乙"), QStringLiteral("1002"));
+        f.Open();
+        f.prompter.answers = {true};
+        f.Click(3);
+        QVERIFY(f.window->close());
+        QVERIFY(Closed(f.window));
+        QVERIFY(f.mainMenu.isEnabled());
+        QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")).size(), 2 * 122);
+        QCOMPARE(f.Staff(1).recordNo, 2);
+        QCOMPARE(StripSpaces(f.Staff(2).staffNumber), QStringLiteral("1002"));
+        QCOMPARE(f.dir.read(QStringLiteral("KQ_JL.DAT")).size(), 2 * 3500);
+    }
+
+    // A name of five characters and an identity number of eighteen come back
+    // whole; a text that does not fit is announced before it is saved.
+    void wholeTextsAndTheWarningBeforeACut()
+    {
+        Fixture f;
+        f.Open();
+        f.Box(0)->setText(QStringLiteral("欧阳明华丽"));
+        f.Type(3, QStringLiteral("11010119900101123X"));
+        f.Type(6, QStringLiteral("1390000000012"));
+        f.Type(7, QStringLiteral("2001-2-3"));
+        f.Type(8, QStringLiteral("1001"));
+        f.Click(1);
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY(f.prompter.warnings[0].contains(QStringLiteral("“联系方式”只能存 12 个字节")));
+        QVERIFY(!f.prompter.warnings[0].contains(QStringLiteral("姓名")));
+        QCOMPARE(f.Staff(2).name, QStringLiteral("欧阳明华"));
+        f.Scroll()->setValue(1);
+        QCOMPARE(f.Box(0)->text(), QStringLiteral("欧阳明华丽"));
+        QCOMPARE(f.Box(3)->text(), QStringLiteral("11010119900101123X"));
+        QCOMPARE(f.Box(6)->text(), QStringLiteral("139000000001"));
+        f.Click(2);
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QCOMPARE(f.Box(0)->text(), QStringLiteral("欧阳明华丽"));
+    }
+
+    // The raised look: each white copy lies one step above its caption,
+    // under it, in its font, and starts where the caption's text does after
+    // the "*" of a required field; in full screen too.
+    void whiteCopiesLieUnderTheirCaptions_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("normal") << false;
+        QTest::newRow("full screen") << true;
+    }
+    void whiteCopiesLieUnderTheirCaptions()
+    {
+        QFETCH(bool, fullScreen);
+        Fixture f;
+        f.session.fullScreenMode = fullScreen;
+        f.Open();
+        QCOMPARE(f.window->width() > 700, fullScreen);
+        const QObjectList children = f.window->children();
+        int copies = 0;
+        for (int i = 0; i < 12; ++i) {
+            auto *caption = f.window->findChild<QLabel *>(QStringLiteral("Label1_%1").arg(i));
+            QVERIFY(caption);
+            const bool required = caption->text().startsWith(u'*');
+            const QString own = required ? caption->text().mid(1) : caption->text();
+            for (QLabel *copy : f.window->findChildren<QLabel *>()) {
+                if (copy == caption || copy->text() != own ||
+                    !copy->styleSheet().contains(QStringLiteral("white")))
+                    continue;
+                ++copies;
+                QCOMPARE(copy->font(), caption->font());
+                const int skip = required ? QFontMetrics(caption->font()).horizontalAdvance(QChar(u'*')) : 0;
+                QCOMPARE(copy->x(), caption->x() + skip);
+                const int lift = caption->y() - copy->y();
+                QVERIFY2(lift >= 1 && lift <= 2, qPrintable(QString::number(lift)));
+                QCOMPARE(copy->height(), caption->height());
+                QVERIFY2(children.indexOf(copy) < children.indexOf(caption),
+                         "the copy lies under its caption");
+            }
+        }
+        QCOMPARE(copies, 8);
+    }
+
+    // The frame keeps its size and place whatever it showed; in full screen
+    // the "照片" caption and the scroll bar's arrows grow with the window.
+    void photoFrameAndScrollBarScale_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("normal") << false;
+        QTest::newRow("full screen") << true;
+    }
+    void photoFrameAndScrollBarScale()
+    {
+        QFETCH(bool, fullScreen);
+        Fixture f;
+        f.session.fullScreenMode = fullScreen;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.AddMember(QStringLiteral("乙"), QStringLiteral("1002"));
+        QImage wide(200, 50, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        QVERIFY(wide.save(f.dir.file(QStringLiteral("1001")), "BMP"));
+        f.Open();
+        const QSize designSize = ui::TwipSize(10185, 7635);
+        const double sx = fullScreen ? f.window->width() / double(designSize.width()) : 1.0;
+        const double sy = fullScreen ? f.window->height() / double(designSize.height()) : 1.0;
+        const QRect design = ui::TwipRect(2310, 1515, 1785, 2145);
+        QVERIFY(!f.Photo()->IsEmpty());
+        const QRect withPhoto = f.Photo()->geometry();
+        f.Scroll()->setValue(2);
+        QVERIFY(f.Photo()->IsEmpty());
+        QCOMPARE(f.Photo()->geometry(), withPhoto);
+        f.Scroll()->setValue(3);
+        QCOMPARE(f.Photo()->geometry(), withPhoto);
+        QCOMPARE(f.Photo()->geometry(), QRect(qRound(design.x() * sx), qRound(design.y() * sy),
+                                              qRound(design.width() * sx), qRound(design.height() * sy)));
+
+        QLabel *caption = f.Photo()->Caption();
+        QVERIFY(caption->isVisible());
+        QCOMPARE(caption->font().pointSizeF(), 10.5 * sx);
+
+        QScrollBar *bar = f.Scroll();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->value();
+        option.sliderValue = bar->value();
+        option.singleStep = 1;
+        option.pageStep = 1;
+        const QRect arrow =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar);
+        QCOMPARE(arrow.width(), bar->height());
+        QCOMPARE(bar->height(), qRound(ui::Twips(300) * sy));
     }
 
     void passwordGate()

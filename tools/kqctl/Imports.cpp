@@ -276,8 +276,12 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
                         .arg(addedSynced)
                         .arg(s.error()));
     };
+    // The editor warns before it cuts a text; the tool says so in the row's report.
+    QString cuts;
+    reg.SetCutAnnouncer([&cuts](const QString &warning) { cuts = warning.trimmed(); });
     reg.BeginBatch();
     for (const CsvRow &row : rows) {
+        cuts.clear();
         kq::staff::StaffForm form;
         for (int box = 0; box < kq::staff::BoxCount; ++box)
             form[box] = RestoreFormula(row.fields[box]);
@@ -287,6 +291,8 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
         case kq::staff::EditOutcome::Written:
             report.status = QStringLiteral("added");
             report.message = QStringLiteral("记录 %1").arg(reg.LastRecordNo());
+            if (!cuts.isEmpty())
+                report.message += u' ' + QString(cuts).replace(u'\n', u' ');
             ++added;
             break;
         case kq::staff::EditOutcome::Message:

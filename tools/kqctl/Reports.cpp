@@ -372,6 +372,11 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
     OpenFiles files;
     if (auto failure = OpenData(home, files, false))
         return Fail(io, *failure);
+    // The attendance file keeps the whole name and identity number; a data
+    // directory without one (made by hand) shows the staff record's fields.
+    kq::AttendanceFile attendance(home.dataDir);
+    const bool withWholeTexts =
+        QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)) && attendance.openReadOnly().ok();
     const int last = files.staff->LastRecordNo();
 
     Table table;
@@ -407,15 +412,18 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
         const kq::StaffRecord r = files.staff->Read(n);
         if (!r.IsLive() && !(options.all && r.IsDeleted()))
             continue;
+        const kq::AttendanceRecord pair =
+            withWholeTexts && r.recordNo >= 2 ? attendance.Read(r.recordNo) : kq::AttendanceRecord();
+        const QString name = kq::ShownName(r, pair);
         if (exporting) {
-            table.rows.append({Cell::Text(Field(r.name)), Cell::Text(Field(r.ethnicity)),
-                               Cell::Text(Field(r.sex)), Cell::Text(Field(r.idNumber)),
+            table.rows.append({Cell::Text(Field(name)), Cell::Text(Field(r.ethnicity)),
+                               Cell::Text(Field(r.sex)), Cell::Text(Field(kq::ShownIdNumber(r, pair))),
                                Cell::Text(Field(r.education)), Cell::Text(Field(r.speciality)),
                                Cell::Text(Field(r.contact)), Cell::Text(Field(r.seniorityDate)),
                                Cell::Text(Field(r.staffNumber)), Cell::Text(Field(r.department)),
                                Cell::Text(Field(r.post)), Cell::Int(r.wageGrade)});
         } else {
-            table.rows.append({Cell::Int(n), Cell::Text(r.Key()), Cell::Text(kq::NormalizeSpaces(r.name)),
+            table.rows.append({Cell::Int(n), Cell::Text(r.Key()), Cell::Text(kq::NormalizeSpaces(name)),
                                Cell::Text(kq::StripSpaces(r.sex)), Cell::Text(kq::StripSpaces(r.department)),
                                Cell::Text(kq::NormalizeSpaces(r.post)),
                                Cell::Text(kq::StripSpaces(r.seniorityDate)),

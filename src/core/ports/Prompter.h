@@ -11,8 +11,10 @@ public:
     virtual ~Prompter() = default;
     // A warning box with one OK button.
     virtual void Warn(const QString &text, const QString &title = {}) = 0;
-    // A question with Yes and No; true for Yes.
-    virtual bool Ask(const QString &text, const QString &title = {}) = 0;
+    enum class Default { Yes, No };
+    // A question with Yes and No; true for Yes. `preset` is the button that
+    // Enter takes.
+    virtual bool Ask(const QString &text, const QString &title = {}, Default preset = Default::Yes) = 0;
     // An open-file dialog; the empty text when it was cancelled.
     virtual QString OpenFileName(const QString &title, const QString &directory, const QString &filter) = 0;
     // A dialog choosing an existing folder; the empty text when it was

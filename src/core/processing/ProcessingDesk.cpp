@@ -125,7 +125,9 @@ LookupOutcome ProcessingDesk::Lookup(const QString &typed)
     m_recordNo = member.recordNo;
     m_staffRecordNo = *found;
     m_staffKey = member.Key();
-    m_name = StripSpaces(member.name);
+    const AttendanceRecord pair =
+        HasAttendance(member.recordNo) ? m_attendance->Read(member.recordNo) : AttendanceRecord();
+    m_name = StripSpaces(ShownName(member, pair));
     m_title = m_name + QStringLiteral(" %1月份出勤状况").arg(m_month.index);
     ShowMonth();
     return LookupOutcome::Found;

@@ -18,6 +18,19 @@ constexpr int kRemarkOffset = 1684;
 constexpr int kMarkerOffset = 3348;
 constexpr int kYearsOffset = 3352;
 constexpr char kMarker[4] = {'K', 'Q', 'Y', '1'};
+constexpr int kWholeMarkerOffset = 3376;
+constexpr int kWholeNameOffset = 3380;
+constexpr int kWholeIdNumberOffset = kWholeNameOffset + kWholeNameWidth;
+constexpr char kWholeMarker[4] = {'K', 'Q', 'X', '1'};
+
+QString WithoutFill(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\0'))
+        --end;
+    text.truncate(end);
+    return text;
+}
 
 bool ValidSlot(int position, int month)
 {
@@ -136,6 +149,66 @@ void AttendanceRecord::CopyMonth(const AttendanceRecord &other, int month)
         SetRemarkPointer(p, month, other.RemarkPointer(p, month));
     }
     SetYear(month, other.YearOf(month));
+}
+
+bool AttendanceRecord::HasWholeTexts() const
+{
+    return m_bytes.mid(kWholeMarkerOffset, 4) == QByteArray(kWholeMarker, 4);
+}
+
+QString AttendanceRecord::WholeName() const
+{
+    if (!HasWholeTexts())
+        return {};
+    return WithoutFill(DecodeText(QByteArrayView(m_bytes).sliced(kWholeNameOffset, kWholeNameWidth)));
+}
+
+QString AttendanceRecord::WholeIdNumber() const
+{
+    if (!HasWholeTexts())
+        return {};
+    return WithoutFill(DecodeText(QByteArrayView(m_bytes).sliced(kWholeIdNumberOffset, kWholeIdNumberWidth)));
+}
+
+void AttendanceRecord::SetWholeTexts(const QString &name, const QString &idNumber)
+{
+    PutBytes(m_bytes, kWholeMarkerOffset, QByteArray(kWholeMarker, 4));
+    PutBytes(m_bytes, kWholeNameOffset, EncodeField(name, kWholeNameWidth));
+    PutBytes(m_bytes, kWholeIdNumberOffset, EncodeField(idNumber, kWholeIdNumberWidth));
+}
+
+QString ShownText(const QString &field, int width, const QString &whole)
+{
+    const QByteArray wholeBytes = EncodeText(whole);
+    // A whole form that fits changes nothing: the field shows as it always did.
+    if (wholeBytes.size() <= width)
+        return field;
+    // A staff record changed elsewhere (by a program that knows nothing of
+    // the whole form) no longer belongs to it.
+    if (EncodeField(whole, width) != EncodeField(field, width))
+        return field;
+    return whole;
+}
+
+namespace {
+QString UpToNul(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+} // namespace
+
+QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance)
+{
+    const QString field = UpToNul(record.name);
+    return attendance.HasWholeTexts() ? ShownText(field, kStaffNameWidth, attendance.WholeName()) : field;
+}
+
+QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance)
+{
+    const QString field = UpToNul(record.idNumber);
+    return attendance.HasWholeTexts() ? ShownText(field, kStaffIdNumberWidth, attendance.WholeIdNumber())
+                                      : field;
 }
 
 double DateToSerial(const QDate &date)

@@ -2,6 +2,7 @@
 
 #include "core/records/RecordFile.h"
 #include "core/records/Result.h"
+#include "core/records/Staff.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,6 +16,12 @@ namespace kq {
 inline constexpr int kAttendanceRecordLength = 3500;
 inline constexpr int kPositions = 32;  // 0..31, 0 unused
 inline constexpr int kMonthSlots = 13; // 0..12, 0 unused
+// Room for the whole name and identity number beside the staff record's
+// 8 and 16 bytes.
+inline constexpr int kWholeNameWidth = 32;
+inline constexpr int kWholeIdNumberWidth = 20;
+inline constexpr int kStaffNameWidth = 8;
+inline constexpr int kStaffIdNumberWidth = 16;
 
 // One record of KQ_JL.DAT. The whole 3500 bytes are kept in `bytes`, so that
 // the reserved integer and the bytes after the tables travel with every
@@ -56,12 +63,31 @@ public:
     // Takes the month's 32 words and pointers and its year from `other`.
     void CopyMonth(const AttendanceRecord &other, int month);
 
+    // The member's name and identity number as typed, kept here since the
+    // staff record has room for a cut form only. Empty texts without the
+    // marker; the space fill is dropped.
+    bool HasWholeTexts() const;
+    QString WholeName() const;
+    QString WholeIdNumber() const;
+    void SetWholeTexts(const QString &name, const QString &idNumber);
+
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
 
 private:
     bool HasMarker() const;
     QByteArray m_bytes;
 };
+
+// What to show for a staff record's text field of `width` bytes (`field` as
+// read, fill included) when `whole` is the form kept in the attendance
+// record: the whole form when it is longer than the field and the field is
+// its cut form; otherwise the field itself.
+QString ShownText(const QString &field, int width, const QString &whole);
+// A member's name and identity number as every window and the tool show
+// them: whole where `attendance` (the member's record) keeps them and still
+// agrees with the staff record, else the staff record's field up to a NUL.
+QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance);
+QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance);
 
 double DateToSerial(const QDate &date);
 QDate SerialToDate(double serial);

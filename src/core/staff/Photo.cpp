@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kq::staff {
@@ -51,15 +52,14 @@ bool PhotoTooSmall(int widthPixels, int heightPixels)
     return widthPixels * kTwipsPerPixel <= 100 || heightPixels * kTwipsPerPixel <= 100;
 }
 
-QRect FitPhotoFrame(int pictureWidth, int pictureHeight, int frameHeight, int backgroundWidth,
-                    int backgroundHeight)
+QRect FitPicture(int pictureWidth, int pictureHeight, const QRect &area)
 {
-    const int width = pictureHeight > 0
-                          ? static_cast<int>(std::lround(double(pictureWidth) * frameHeight / pictureHeight))
-                          : 0;
-    const int top = static_cast<int>(std::lround(backgroundHeight / 5.0));
-    const int left = static_cast<int>(std::lround(backgroundWidth / 3.5 - width / 2.0));
-    return {left, top, width, frameHeight};
+    if (pictureWidth <= 0 || pictureHeight <= 0 || area.isEmpty())
+        return {};
+    const double scale = std::min(double(area.width()) / pictureWidth, double(area.height()) / pictureHeight);
+    const int width = std::max(1, static_cast<int>(std::lround(pictureWidth * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(pictureHeight * scale)));
+    return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height};
 }
 
 } // namespace kq::staff

@@ -16,10 +16,9 @@ QString PhotoPathIn(const QString &dataDir, const QString &staffNumber);
 // A picture whose natural width or height is 100 twips or less is ignored.
 bool PhotoTooSmall(int widthPixels, int heightPixels);
 
-// The frame that shows a w x h picture: it keeps its height, takes the
-// picture's proportions, stands at a fifth of the background's height and is
-// centred on the vertical line at 2/7 of the background's width.
-QRect FitPhotoFrame(int pictureWidth, int pictureHeight, int frameHeight, int backgroundWidth,
-                    int backgroundHeight);
+// Where a w x h picture shows inside the photo frame's `area`: as large as
+// fits with its proportions kept, centred. The frame itself keeps its size
+// and place, with or without a picture.
+QRect FitPicture(int pictureWidth, int pictureHeight, const QRect &area);
 
 } // namespace kq::staff

@@ -4,6 +4,7 @@
 #include "core/records/Text.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace kq::staff {
 
@@ -12,20 +13,31 @@ struct BoxField
 {
     int box;
     QString StaffRecord::*member;
+    int width; // bytes in the staff record
+    int room;  // bytes kept in all (more for the texts kept whole elsewhere)
+    const char16_t *caption;
 };
 constexpr BoxField kBoxFields[] = {
-    {NameBox, &StaffRecord::name},
-    {EthnicityBox, &StaffRecord::ethnicity},
-    {SexBox, &StaffRecord::sex},
-    {IdNumberBox, &StaffRecord::idNumber},
-    {EducationBox, &StaffRecord::education},
-    {SpecialityBox, &StaffRecord::speciality},
-    {ContactBox, &StaffRecord::contact},
-    {SeniorityDateBox, &StaffRecord::seniorityDate},
-    {StaffNumberBox, &StaffRecord::staffNumber},
-    {DepartmentBox, &StaffRecord::department},
-    {PostBox, &StaffRecord::post},
+    {NameBox, &StaffRecord::name, kStaffNameWidth, kWholeNameWidth, u"姓名"},
+    {EthnicityBox, &StaffRecord::ethnicity, 8, 8, u"民族"},
+    {SexBox, &StaffRecord::sex, 2, 2, u"性别"},
+    {IdNumberBox, &StaffRecord::idNumber, kStaffIdNumberWidth, kWholeIdNumberWidth, u"身份证号"},
+    {EducationBox, &StaffRecord::education, 12, 12, u"文化程度"},
+    {SpecialityBox, &StaffRecord::speciality, 12, 12, u"从事专业"},
+    {ContactBox, &StaffRecord::contact, 12, 12, u"联系方式"},
+    {SeniorityDateBox, &StaffRecord::seniorityDate, 12, 12, u"工龄起计"},
+    {StaffNumberBox, &StaffRecord::staffNumber, 12, 12, u"职工工号"},
+    {DepartmentBox, &StaffRecord::department, 12, 12, u"所在部门"},
+    {PostBox, &StaffRecord::post, 12, 12, u"聘任岗位"},
 };
+
+QString WithoutTrailingSpaces(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return text.left(end);
+}
 
 QString UpToNul(const QString &text)
 {
@@ -41,6 +53,44 @@ StaffForm FormOf(const StaffRecord &record)
         form[f.box] = UpToNul(record.*(f.member));
     form[WageGradeBox] = QString::number(record.wageGrade);
     return form;
+}
+
+StaffForm FormOf(const StaffRecord &record, const AttendanceRecord &attendance)
+{
+    StaffForm form = FormOf(record);
+    form[NameBox] = ShownName(record, attendance);
+    form[IdNumberBox] = ShownIdNumber(record, attendance);
+    return form;
+}
+
+void KeepWholeTexts(AttendanceRecord &attendance, const StaffForm &form)
+{
+    attendance.SetWholeTexts(form[NameBox], form[IdNumberBox]);
+}
+
+QString CutTextsWarning(const StaffForm &form)
+{
+    QStringList lines;
+    for (const BoxField &f : kBoxFields) {
+        // Spaces at the end are fill, whatever their number: nothing is lost with them.
+        const QString text = WithoutTrailingSpaces(form[f.box]);
+        if (EncodeText(text).size() <= f.room)
+            continue;
+        const QString kept = WithoutTrailingSpaces(DecodeText(EncodeField(text, f.room)));
+        lines.append(QStringLiteral("“%1”只能存 %2 个字节（%3 个汉字或 %2 个字母、数字），将存为“%4”。")
+                         .arg(QString::fromUtf16(f.caption))
+                         .arg(f.room)
+                         .arg(f.room / 2)
+                         .arg(kept));
+    }
+    if (lines.isEmpty())
+        return {};
+    return lines.join(u'\n') + QStringLiteral("   ");
+}
+
+bool IsDeletionMark(const QString &typedNumber)
+{
+    return StripSpaces(DecodeText(EncodeField(typedNumber, 12))) == kDeletedMark;
 }
 
 bool FillRecord(StaffRecord &record, const StaffForm &form)

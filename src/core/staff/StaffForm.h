@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/Attendance.h"
 #include "core/records/Staff.h"
 
 #include <QByteArray>
@@ -51,6 +52,16 @@ inline const QString kMsgRegisterFull = QStringLiteral("员工记录已满，无
 // included (a text box stops at a NUL byte, so a never-written field is
 // empty), the wage grade as decimal text.
 StaffForm FormOf(const StaffRecord &record);
+// The same with the name and identity number whole where the member's
+// attendance record keeps them and still agrees with the staff record.
+StaffForm FormOf(const StaffRecord &record, const AttendanceRecord &attendance);
+
+// Keeps the boxes' name and identity number whole in the attendance record.
+void KeepWholeTexts(AttendanceRecord &attendance, const StaffForm &form);
+
+// The warning to give before saving boxes whose text does not fit where it
+// is kept: one line per box, naming it and what fits. Empty when all fit.
+QString CutTextsWarning(const StaffForm &form);
 
 // Fills `record` from the boxes, keeping its RecordNo: texts as typed, cut
 // or space-filled to their widths, the wage grade from the leading number.
@@ -60,6 +71,9 @@ bool FillRecord(StaffRecord &record, const StaffForm &form);
 // A typed date: year-month-day with "-", "/" or "." between the parts, or
 // 2003年9月1日; blanks around and inside are ignored.
 std::optional<QDate> ParseTypedDate(const QString &text);
+
+// True when the typed staff number would be stored as the deletion mark.
+bool IsDeletionMark(const QString &typedNumber);
 
 // The attendance key of a staff number: stripped, at most 10 bytes.
 QString AttendanceKeyOf(const QString &staffNumber);

@@ -117,7 +117,7 @@ ShowResult StaffRegister::Show(int n, const QDate &today)
         return shown;
     }
     shown.formChanged = true;
-    shown.form = FormOf(m_current);
+    shown.form = FormOf(m_current, m_attendance);
     const QString key = StripSpaces(shown.form[StaffNumberBox]);
     if (key.isEmpty())
         return shown;
@@ -136,6 +136,19 @@ int StaffRegister::BrowseTo(int position, const QDate &today, ShowResult *shown)
     if (m_lastRecordNo <= 1 || !IsOpen())
         return position;
     position = std::clamp(position, 1, m_lastRecordNo);
+    // Moving back passes deleted records towards the start, so that the
+    // members before a deleted one stay within reach.
+    if (position < m_cursor - 1) {
+        for (int p = position; p >= 1; --p) {
+            ShowResult r = Show(p + 1, today);
+            if (r.result >= 0) {
+                m_cursor = p + 1;
+                if (shown)
+                    *shown = std::move(r);
+                return p;
+            }
+        }
+    }
     for (;;) {
         m_cursor = position + 1;
         ShowResult r = Show(m_cursor, today);
@@ -189,13 +202,15 @@ EditResult StaffRegister::Add(const StaffForm &form)
         return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
     // The deletion mark is no staff number: a member added under it would
     // vanish at the next compaction.
-    if (number == kDeletedMark || FindNumber(number))
+    if (IsDeletionMark(form[StaffNumberBox]) || FindNumber(number))
         return {EditOutcome::Beep, {}};
     StaffRecord record = StaffRecord::FromBytes({});
     if (!FillRecord(record, form))
         return {EditOutcome::Silent, {}};
     if (m_lastRecordNo >= kMaxRecordNo)
         return Refused(kMsgRegisterFull);
+
+    AnnounceCuts(form);
 
     const int n = m_lastRecordNo + 1;
     record.recordNo = static_cast<std::int16_t>(n);
@@ -218,6 +233,7 @@ EditResult StaffRegister::Add(const StaffForm &form)
         return undo(s);
     m_attendance = m_attendanceFile->Read(n);
     SetUpAttendance(m_attendance, number, seniority);
+    KeepWholeTexts(m_attendance, form);
     if (Status s = m_attendanceFile->Write(n, m_attendance); !s)
         return undo(s);
     // The count goes to the disk with every add: after a crash the next add
@@ -240,9 +256,14 @@ EditResult StaffRegister::Modify(const StaffForm &form)
         return Refused(kMsgUseAdd);
     if (!IsOpen())
         return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
+    // Refused as an add refuses it: the member would vanish at the next
+    // compaction.
+    if (IsDeletionMark(form[StaffNumberBox]))
+        return {EditOutcome::Beep, {}};
     StaffRecord record = m_current;
     if (!FillRecord(record, form))
         return {EditOutcome::Silent, {}};
+    AnnounceCuts(form);
     m_current = record;
     const Status written = m_staff->Write(m_cursor, m_current);
     // A failed write may still have changed the record.
@@ -256,6 +277,7 @@ EditResult StaffRegister::Modify(const StaffForm &form)
     m_attendance = m_attendanceFile->Read(pair);
     m_attendance.SetStaffKey(AttendanceKeyOf(number));
     m_attendance.SetRecordDate(DateToSerial(seniority));
+    KeepWholeTexts(m_attendance, form);
     if (Status s = m_attendanceFile->Write(pair, m_attendance); !s)
         return Failed(s);
     return {};
@@ -300,6 +322,14 @@ std::optional<int> StaffRegister::FindNumber(const QString &number) const
     if (found == m_byKey.cend() || found->empty())
         return std::nullopt;
     return found->front();
+}
+
+void StaffRegister::AnnounceCuts(const StaffForm &form) const
+{
+    if (!m_announceCuts)
+        return;
+    if (const QString warning = CutTextsWarning(form); !warning.isEmpty())
+        m_announceCuts(warning);
 }
 
 void StaffRegister::BuildIndex()

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,12 +71,19 @@ public:
     ShowResult Show(int n, const QDate &today);
 
     // The scroll bar at `position` shows record position + 1; deleted
-    // records are passed over towards the end. Returns the position landed
-    // on (nothing happens, and `position` comes back, with no staff at all).
+    // records are passed over in the direction of the move (towards the
+    // end when none is left before). Returns the position landed on
+    // (nothing happens, and `position` comes back, with no staff at all).
     int BrowseTo(int position, const QDate &today, ShowResult *shown = nullptr);
 
     EditResult Add(const StaffForm &form);
     EditResult Modify(const StaffForm &form);
+    // Told, once an add or a modification has passed its checks and before
+    // anything is written, about the texts that will be cut.
+    void SetCutAnnouncer(std::function<void(const QString &warning)> announce)
+    {
+        m_announceCuts = std::move(announce);
+    }
 
     // Marks the record shown, and its attendance record, deleted. A beep
     // (and nothing written) on the new-entry position.
@@ -108,6 +116,7 @@ private:
     // Takes record n's staff number, as the file now holds it, into the index.
     void Reindex(int n);
     void Unindex(int n);
+    void AnnounceCuts(const StaffForm &form) const;
 
     QString m_dataDir;
     std::unique_ptr<DataLock> m_lock;
@@ -118,6 +127,7 @@ private:
     StaffRecord m_current;
     AttendanceRecord m_attendance;
     bool m_inBatch = false;
+    std::function<void(const QString &)> m_announceCuts;
     // The duplicate check runs on every add: a scan of the register each
     // time made a bulk import quadratic. keys[n] is record n's stripped
     // number (n from 1 to the last in use); byKey holds, for each number,

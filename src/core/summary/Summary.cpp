@@ -133,8 +133,9 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
         row.name = record.name;
         row.department = summary.department;
         if (row.recordNo >= 2 && row.recordNo <= lastRecordNo) {
-            row.totals =
-                SummariseMonth(attendance.Read(row.recordNo), month, cutoff, restDays, remarks, today);
+            const AttendanceRecord pair = attendance.Read(row.recordNo);
+            row.name = ShownName(record, pair);
+            row.totals = SummariseMonth(pair, month, cutoff, restDays, remarks, today);
             summary.totals += *row.totals;
         }
         summary.rows.push_back(std::move(row));

@@ -67,8 +67,8 @@ struct SummaryRow final
     int staffRecordNo = 0; // where the staff record lies
     int recordNo = 0;      // its RecordNo: the attendance record summed
     QString staffNumber;   // stripped
-    QString name;          // as stored, padding included
-    QString department;    // stripped
+    QString name; // as shown: whole where the attendance record keeps it, else as stored, padding included
+    QString department; // stripped
     // Nothing when the RecordNo lies outside 2 to the last record number.
     std::optional<MonthTotals> totals;
 };

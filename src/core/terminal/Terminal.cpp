@@ -437,7 +437,8 @@ void ClockInTerminal::HandleEntry(const QString &entry)
 void ClockInTerminal::DrawBoard()
 {
     const Session &s = m_session;
-    m_view.name = StripSpaces(s.staffBuffer.name) + QStringLiteral("\n\n当月出勤示意");
+    m_view.name =
+        StripSpaces(ShownName(s.staffBuffer, s.attendanceBuffer)) + QStringLiteral("\n\n当月出勤示意");
     m_view.board = BuildBoard(s.attendanceBuffer, m_view.grid, s.sysParam.restDays, m_todayDate);
     ++m_view.boardVersion;
 }

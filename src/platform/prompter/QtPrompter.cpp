@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/shell/ProgramTitle.h"
+#include "platform/prompter/ChineseFileDetails.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,17 +27,25 @@ void QtPrompter::Warn(const QString &text, const QString &title)
     box.exec();
 }
 
-bool QtPrompter::Ask(const QString &text, const QString &title)
+bool QtPrompter::Ask(const QString &text, const QString &title, Default preset)
 {
     QMessageBox box(QMessageBox::Question, TitleOr(title), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(preset == Default::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 QString QtPrompter::OpenFileName(const QString &title, const QString &directory, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog everywhere, so its details can be given in Chinese.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ChineseFileDetails(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString QtPrompter::ExistingDirectory(const QString &title, const QString &directory)

@@ -9,7 +9,7 @@ class QtPrompter final : public Prompter
 {
 public:
     void Warn(const QString &text, const QString &title) override;
-    bool Ask(const QString &text, const QString &title) override;
+    bool Ask(const QString &text, const QString &title, Default preset) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;
     QString SaveFileName(const QString &title, const QString &suggested, const QString &filter,

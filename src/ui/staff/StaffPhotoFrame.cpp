@@ -6,8 +6,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QPainter>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace kq::ui {
 
@@ -16,7 +17,6 @@ StaffPhotoFrame::StaffPhotoFrame(QWidget *parent) : QLabel(parent)
     setObjectName(QStringLiteral("ygxp"));
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-    setScaledContents(true);
     setToolTip(QStringLiteral("双击后，选择照片。"));
     m_caption = new QLabel(QStringLiteral("照片"), this);
     m_caption->setObjectName(QStringLiteral("Label5"));
@@ -26,20 +26,33 @@ StaffPhotoFrame::StaffPhotoFrame(QWidget *parent) : QLabel(parent)
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void StaffPhotoFrame::ShowPicture(const QImage &picture, QSize background)
+void StaffPhotoFrame::ShowPicture(const QImage &picture)
 {
-    setGeometry(staff::FitPhotoFrame(picture.width(), picture.height(), height(), background.width(),
-                                     background.height()));
-    setPixmap(QPixmap::fromImage(picture));
+    m_picture = picture;
     m_caption->hide();
-    m_empty = false;
+    update();
 }
 
 void StaffPhotoFrame::Clear()
 {
-    setPixmap(QPixmap());
+    m_picture = QImage();
     m_caption->show();
-    m_empty = true;
+    update();
+}
+
+QRect StaffPhotoFrame::PictureRect() const
+{
+    return staff::FitPicture(m_picture.width(), m_picture.height(), contentsRect());
+}
+
+void StaffPhotoFrame::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(PictureRect(), m_picture);
 }
 
 void StaffPhotoFrame::mouseDoubleClickEvent(QMouseEvent *event)
@@ -66,6 +79,18 @@ bool SavePictureAsBmp(const QImage &picture, const QString &path)
         return false;
     }
     return file.commit();
+}
+
+QString PictureFileFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    if (patterns.contains(QStringLiteral("*.jpeg")) && !patterns.contains(QStringLiteral("*.jpg")))
+        patterns.append(QStringLiteral("*.jpg"));
+    patterns.sort();
+    // Photos saved earlier carry no extension: "所有文件" still reaches them.
+    return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(u' '));
 }
 
 } // namespace kq::ui

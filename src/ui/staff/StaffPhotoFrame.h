@@ -6,29 +6,33 @@
 
 namespace kq::ui {
 
-// The staff editor's photo frame: it stretches its picture to its own size
-// and is fitted to each picture's proportions; "照片" shows while it is empty.
+// The staff editor's photo frame: it keeps its size and place and shows its
+// picture inside with the picture's proportions; "照片" shows while it is
+// empty.
 class StaffPhotoFrame final : public QLabel
 {
     Q_OBJECT
 public:
     explicit StaffPhotoFrame(QWidget *parent);
 
-    // Shows the picture, fitted against the background's size.
-    void ShowPicture(const QImage &picture, QSize background);
-    // Empties the frame; it keeps its size and place.
+    void ShowPicture(const QImage &picture);
+    // Empties the frame.
     void Clear();
-    bool IsEmpty() const { return m_empty; }
+    bool IsEmpty() const { return m_picture.isNull(); }
+    // Where the picture stands inside the frame (empty without one).
+    QRect PictureRect() const;
+    QLabel *Caption() const { return m_caption; }
 
 Q_SIGNALS:
     void doubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QLabel *m_caption;
-    bool m_empty = true;
+    QImage m_picture;
 };
 
 // A picture file read by Qt's image readers (BMP, JPEG, GIF, ...), whatever
@@ -37,5 +41,7 @@ QImage LoadPicture(const QString &path);
 // Writes the picture as a BMP file under `path`, replacing it only once the
 // new file is complete.
 bool SavePictureAsBmp(const QImage &picture, const QString &path);
+// The file dialog's choices: the pictures Qt can read, or every file.
+QString PictureFileFilter();
 
 } // namespace kq::ui

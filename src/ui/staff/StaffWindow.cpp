@@ -17,9 +17,11 @@
 #include "ui/shell/PasswordGate.h"
 #include "ui/staff/StaffBackground.h"
 #include "ui/staff/StaffPhotoFrame.h"
+#include "ui/staff/StaffScrollBar.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,6 +61,7 @@ constexpr BoxPlace kBoxes[staff::BoxCount] = {
     {u"工资级别：", 600, 1750, 5400, 2400, false, false, false},
 };
 constexpr double kBoxHeight = 360;
+constexpr double kPhotoCaptionPoints = 10.5;
 
 QString Text(const char16_t *s)
 {
@@ -100,11 +103,11 @@ void StaffWindow::BuildControls()
         const QString caption = Text(b.caption);
         QLabel *copy = nullptr;
         if (b.raised) {
-            // A white copy a few twips higher gives the caption its raised look.
+            // A white copy just above the caption gives it its raised look;
+            // it is put in place under its caption by PlaceWhiteCopies.
             copy = new QLabel(b.required ? caption.mid(1) : caption, this);
             copy->setFont(SongFont(10));
             copy->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-            copy->setGeometry(TwipRect(b.captionX + (b.required ? 150 : 0), b.y + 45, 1100, kBoxHeight - 60));
         }
         auto *label = new QLabel(caption, this);
         label->setObjectName(QStringLiteral("Label1_%1").arg(i));
@@ -113,8 +116,10 @@ void StaffWindow::BuildControls()
                                  .arg(b.darkCaption ? kDarkBlue.name() : QStringLiteral("black")));
         label->setGeometry(TwipRect(b.captionX, b.y + 60, 1100, kBoxHeight - 60));
         m_captions.append(label);
-        if (copy)
+        if (copy) {
             copies.append(copy);
+            m_whiteCopies.append({copy, label, b.required});
+        }
 
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text1_%1").arg(i));
@@ -158,6 +163,8 @@ void StaffWindow::BuildControls()
         connect(button, &QPushButton::clicked, this, handlers[i]);
         m_buttons.append(button);
     }
+
+    m_scroll->setStyle(new ScaledScrollBarStyle(m_scroll->height(), m_scroll));
 
     m_photo = new StaffPhotoFrame(this);
     m_photo->setGeometry(TwipRect(2310, 1515, 1785, 2145));
@@ -203,7 +210,10 @@ void StaffWindow::Load()
     for (QPushButton *button : m_buttons)
         scaled.append({button, 10});
     scaled.append({m_photo, 0});
-    ScaleFunctionWindow(this, m_session, TwipSize(kDesignWidth, kDesignHeight), scaled);
+    scaled.append({m_photo->Caption(), kPhotoCaptionPoints});
+    const WindowScale scale =
+        ScaleFunctionWindow(this, m_session, TwipSize(kDesignWidth, kDesignHeight), scaled);
+    PlaceWhiteCopies(scale.apply ? scale.y : 1.0);
     m_background->setGeometry(rect());
     m_background->lower();
 
@@ -222,14 +232,36 @@ void StaffWindow::Load()
         m_session.prompter->Warn(s.error(), ApplicationTitle());
     if (Status s = m_register.Open(); !s && m_session.prompter)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
+    m_register.SetCutAnnouncer([this](const QString &warning) {
+        if (m_session.prompter)
+            m_session.prompter->Warn(warning, ApplicationTitle());
+    });
     {
         const QSignalBlocker block(m_scroll);
         m_scroll->setRange(1, m_register.LastRecordNo());
         m_scroll->setValue(1);
     }
-    ApplyShown(m_register.Show(2, Today()));
+    // The first live record, as browsing would show it: a deleted record
+    // shown here would come back to life with "修改".
+    if (m_register.LastRecordNo() > 1)
+        Browse(1);
+    else
+        ApplyShown(m_register.Show(2, Today()));
     SetUpReader();
     m_boxes[staff::NameBox]->setFocus();
+}
+
+void StaffWindow::PlaceWhiteCopies(double scaleY)
+{
+    for (const WhiteCopy &c : m_whiteCopies) {
+        c.copy->setFont(c.caption->font());
+        // The copy's text starts where the caption's own does after the "*".
+        const int skip = c.required ? QFontMetrics(c.caption->font()).horizontalAdvance(QChar(u'*')) : 0;
+        const int lift = std::max(1, Twips(15 * scaleY));
+        const QRect g = c.caption->geometry();
+        c.copy->setGeometry(g.x() + skip, g.y() - lift, g.width() - skip, g.height());
+        c.copy->stackUnder(c.caption);
+    }
 }
 
 void StaffWindow::SetUpReader()
@@ -346,6 +378,15 @@ void StaffWindow::ModifyClicked()
 
 void StaffWindow::DeleteClicked()
 {
+    const int cursor = m_register.Cursor();
+    const bool onRecord = cursor >= 2 && cursor <= m_register.LastRecordNo();
+    if (onRecord && m_session.prompter) {
+        const staff::StaffForm shown = staff::FormOf(m_register.Current(), m_register.CurrentAttendance());
+        const QString question = QStringLiteral("确实要删除职工“%1”（工号 %2）吗？   ")
+                                     .arg(NormalizeSpaces(shown[staff::NameBox]), m_register.Current().Key());
+        if (!m_session.prompter->Ask(question, ApplicationTitle(), Prompter::Default::No))
+            return;
+    }
     const staff::EditResult result = m_register.Delete();
     if (result.outcome == staff::EditOutcome::Beep) {
         Report(result);
@@ -364,13 +405,20 @@ void StaffWindow::DeleteClicked()
 
 void StaffWindow::ExitClicked()
 {
+    Leave();
+    close();
+}
+
+void StaffWindow::Leave()
+{
+    if (m_released)
+        return;
     if (m_reader && m_reader->IsOpen())
         m_reader->Close();
     const Result<int> compacted = m_register.CompactAndClose(Today());
     if (!compacted && m_session.prompter)
         m_session.prompter->Warn(compacted.error(), ApplicationTitle());
     Release();
-    close();
 }
 
 void StaffWindow::Release()
@@ -391,6 +439,10 @@ void StaffWindow::Release()
 
 void StaffWindow::closeEvent(QCloseEvent *event)
 {
+    // Closed by the window manager: the same exit as "退 出". Behind a gate
+    // that has not let the user in yet, nothing is compacted.
+    if (isEnabled())
+        Leave();
     Release();
     event->accept();
 }
@@ -432,7 +484,7 @@ void StaffWindow::ChoosePhoto()
         return;
     }
     const QString chosen =
-        m_session.prompter->OpenFileName(QStringLiteral("选择照片"), m_session.dataDir, {});
+        m_session.prompter->OpenFileName(QStringLiteral("选择照片"), m_session.dataDir, PictureFileFilter());
     if (chosen.isEmpty())
         return; // a cancelled dialog changes nothing
     const QImage picture = LoadPicture(chosen);
@@ -440,7 +492,7 @@ void StaffWindow::ChoosePhoto()
         return;
     if (!picture.isNull()) {
         m_loader->setPixmap(QPixmap::fromImage(picture));
-        m_photo->ShowPicture(picture, m_background->size());
+        m_photo->ShowPicture(picture);
         if (SavePictureAsBmp(picture, staff::PhotoPathIn(m_session.dataDir, owner)))
             return;
     }
@@ -461,7 +513,7 @@ void StaffWindow::ShowPhotoOf(const QString &staffNumber)
     if (picture.isNull())
         return;
     m_loader->setPixmap(QPixmap::fromImage(picture));
-    m_photo->ShowPicture(picture, m_background->size());
+    m_photo->ShowPicture(picture);
 }
 
 } // namespace kq::ui

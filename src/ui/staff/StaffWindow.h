@@ -37,6 +37,8 @@ protected:
 
 private:
     void BuildControls();
+    // After scaling: each copy one step above its caption, in its font.
+    void PlaceWhiteCopies(double scaleY);
     void Load();
     void SetUpReader();
     QDate Today() const;
@@ -56,6 +58,8 @@ private:
     void ShowPhotoOf(const QString &staffNumber);
     void EnterPressed(QLineEdit *box);
 
+    // Compacts both files, then releases: the way out of the window.
+    void Leave();
     // Closes files and the reader, enables the main menu; no compaction.
     void Release();
 
@@ -76,6 +80,13 @@ private:
     QLabel *m_invalidPhoto = nullptr;
     QLabel *m_loader = nullptr;
     QList<QWidget *> m_focusOrder;
+    struct WhiteCopy
+    {
+        QLabel *copy;
+        QLabel *caption;
+        bool required; // its caption begins with "*", which the copy leaves out
+    };
+    QList<WhiteCopy> m_whiteCopies;
 };
 
 } // namespace kq::ui
