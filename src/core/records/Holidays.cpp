@@ -154,6 +154,8 @@ QByteArray HolidayCalendar::ToBytes() const
     if (m_bom)
         out += "\xEF\xBB\xBF";
     const char *end = m_crlf ? "\r\n" : "\n";
+    if (m_lines.empty()) // an empty calendar still says what the file is for
+        out += QByteArray(kNewFileHeader).replace("\n", end);
     for (const Line &line : m_lines) {
         out += line.text.toUtf8();
         out += end;
