@@ -8,10 +8,12 @@
 #include "ui/common/Twips.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 
 namespace kq::ui {
@@ -44,6 +46,8 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(SongFont(10));
     setFixedSize(TwipSize(kWidth, kHeight));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
 
     auto *yearLabel = new QLabel(QStringLiteral("年份："), this);
     yearLabel->setGeometry(TwipRect(240, 240, 700, 330));
@@ -61,9 +65,10 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, Twips(1200));
-    m_grid->setColumnWidth(1, Twips(800));
-    m_grid->setColumnWidth(2, Twips(1000));
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setColumnWidth(0, Twips(1150));
+    m_grid->setColumnWidth(1, Twips(750));
+    m_grid->setColumnWidth(2, Twips(950));
 
     const double left = 4980;
     const double boxWidth = 1980;
