@@ -3,6 +3,7 @@
 #include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/summary/Summary.h"
+#include "core/terminal/Punch.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -147,7 +148,22 @@ TEST(Holidays, GridColoursFollowTheRule)
     EXPECT_EQ(cell(plain, 11).back, (Rgb{250, 250, 150})); // a Saturday
     EXPECT_EQ(cell(grid, 11).back, (Rgb{100, 250, 150}));  // worked in exchange
     EXPECT_EQ(cell(grid, 12).back, (Rgb{250, 250, 150}));  // an ordinary Sunday
-    EXPECT_EQ(cell(grid, 9).back, cell(plain, 9).back);    // an ordinary Thursday
+    EXPECT_EQ(cell(grid, 9).back, cell(plain, 9).back);
+
+    // The clock-in board greys rest days by the same rule.
+    AttendanceRecord record;
+    record.SetYear(10, 2025);
+    const RestDayRule rule(600, Shipped());
+    for (int day = 1; day <= 31; ++day)
+        record.SetStatusWord(day, 10, rule.IsRestDay(QDate(2025, 10, day)) ? 0 : 85);
+    const Board board = BuildBoard(record, grid, rule);
+    const auto boardCell = [&board, &grid](int day) {
+        return board[static_cast<size_t>(grid.startCell + day - 1)];
+    };
+    EXPECT_EQ(boardCell(1).fore, (Rgb{128, 250, 128}));  // National Day, greyed
+    EXPECT_EQ(boardCell(11).fore, (Rgb{255, 255, 255})); // the make-up Saturday, punched
+    EXPECT_EQ(boardCell(11).back, (Rgb{0, 200, 0}));
+    EXPECT_EQ(boardCell(12).fore, (Rgb{128, 250, 128})); // an ordinary Sunday    // an ordinary Thursday
 }
 
 TEST(Holidays, ReadsTheFileFormat)
