@@ -217,8 +217,8 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
                              : o.value(QStringLiteral("staff_number")).toString() == QStringLiteral("1002")
                                  ? b
                                  : c;
-        const kq::MonthTotals want =
-            kq::SummariseMonth(home.attendance.Read(recordNo), {6, 2023}, 31, kq::RestDayRule(600), home.remarks);
+        const kq::MonthTotals want = kq::SummariseMonth(home.attendance.Read(recordNo), {6, 2023}, 31,
+                                                        kq::RestDayRule(600), home.remarks);
         EXPECT_EQ(o.value(QStringLiteral("normal")).toDouble(), want.normal);
         EXPECT_EQ(o.value(QStringLiteral("late")).toDouble(), want.late);
         EXPECT_EQ(o.value(QStringLiteral("early")).toDouble(), want.early);

@@ -3,8 +3,8 @@
 namespace kq {
 
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
-                                               int cutoff, const RestDayRule &rest, const RemarksFile &remarks,
-                                               const QDate &today)
+                                               int cutoff, const RestDayRule &rest,
+                                               const RemarksFile &remarks, const QDate &today)
 {
     std::vector<AttendanceDay> days;
     const int length = MonthLength(month, cutoff);

@@ -36,7 +36,7 @@ struct AttendanceDay final
 // month stamped with another year reads as empty. Days after a valid
 // `today` are future days. `cutoff` must be 1 or more.
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
-                                               int cutoff, const RestDayRule &rest, const RemarksFile &remarks,
-                                               const QDate &today = {});
+                                               int cutoff, const RestDayRule &rest,
+                                               const RemarksFile &remarks, const QDate &today = {});
 
 } // namespace kq

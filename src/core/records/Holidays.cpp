@@ -127,8 +127,8 @@ Result<HolidayCalendar> HolidayCalendar::Parse(const QByteArray &input, const QS
         const QStringList fields = trimmed.split(blanks);
         const QDate date = HolidayDateFromText(fields[0]);
         if (!date.isValid())
-            return R::failure(
-                LineError(fileName, lineNo, QStringLiteral("日期无效：“%1”（应为 年-月-日）").arg(fields[0])));
+            return R::failure(LineError(fileName, lineNo,
+                                        QStringLiteral("日期无效：“%1”（应为 年-月-日）").arg(fields[0])));
         if (fields.size() < 2)
             return R::failure(LineError(fileName, lineNo, QStringLiteral("日期后缺少 off 或 work")));
         const std::optional<HolidayKind> kind = HolidayKindFromText(fields[1]);
@@ -139,8 +139,9 @@ Result<HolidayCalendar> HolidayCalendar::Parse(const QByteArray &input, const QS
         if (const auto problem = HolidayNameProblem(name))
             return R::failure(LineError(fileName, lineNo, *problem));
         if (const auto seen = lineOf.constFind(date); seen != lineOf.cend())
-            return R::failure(LineError(
-                fileName, lineNo, QStringLiteral("日期 %1 已在第 %2 行").arg(HolidayDateText(date)).arg(*seen)));
+            return R::failure(
+                LineError(fileName, lineNo,
+                          QStringLiteral("日期 %1 已在第 %2 行").arg(HolidayDateText(date)).arg(*seen)));
         lineOf.insert(date, lineNo);
         calendar.m_lines.push_back({text, date});
         calendar.m_entries.insert(date, HolidayEntry{date, *kind, name});
@@ -254,8 +255,9 @@ bool HolidayCalendar::Remove(const QDate &date)
 {
     if (!m_entries.remove(date))
         return false;
-    m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), [&date](const Line &l) { return l.date == date; }),
-                  m_lines.end());
+    m_lines.erase(
+        std::remove_if(m_lines.begin(), m_lines.end(), [&date](const Line &l) { return l.date == date; }),
+        m_lines.end());
     return true;
 }
 
@@ -333,8 +335,7 @@ int ImportHolidays(HolidayCalendar &into, const HolidayCalendar &from, const QLi
 
 RestDayRule::RestDayRule(int restDays, std::shared_ptr<const HolidayCalendar> calendar)
     : m_restDays(restDays), m_calendar(std::move(calendar))
-{
-}
+{}
 
 bool RestDayRule::IsRestWeekday(int weekday) const
 {
