@@ -831,7 +831,7 @@ TEST_F(TerminalCycle, NoAbsenceMarksOnAPublicHoliday)
         ClockInTerminal &t = Open(18, 30);
         TickAt(18, 30, 1);
         EXPECT_EQ(t.Exit(), TerminalAction::OpenGate);
-        session.gateCaller = GateCallerAfterAccept(session.gateCaller);
+        session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
         EXPECT_EQ(TickAt(18, 30, 2), TerminalAction::Close);
         EXPECT_EQ(Word(4), c.marked) << c.line;
     }
