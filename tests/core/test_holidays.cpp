@@ -156,7 +156,7 @@ TEST(Holidays, GridColoursFollowTheRule)
     const RestDayRule rule(600, Shipped());
     for (int day = 1; day <= 31; ++day)
         record.SetStatusWord(day, 10, rule.IsRestDay(QDate(2025, 10, day)) ? 0 : 85);
-    const Board board = BuildBoard(record, grid, rule);
+    const Board board = BuildBoard(record, grid, rule, QDate(2025, 11, 1));
     const auto boardCell = [&board, &grid](int day) {
         return board[static_cast<size_t>(grid.startCell + day - 1)];
     };

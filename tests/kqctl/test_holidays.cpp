@@ -47,8 +47,10 @@ TEST(KqctlHolidays, APerfectOctoberWithTheShippedCalendar)
                                  QStringLiteral("--year"),   QStringLiteral("2025"),
                                  QStringLiteral("--format"), QStringLiteral("json")};
 
+    // The month is over: every day counts.
+    const QDate today(2025, 11, 3);
     // No calendar file: the figures of the weekdays alone, as before.
-    RunResult before = home.Run(month);
+    RunResult before = home.Run(month, today);
     ASSERT_EQ(before.code, 0) << before.Err().toStdString();
     QJsonObject totals = before.Json().value(QStringLiteral("totals")).toObject();
     EXPECT_EQ(totals.value(QStringLiteral("vacancy")).toInt(), 20);
@@ -58,7 +60,7 @@ TEST(KqctlHolidays, APerfectOctoberWithTheShippedCalendar)
     ASSERT_EQ(imported.code, 0) << imported.Err().toStdString();
     EXPECT_EQ(imported.Json().value(QStringLiteral("added")).toInt(), kq::ShippedHolidays().Size());
 
-    const RunResult after = home.Run(month);
+    const RunResult after = home.Run(month, today);
     ASSERT_EQ(after.code, 0) << after.Err().toStdString();
     totals = after.Json().value(QStringLiteral("totals")).toObject();
     EXPECT_EQ(totals.value(QStringLiteral("normal")).toInt(), 72);
@@ -69,7 +71,7 @@ TEST(KqctlHolidays, APerfectOctoberWithTheShippedCalendar)
     EXPECT_TRUE(days[0].toObject().value(QStringLiteral("rest_day")).toBool());   // National Day
     EXPECT_FALSE(days[10].toObject().value(QStringLiteral("rest_day")).toBool()); // the make-up Saturday
 
-    const RunResult sheet = home.Run(summary);
+    const RunResult sheet = home.Run(summary, today);
     ASSERT_EQ(sheet.code, 0) << sheet.Err().toStdString();
     const QJsonObject row = sheet.Json().value(QStringLiteral("rows")).toArray().at(0).toObject();
     EXPECT_EQ(row.value(QStringLiteral("vacancy")).toInt(), 0);
