@@ -15,6 +15,8 @@ namespace {
 constexpr int kMembers = 30000;
 constexpr int kCutoff = 25;
 constexpr int kRestDays = 600;
+// With the shipped holiday calendar, as an organisation that took it counts.
+const kq::RestDayRule kRest(kRestDays, std::make_shared<const kq::HolidayCalendar>(kq::ShippedHolidays()));
 const kq::AttendanceMonth kMonth{3, 2023};
 
 // One data directory for all runs, built on first use.
@@ -67,7 +69,7 @@ void SummaryOfAllDepartments(benchmark::State &state)
         int rows = 0;
         for (const kq::DepartmentSummary &d :
              kq::SummariseDepartments(kq::DepartmentsOf(records), records, r.last, r.attendance, r.remarks,
-                                      kMonth, kCutoff, kRestDays))
+                                      kMonth, kCutoff, kRest))
             rows += static_cast<int>(d.rows.size());
         if (rows != kMembers)
             state.SkipWithError("not every member was summarised");
@@ -81,7 +83,7 @@ void OneMembersMonth(benchmark::State &state)
     Register &r = TheRegister();
     const kq::AttendanceRecord record = r.attendance.Read(kMembers / 2);
     for (auto _ : state)
-        benchmark::DoNotOptimize(kq::SummariseMonth(record, kMonth, kCutoff, kRestDays, r.remarks));
+        benchmark::DoNotOptimize(kq::SummariseMonth(record, kMonth, kCutoff, kRest, r.remarks));
 }
 BENCHMARK(OneMembersMonth)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -40,12 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int month = size > 2 ? 1 + data[2] % 12 : 1;
     const int year = qBound(1900, record.YearOf(month), 2200);
     const AttendanceMonth am{month, year};
-    const MonthGrid grid = BuildMonthGrid(am, 1, cutoff, restDays);
+    const MonthGrid grid = BuildMonthGrid(am, 1, cutoff, RestDayRule(restDays));
     // Today anywhere from the month's start to well after its end.
     const QDate today = MonthStart(am, cutoff).addDays(size > 3 ? data[3] % 40 : 0);
-    (void)BuildBoard(record, grid, restDays, today);
+    (void)BuildBoard(record, grid, RestDayRule(restDays), today);
     RemarksFile remarks(fuzz::ScratchDir()); // not opened: pointers read as empty texts
-    const std::vector<AttendanceDay> days = ReadAttendanceMonth(record, am, cutoff, restDays, remarks);
+    const std::vector<AttendanceDay> days =
+        ReadAttendanceMonth(record, am, cutoff, RestDayRule(restDays), remarks);
     const MonthTotals totals = SummariseMonth(days);
     (void)RateText(totals);
 

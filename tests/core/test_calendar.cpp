@@ -92,7 +92,7 @@ TEST(Calendar, LatestMonthOfAnIndex)
 
 TEST(MonthGrid, CutoffTwentyFiveInMarch)
 {
-    const MonthGrid g = BuildMonthGridFor(QDate(2023, 3, 10), 25, 600);
+    const MonthGrid g = BuildMonthGridFor(QDate(2023, 3, 10), 25, RestDayRule(600));
     ASSERT_TRUE(g.ok);
     EXPECT_EQ(g.startCell, 0);
     EXPECT_EQ(g.dayCell, 13);
@@ -114,7 +114,7 @@ TEST(MonthGrid, CutoffTwentyFiveInMarch)
     EXPECT_EQ(g.cells[6].back, (Rgb{250, 250, 150}));
     EXPECT_EQ(g.cells[6].fore, (Rgb{220, 100, 250}));
 
-    const MonthGrid later = BuildMonthGridFor(QDate(2023, 3, 27), 25, 600);
+    const MonthGrid later = BuildMonthGridFor(QDate(2023, 3, 27), 25, RestDayRule(600));
     EXPECT_EQ(later.startCell, 0);
     EXPECT_EQ(later.dayCell, 2);
     EXPECT_EQ(later.cells[5].caption, QStringLiteral("31"));
@@ -124,13 +124,13 @@ TEST(MonthGrid, CutoffTwentyFiveInMarch)
 
 TEST(MonthGrid, CutoffThirtyOneIsTheCalendarMonthInSecondRunColours)
 {
-    const MonthGrid may = BuildMonthGridFor(QDate(2023, 5, 17), 31, 600);
+    const MonthGrid may = BuildMonthGridFor(QDate(2023, 5, 17), 31, RestDayRule(600));
     EXPECT_EQ(may.startCell, 1); // 1 May 2023 is a Monday
     EXPECT_EQ(may.dayCell, 18);
     EXPECT_EQ(may.length, 31);
     EXPECT_EQ(may.cells[1].caption, QStringLiteral("1"));
     EXPECT_EQ(may.cells[1].back, (Rgb{100, 250, 150}));
-    const MonthGrid feb = BuildMonthGridFor(QDate(2023, 2, 10), 31, 600);
+    const MonthGrid feb = BuildMonthGridFor(QDate(2023, 2, 10), 31, RestDayRule(600));
     EXPECT_EQ(feb.length, 28);
     EXPECT_EQ(feb.dayCell - feb.startCell, 10);
     EXPECT_EQ(feb.cells[static_cast<size_t>(feb.startCell)].caption, QStringLiteral("1"));
@@ -138,8 +138,8 @@ TEST(MonthGrid, CutoffThirtyOneIsTheCalendarMonthInSecondRunColours)
 
 TEST(MonthGrid, RefusedWithoutCutoffOrMonth)
 {
-    EXPECT_FALSE(BuildMonthGridFor(QDate(2023, 3, 10), 0, 600).ok);
-    EXPECT_FALSE(BuildMonthGrid({0, 2023}, 1, 25, 600).ok);
+    EXPECT_FALSE(BuildMonthGridFor(QDate(2023, 3, 10), 0, RestDayRule(600)).ok);
+    EXPECT_FALSE(BuildMonthGrid({0, 2023}, 1, 25, RestDayRule(600)).ok);
 }
 
 TEST(ShortDate, NoLeadingZeros)

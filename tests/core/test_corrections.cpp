@@ -89,7 +89,7 @@ TEST(AttendanceMonthDays, WalkTheAttendanceMonthWithRemarksAndYears)
     record.SetRemarkPointer(3, 3, *second);
     record.SetStatusWord(29, 3, 5); // beyond the month's 28 days
 
-    const auto days = ReadAttendanceMonth(record, march, 25, 600, remarks);
+    const auto days = ReadAttendanceMonth(record, march, 25, RestDayRule(600), remarks);
     ASSERT_EQ(days.size(), 28u);
     EXPECT_EQ(days[0].date, QDate(2023, 2, 26));
     EXPECT_EQ(days[0].weekday, 0);
@@ -108,10 +108,10 @@ TEST(AttendanceMonthDays, WalkTheAttendanceMonthWithRemarksAndYears)
 
     // The same slots stamped with another year read as empty.
     record.SetYear(3, 2022);
-    const auto stale = ReadAttendanceMonth(record, march, 25, 600, remarks);
+    const auto stale = ReadAttendanceMonth(record, march, 25, RestDayRule(600), remarks);
     EXPECT_EQ(stale[0].word, 0);
     EXPECT_FALSE(stale[1].hasRemark);
     EXPECT_EQ(stale[1].correction, Correction::None);
     record.SetYear(3, 2023);
-    EXPECT_EQ(ReadAttendanceMonth(record, march, 25, 600, remarks)[0].word, 85);
+    EXPECT_EQ(ReadAttendanceMonth(record, march, 25, RestDayRule(600), remarks)[0].word, 85);
 }

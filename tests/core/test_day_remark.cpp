@@ -47,7 +47,7 @@ TEST(DayRemark, StoredAsTheEditorStoresItAndReadBackWithItsCorrection)
     EXPECT_EQ(stored.StatusWord(5, 3), 84);
     EXPECT_EQ(stored.YearOf(3), 2023);
     EXPECT_EQ(remarks.Read(*pointer), QStringLiteral("@上 外出 办事"));
-    const auto days = ReadAttendanceMonth(stored, place.month, 25, 600, remarks);
+    const auto days = ReadAttendanceMonth(stored, place.month, 25, RestDayRule(600), remarks);
     ASSERT_GE(days.size(), 5u);
     EXPECT_EQ(days[4].correction, Correction::Morning);
 }

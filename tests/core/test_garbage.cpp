@@ -34,7 +34,8 @@ TEST(Garbage, ReadersSurviveRandomFiles)
 
         auto params = LoadSysParams(dir.path());
         ASSERT_TRUE(params.ok());
-        (void)BuildMonthGridFor(QDate(2023, 3, 10), params->record.cutoffDay, params->record.restDays);
+        (void)BuildMonthGridFor(QDate(2023, 3, 10), params->record.cutoffDay,
+                                RestDayRule(params->record.restDays));
         (void)ParseTimeOfDay(params->record.morningOn);
         (void)TypedInt16(params->record.storagePath);
 

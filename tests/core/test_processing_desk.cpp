@@ -60,7 +60,8 @@ TEST(ProcessingLook, ADayAfterTodayHasNoStatusYet)
     record.SetStatusWord(13, 3, 85);
     record.SetStatusWord(14, 3, 86);
     RemarksFile noRemarks(QString{});
-    const auto days = ReadAttendanceMonth(record, {3, 2023}, 25, 600, noRemarks, QDate(2023, 3, 10));
+    const auto days =
+        ReadAttendanceMonth(record, {3, 2023}, 25, RestDayRule(600), noRemarks, QDate(2023, 3, 10));
     ASSERT_EQ(days.size(), 28u);
 
     const AttendanceDay &today = days[12];
@@ -80,7 +81,7 @@ TEST(ProcessingLook, ADayAfterTodayHasNoStatusYet)
     EXPECT_EQ(days[13].word, 86); // the slot is shown as it is
 
     // Without a today every day has its status, as before.
-    const auto all = ReadAttendanceMonth(record, {3, 2023}, 25, 600, noRemarks);
+    const auto all = ReadAttendanceMonth(record, {3, 2023}, 25, RestDayRule(600), noRemarks);
     EXPECT_FALSE(all.back().future);
     EXPECT_EQ(all.back().status.text, QStringLiteral("全天空缺"));
 }
@@ -248,8 +249,8 @@ TEST_F(Desk, ACorrectionIsLockedAndCountedButKeepsTheColour)
     EXPECT_EQ(desk->looks()[static_cast<size_t>(CellOf(13))].back, before.back);
     RemarksFile remarks(dir.path());
     ASSERT_TRUE(remarks.openReadOnly().ok());
-    const auto days = ReadAttendanceMonth(test::ReadAttendance(dir.path(), 2), {3, 2023}, 25, 600, remarks,
-                                          clock.now.date());
+    const auto days = ReadAttendanceMonth(test::ReadAttendance(dir.path(), 2), {3, 2023}, 25,
+                                          RestDayRule(600), remarks, clock.now.date());
     EXPECT_EQ(days[12].correction, Correction::Morning);
     EXPECT_EQ(CountDay(days[12]).normal, 4);
     EXPECT_EQ(CountDay(days[12]).vacancy, 0);
@@ -372,4 +373,25 @@ TEST_F(Desk, OldRecordsGetTheirYearsBeforeARemarkCanBeWritten)
     EXPECT_EQ(Attendance().mid(3500 + 3348, 4), QByteArray("KQY1"));
     EXPECT_EQ(a.YearOf(3), 2023);
     EXPECT_EQ(a.StatusWord(13, 3), 80);
+}
+
+TEST_F(Desk, HolidaysAndMakeUpDaysTakeTheRestDayColours)
+{
+    // Wednesday 8 March off, Saturday 4 March worked (positions 11 and 7).
+    HolidayCalendar calendar;
+    calendar.Set({QDate(2023, 3, 8), HolidayKind::Off, QStringLiteral("假日")});
+    calendar.Set({QDate(2023, 3, 4), HolidayKind::Work, QStringLiteral("补班")});
+    session.holidays = std::make_shared<const HolidayCalendar>(calendar);
+    desk = std::make_unique<ProcessingDesk>(session);
+    ASSERT_TRUE(desk->Load().ok());
+    const auto &cells = desk->grid().cells;
+    EXPECT_EQ(cells[static_cast<size_t>(CellOf(11))].back.r, 250);
+    EXPECT_EQ(cells[static_cast<size_t>(CellOf(7))].back.r, 100);
+    EXPECT_EQ(cells[static_cast<size_t>(CellOf(8))].back.r, 250); // an ordinary Sunday
+
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    const auto &looks = desk->looks();
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(11))].fore, (Rgb{128, 250, 128}));
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(7))].fore, (Rgb{255, 255, 255}));
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(8))].fore, (Rgb{128, 250, 128}));
 }

@@ -104,19 +104,22 @@ TEST(Summary, WorkedExampleOfAMonth)
         record.SetStatusWord(p, 6, ++working == 10 ? 768 : 85);
     }
     ASSERT_EQ(working, 22);
-    const MonthTotals t = SummariseMonth(record, june, 31, 600, remarks);
+    const MonthTotals t = SummariseMonth(record, june, 31, RestDayRule(600), remarks);
     ExpectTotals(t, Totals(84, 0, 0, 0, 2), "worked example");
     EXPECT_DOUBLE_EQ(*AttendanceRate(t), (84.0 + 2) / (84 + 0 + 4) * 100);
 
     // A correction read from the remarks file counts the vacant day in full.
     record.SetStatusWord(1, 6, 0); // Thursday 1 June, working
-    ExpectTotals(SummariseMonth(record, june, 31, 600, remarks), Totals(80, 0, 0, 4, 2), "vacant day");
+    ExpectTotals(SummariseMonth(record, june, 31, RestDayRule(600), remarks), Totals(80, 0, 0, 4, 2),
+                 "vacant day");
     record.SetRemarkPointer(1, 6, *remarks.Append(QStringLiteral("@@出差")));
-    ExpectTotals(SummariseMonth(record, june, 31, 600, remarks), Totals(84, 0, 0, 0, 2), "corrected day");
+    ExpectTotals(SummariseMonth(record, june, 31, RestDayRule(600), remarks), Totals(84, 0, 0, 0, 2),
+                 "corrected day");
 
     // Data of another year is not counted: the month reads as empty.
     record.SetYear(6, 2022);
-    ExpectTotals(SummariseMonth(record, june, 31, 600, remarks), Totals(0, 0, 0, 88, 0), "other year");
+    ExpectTotals(SummariseMonth(record, june, 31, RestDayRule(600), remarks), Totals(0, 0, 0, 88, 0),
+                 "other year");
 }
 
 TEST(Summary, DepartmentsAndTheirTotals)
@@ -151,8 +154,8 @@ TEST(Summary, DepartmentsAndTheirTotals)
     EXPECT_EQ(DepartmentsOf(records),
               QStringList({QStringLiteral("办公室"), QStringLiteral("车间"), QStringLiteral("仓库")}));
 
-    const DepartmentSummary office =
-        SummariseDepartment(QStringLiteral("办公室"), records, 7, attendance, remarks, june, 31, 600);
+    const DepartmentSummary office = SummariseDepartment(QStringLiteral("办公室"), records, 7, attendance,
+                                                         remarks, june, 31, RestDayRule(600));
     ASSERT_EQ(office.rows.size(), 3u); // the deleted member is left out
     EXPECT_EQ(office.rows[0].staffNumber, QStringLiteral("1001"));
     EXPECT_EQ(office.rows[1].staffNumber, QStringLiteral("1003"));
@@ -166,21 +169,21 @@ TEST(Summary, DepartmentsAndTheirTotals)
     ExpectTotals(*office.rows[0].totals, Totals(120, 0, 0, -32, 0), "member");
     EXPECT_EQ(RateText(office.totals), NumberText(240.0 / (240 - 64) * 100) + u'%');
 
-    const DepartmentSummary store =
-        SummariseDepartment(QStringLiteral("仓库"), records, 7, attendance, remarks, june, 31, 600);
+    const DepartmentSummary store = SummariseDepartment(QStringLiteral("仓库"), records, 7, attendance,
+                                                        remarks, june, 31, RestDayRule(600));
     EXPECT_TRUE(store.rows.empty());
     EXPECT_EQ(RateText(store.totals), QStringLiteral("0"));
 
     // All departments in one pass give the same as one at a time.
-    const auto all =
-        SummariseDepartments(DepartmentsOf(records), records, 7, attendance, remarks, june, 31, 600);
+    const auto all = SummariseDepartments(DepartmentsOf(records), records, 7, attendance, remarks, june, 31,
+                                          RestDayRule(600));
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].totals, office.totals);
     EXPECT_EQ(all[0].rows.size(), office.rows.size());
     EXPECT_TRUE(all[2].rows.empty());
 
-    const DepartmentSummary workshop =
-        SummariseDepartment(QStringLiteral("车间"), records, 7, attendance, remarks, june, 31, 600);
+    const DepartmentSummary workshop = SummariseDepartment(QStringLiteral("车间"), records, 7, attendance,
+                                                           remarks, june, 31, RestDayRule(600));
     ASSERT_EQ(workshop.rows.size(), 1u);
     ExpectTotals(workshop.totals, Totals(90, 30, 0, -32, 0), "late every morning");
 }

@@ -61,7 +61,7 @@ TEST(SummaryMonth, EdgeCasesOfTheWorkingDayBase)
         if (weekday != 0 && weekday != 6)
             perfect.SetStatusWord(p, 3, 85);
     }
-    const MonthTotals full = SummariseMonth(perfect, kMarch, 31, 600, remarks, ended);
+    const MonthTotals full = SummariseMonth(perfect, kMarch, 31, RestDayRule(600), remarks, ended);
     EXPECT_EQ(full, (MonthTotals{84, 0, 0, 0, 0}));
     EXPECT_EQ(RateText(full), QStringLiteral("100%"));
     EXPECT_EQ(SheetRateText(full), QStringLiteral("100%"));
@@ -70,12 +70,13 @@ TEST(SummaryMonth, EdgeCasesOfTheWorkingDayBase)
     // four places taken from the vacancies.
     AttendanceRecord restDay = perfect;
     restDay.SetRemarkPointer(2, 3, *remarks.Append(QStringLiteral("@@加班")));
-    EXPECT_EQ(SummariseMonth(restDay, kMarch, 31, 600, remarks, ended), (MonthTotals{88, 0, 0, -4, 0}));
+    EXPECT_EQ(SummariseMonth(restDay, kMarch, 31, RestDayRule(600), remarks, ended),
+              (MonthTotals{88, 0, 0, -4, 0}));
 
     // A remark that does not begin with a correction changes nothing.
     AttendanceRecord plain = perfect;
     plain.SetRemarkPointer(2, 3, *remarks.Append(QStringLiteral("加班@@")));
-    EXPECT_EQ(SummariseMonth(plain, kMarch, 31, 600, remarks, ended), full);
+    EXPECT_EQ(SummariseMonth(plain, kMarch, 31, RestDayRule(600), remarks, ended), full);
 }
 
 TEST(SummaryMonth, FebruaryOfALeapYearSumsTwentyNineDays)
@@ -92,8 +93,8 @@ TEST(SummaryMonth, FebruaryOfALeapYearSumsTwentyNineDays)
         AttendanceRecord record;
         for (int p = 1; p <= 31; ++p)
             record.SetStatusWord(p, 2, 85); // punches on every day, rest days too
-        const MonthTotals t =
-            SummariseMonth(record, AttendanceMonth{2, c.year}, 31, 600, remarks, QDate(c.year, 12, 31));
+        const MonthTotals t = SummariseMonth(record, AttendanceMonth{2, c.year}, 31, RestDayRule(600),
+                                             remarks, QDate(c.year, 12, 31));
         EXPECT_EQ(t.normal, 4.0 * c.positions) << c.year;
         // Rest-day punches take from the vacancies: normal + vacancy is the
         // base of the working days only.
@@ -131,7 +132,7 @@ TEST(SummaryMonth, CurrentMonthIsCountedUpToToday)
         {"without a day", QDate(), {8, 0, 0, 76, 0}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SummariseMonth(record, kMarch, 31, 600, remarks, c.today), c.want) << c.what;
+        EXPECT_EQ(SummariseMonth(record, kMarch, 31, RestDayRule(600), remarks, c.today), c.want) << c.what;
 }
 
 TEST(SummaryMonth, ZeroDenominatorShowsZeroOnScreenAndZeroPercentOnPaper)
@@ -141,8 +142,8 @@ TEST(SummaryMonth, ZeroDenominatorShowsZeroOnScreenAndZeroPercentOnPaper)
     ASSERT_TRUE(remarks.open().ok());
     // June 2024 begins on a Saturday: on its first day no working day has
     // come yet.
-    const MonthTotals t =
-        SummariseMonth(AttendanceRecord(), AttendanceMonth{6, 2024}, 31, 600, remarks, QDate(2024, 6, 1));
+    const MonthTotals t = SummariseMonth(AttendanceRecord(), AttendanceMonth{6, 2024}, 31, RestDayRule(600),
+                                         remarks, QDate(2024, 6, 1));
     EXPECT_EQ(t, MonthTotals{});
     EXPECT_FALSE(AttendanceRate(t).has_value());
     EXPECT_EQ(RateText(t), QStringLiteral("0"));

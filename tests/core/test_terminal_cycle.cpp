@@ -814,3 +814,25 @@ TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
     TickOn(kToday.addDays(-1), 11, 55);
     EXPECT_FALSE(t.accepting());
 }
+
+TEST_F(TerminalCycle, NoAbsenceMarksOnAPublicHoliday)
+{
+    // The same afternoon as above, but the calendar gives the day off; a
+    // make-up working day of the calendar is processed as any working day.
+    const struct
+    {
+        const char *line;
+        std::int32_t marked;
+    } cases[] = {{"2023-03-10 off 假日\n", 0}, {"2023-03-10 work 补班\n", kAfternoonAbsent}};
+    for (const auto &c : cases) {
+        data.write(QStringLiteral("KQ_JJR.TXT"), QByteArray(c.line));
+        SetWord(4, 0);
+        prompter.answers = {true};
+        ClockInTerminal &t = Open(18, 30);
+        TickAt(18, 30, 1);
+        EXPECT_EQ(t.Exit(), TerminalAction::OpenGate);
+        session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
+        EXPECT_EQ(TickAt(18, 30, 2), TerminalAction::Close);
+        EXPECT_EQ(Word(4), c.marked) << c.line;
+    }
+}

@@ -114,7 +114,7 @@ TEST(RecordPunch, AFailedWriteIsAnError)
 TEST(Board, ColoursAndTooltipsOfTheMonth)
 {
     // March 2023 with cutoff 25: 26 February (a Sunday) to 25 March.
-    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, 600);
+    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, RestDayRule(600));
     ASSERT_EQ(grid.startCell, 0);
     AttendanceRecord rec;
     rec.SetStatusWord(2, 3, 85);  // Monday 27 February
@@ -122,7 +122,7 @@ TEST(Board, ColoursAndTooltipsOfTheMonth)
     rec.SetStatusWord(4, 3, 768); // Wednesday
     rec.SetStatusWord(7, 3, 85);  // Saturday 4 March
     rec.SetStatusWord(8, 3, 0);   // Sunday
-    const Board board = BuildBoard(rec, grid, 600, QDate(2023, 3, 10));
+    const Board board = BuildBoard(rec, grid, RestDayRule(600), QDate(2023, 3, 10));
 
     struct Case
     {
@@ -158,8 +158,8 @@ TEST(Board, ColoursTheDaysOfTheAttendanceMonthUpToToday)
     // Position of today: 13 (26 Feb .. 10 Mar 2023), 14 in a leap year, 2.
     const Case cases[] = {{QDate(2023, 3, 10), 13}, {QDate(2024, 3, 10), 14}, {QDate(2023, 3, 27), 2}};
     for (const Case &c : cases) {
-        const MonthGrid grid = BuildMonthGridFor(c.today, 25, 600);
-        const Board board = BuildBoard(AttendanceRecord(), grid, 600, c.today);
+        const MonthGrid grid = BuildMonthGridFor(c.today, 25, RestDayRule(600));
+        const Board board = BuildBoard(AttendanceRecord(), grid, RestDayRule(600), c.today);
         int coloured = 0;
         for (int k = 0; k < 42; ++k) {
             const bool upToToday = k >= grid.startCell && k < grid.dayCell;
@@ -174,10 +174,10 @@ TEST(Board, ADayAfterTodayIsNotShownAsMissedPunches)
 {
     // Whatever its slot holds (here bits left from a year whose stamp is
     // unknown), tomorrow has no status yet.
-    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, 600);
+    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, RestDayRule(600));
     AttendanceRecord rec;
     rec.SetStatusWord(14, 3, 2);
-    const Board board = BuildBoard(rec, grid, 600, QDate(2023, 3, 10));
+    const Board board = BuildBoard(rec, grid, RestDayRule(600), QDate(2023, 3, 10));
     const BoardCell &tomorrow = board[13];
     EXPECT_FALSE(tomorrow.coloured);
     EXPECT_TRUE(tomorrow.tooltip.isEmpty());
@@ -187,11 +187,11 @@ TEST(Board, ADayAfterTodayIsNotShownAsMissedPunches)
 
 TEST(Board, AMonthOfAnotherYearShowsEmpty)
 {
-    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, 600);
+    const MonthGrid grid = BuildMonthGridFor(QDate(2023, 3, 10), 25, RestDayRule(600));
     AttendanceRecord rec;
     rec.SetStatusWord(2, 3, 85);
     rec.SetYear(3, 2022);
-    EXPECT_EQ(BuildBoard(rec, grid, 600, QDate(2023, 3, 10))[1].back, (Rgb{120, 0, 0}));
+    EXPECT_EQ(BuildBoard(rec, grid, RestDayRule(600), QDate(2023, 3, 10))[1].back, (Rgb{120, 0, 0}));
 }
 
 TEST(CardFrame, NumberFromBytesThreeToSix)

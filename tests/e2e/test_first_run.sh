@@ -38,6 +38,10 @@ gone "工作码" || fail "the gate stayed open"
 fill "$SYSDEF" $((1152 + 1500)) $((1260 + 420 + 3 * 480 + 150)) "$STORE"
 fill "$SYSDEF" $((1152 + 1500)) $((1260 + 420 + 4 * 480 + 150)) "Ab1"
 click "$SYSDEF" $((5484 + 560)) $((6720 + 220)) # "生效存档"
+# Without a holiday calendar the save offers the shipped years: Enter is Yes.
+ASK=$(window "节假日") || fail "no offer of the shipped holidays"
+xdotool windowfocus --sync "$ASK"
+xdotool key Return
 gone "系统定义" || fail "the save did not close the window"
 
 SYS="$HOME_DIR/SYS_KQ.DAT"
@@ -49,6 +53,7 @@ for f in RD_XX.DAT KQ_JL.DAT KQ_BZ.DAT; do
   { [ -f "$STORE/KQ_Base/$f" ] && [ ! -s "$STORE/KQ_Base/$f" ]; } || fail "$f is not there empty"
 done
 [ -f "$STORE/KQ_SXDA/SX.DAT" ] || fail "no snapshot folder"
+grep -qx "2025-10-01 off 国庆节" "$STORE/KQ_Base/KQ_JJR.TXT" || fail "the shipped holidays were not put in"
 [ "$(od -An -c "$STORE/KQ_Base/KQ_GS.DAT" | tr -d ' \n')" = '""\r\n' ] || fail "notice file"
 
 leave_program "$KQ_PID"

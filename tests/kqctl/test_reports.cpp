@@ -94,8 +94,8 @@ TEST(KqctlMonth, ShowsTheAttendanceMonthWithRemarksAndCorrections)
 
     // The totals are the summary's of the same days, up to today (10 March):
     // the days to come count nothing.
-    const auto same = kq::ReadAttendanceMonth(home.attendance.Read(n), {3, 2023}, 25, 600, home.remarks,
-                                              QDate(2023, 3, 10));
+    const auto same = kq::ReadAttendanceMonth(home.attendance.Read(n), {3, 2023}, 25, kq::RestDayRule(600),
+                                              home.remarks, QDate(2023, 3, 10));
     EXPECT_EQ(days[16].toObject().value(QStringLiteral("vacancy")).toInt(-1), 0); // Tuesday 14 March
     EXPECT_EQ(days[12].toObject().value(QStringLiteral("vacancy")).toInt(-1), 4);
     const kq::MonthTotals want = kq::SummariseMonth(same);
@@ -218,8 +218,8 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
                              : o.value(QStringLiteral("staff_number")).toString() == QStringLiteral("1002")
                                  ? b
                                  : c;
-        const kq::MonthTotals want =
-            kq::SummariseMonth(home.attendance.Read(recordNo), {6, 2023}, 31, 600, home.remarks);
+        const kq::MonthTotals want = kq::SummariseMonth(home.attendance.Read(recordNo), {6, 2023}, 31,
+                                                        kq::RestDayRule(600), home.remarks);
         EXPECT_EQ(o.value(QStringLiteral("normal")).toDouble(), want.normal);
         EXPECT_EQ(o.value(QStringLiteral("late")).toDouble(), want.late);
         EXPECT_EQ(o.value(QStringLiteral("early")).toDouble(), want.early);
@@ -245,7 +245,7 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
         QString::fromUtf8(csv.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     const kq::MonthTotals late =
-        kq::SummariseMonth(home.attendance.Read(b), {6, 2023}, 31, 600, home.remarks);
+        kq::SummariseMonth(home.attendance.Read(b), {6, 2023}, 31, kq::RestDayRule(600), home.remarks);
     EXPECT_EQ(lines[1], QStringLiteral("1002,李四,车间,%1,%2,0,%3,0,%4")
                             .arg(kq::NumberText(late.normal), kq::NumberText(late.late),
                                  kq::NumberText(late.vacancy), kq::RateText(late)));

@@ -174,7 +174,7 @@ private:
                 return {};
             const auto records = ReadStaffRecords(staff, staff.LastRecordNo());
             return SummariseDepartment(department, records, staff.LastRecordNo(), attendance, remarks, month,
-                                       31, 600, kToday);
+                                       31, RestDayRule(600), kToday);
         }
         // Display row r (1 to 7) against member `member` of the summary (0
         // based), or empty when there is none.

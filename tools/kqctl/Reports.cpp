@@ -95,6 +95,7 @@ struct OpenFiles
     std::unique_ptr<kq::StaffFile> staff;
     std::unique_ptr<kq::AttendanceFile> attendance;
     std::unique_ptr<kq::RemarksFile> remarks;
+    std::shared_ptr<const kq::HolidayCalendar> holidays;
 };
 
 // Opens the files for reading only; a missing remarks file reads as empty.
@@ -119,6 +120,10 @@ std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAtt
         if (kq::Status s = files.remarks->openReadOnly(); !s)
             return Failure{kExitError, s.error()};
     }
+    kq::Result<kq::HolidayCalendar> holidays = kq::LoadHolidayCalendar(home.dataDir);
+    if (!holidays)
+        return Failure{kExitError, holidays.error()};
+    files.holidays = std::make_shared<const kq::HolidayCalendar>(std::move(*holidays));
     return std::nullopt;
 }
 
@@ -212,8 +217,9 @@ int CmdMonth(const Options &options, const ToolIo &io)
     const kq::AttendanceMonth month =
         options.year ? kq::AttendanceMonth{index, *options.year} : kq::LatestMonth(index, today, cutoff);
     // As the processing window shows it: days after today have no status yet.
-    const auto days = kq::ReadAttendanceMonth(files.attendance->Read(member.recordNo), month, cutoff,
-                                              home.sys.restDays, *files.remarks, today);
+    const auto days =
+        kq::ReadAttendanceMonth(files.attendance->Read(member.recordNo), month, cutoff,
+                                kq::RestDayRule(home.sys.restDays, files.holidays), *files.remarks, today);
 
     Table table;
     table.columns = {
@@ -303,7 +309,7 @@ int CmdSummary(const Options &options, const ToolIo &io)
     // The month under way is counted up to today.
     const auto summaries =
         kq::SummariseDepartments(departments, records, last, *files.attendance, *files.remarks, month, cutoff,
-                                 home.sys.restDays, Today(options, io));
+                                 kq::RestDayRule(home.sys.restDays, files.holidays), Today(options, io));
     if (options.format == Format::Xlsx) {
         // The organisation's name as the program shows it.
         kq::Session shown;

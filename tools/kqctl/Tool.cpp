@@ -32,6 +32,11 @@ const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
   check                                检查数据目录的完整性
   repair [--apply]                     修复职工名册结构中能安全修复的问题
                                        （默认只列出要做的修复；--apply 才写入，先保留副本）
+  holidays list [--year Y]             节假日与调休（数据目录中的 KQ_JJR.TXT）
+  holidays import FILE [--year Y]      从节假日文件导入（同一日期以导入的为准）
+  holidays import --shipped [--year Y] 导入程序自带的国务院节假日安排
+  holidays add DATE off|work [NAME]    加入或修改一个日期（off 休息，work 调休上班）
+  holidays delete DATE                 删除一个日期
   demo --home DIR [--password PW]      在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）
   adopt FOLDER [--dry-run]             接管原有程序的数据文件夹：SYS_KQ.DAT 指向它，
                                        文件名改为通常的大小写，考勤记录标上年份
@@ -48,9 +53,9 @@ const std::set<QString> kValueOptions = {QStringLiteral("--home"),  QStringLiter
                                          QStringLiteral("--year"),  QStringLiteral("--department"),
                                          QStringLiteral("--today"), QStringLiteral("--password"),
                                          QStringLiteral("--output")};
-const std::set<QString> kFlagOptions = {QStringLiteral("--all"), QStringLiteral("--dry-run"),
-                                        QStringLiteral("--apply"), QStringLiteral("--help"),
-                                        QStringLiteral("-h")};
+const std::set<QString> kFlagOptions = {QStringLiteral("--all"),   QStringLiteral("--dry-run"),
+                                        QStringLiteral("--apply"), QStringLiteral("--shipped"),
+                                        QStringLiteral("--help"),  QStringLiteral("-h")};
 
 std::optional<Failure> Usage(const QString &message)
 {
@@ -124,6 +129,8 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
                 o.dryRun = true;
             else if (name == QStringLiteral("--apply"))
                 o.apply = true;
+            else if (name == QStringLiteral("--shipped"))
+                o.shipped = true;
             else
                 o.help = true;
         } else if (kValueOptions.count(name)) {
@@ -343,6 +350,32 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         if (auto failure = Accept(o, QStringLiteral("punch import"), {}, 1, 1))
             return Fail(io, *failure);
         return CmdPunchImport(o, io);
+    }
+    if (command == QStringLiteral("holidays")) {
+        const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
+        const QString full = QStringLiteral("holidays ") + sub;
+        if (sub == QStringLiteral("list")) {
+            if (auto failure = Accept(o, full, {QStringLiteral("--year")}, 0, 0))
+                return Fail(io, *failure);
+            return CmdHolidaysList(o, io);
+        }
+        if (sub == QStringLiteral("import")) {
+            if (auto failure = Accept(o, full, {QStringLiteral("--year"), QStringLiteral("--shipped")}, 0, 1))
+                return Fail(io, *failure);
+            return CmdHolidaysImport(o, io);
+        }
+        if (sub == QStringLiteral("add")) {
+            if (auto failure = Accept(o, full, {}, 2, 100))
+                return Fail(io, *failure);
+            return CmdHolidaysAdd(o, io);
+        }
+        if (sub == QStringLiteral("delete")) {
+            if (auto failure = Accept(o, full, {}, 1, 1))
+                return Fail(io, *failure);
+            return CmdHolidaysDelete(o, io);
+        }
+        return Fail(io, kExitUsage,
+                    QStringLiteral("未知的 holidays 子命令“%1”（可用 list、import、add、delete）").arg(sub));
     }
     if (command == QStringLiteral("compact")) {
         if (auto failure = Accept(o, command, {}, 0, 0))

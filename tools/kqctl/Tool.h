@@ -47,7 +47,8 @@ struct Options final
     std::optional<QString> output; // a file instead of standard output
     bool all = false;
     bool dryRun = false;
-    bool apply = false; // repair writes only when asked
+    bool apply = false;   // repair writes only when asked
+    bool shipped = false; // holidays import: the tables the program carries
     std::optional<QDate> today;
     std::optional<QString> password; // the demo's work password
     bool help = false;
@@ -96,6 +97,10 @@ int CmdCompact(const Options &options, const ToolIo &io);
 int CmdPunchImport(const Options &options, const ToolIo &io);
 int CmdDemo(const Options &options, const ToolIo &io);
 int CmdAdopt(const Options &options, const ToolIo &io);
+int CmdHolidaysList(const Options &options, const ToolIo &io);
+int CmdHolidaysImport(const Options &options, const ToolIo &io);
+int CmdHolidaysAdd(const Options &options, const ToolIo &io);
+int CmdHolidaysDelete(const Options &options, const ToolIo &io);
 
 // Before a command writes attendance records: records carried over from the
 // old program get their year stamps first.

@@ -3,8 +3,8 @@
 namespace kq {
 
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
-                                               int cutoff, int restDays, const RemarksFile &remarks,
-                                               const QDate &today)
+                                               int cutoff, const RestDayRule &rest,
+                                               const RemarksFile &remarks, const QDate &today)
 {
     std::vector<AttendanceDay> days;
     const int length = MonthLength(month, cutoff);
@@ -15,7 +15,7 @@ std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, A
         day.date = first.addDays(position - 1);
         day.position = position;
         day.weekday = WeekdayOf(day.date);
-        day.restDay = day.weekday == restDays % 100 || day.weekday == restDays / 100;
+        day.restDay = rest.IsRestDay(day.date);
         day.word = record.StatusWordFor(position, month.index, month.year);
         day.future = !DayHasStatus(day.date, today);
         if (!day.future)

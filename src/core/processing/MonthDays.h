@@ -32,11 +32,11 @@ struct AttendanceDay final
 };
 
 // The days of attendance month `month` in `record`: positions 1 to the
-// month's length, weekdays from the real calendar, rest days by `restDays`
-// (second * 100 + first). A month stamped with another year reads as empty.
-// Days after a valid `today` are future days. `cutoff` must be 1 or more.
+// month's length, weekdays from the real calendar, rest days by `rest`. A
+// month stamped with another year reads as empty. Days after a valid
+// `today` are future days. `cutoff` must be 1 or more.
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
-                                               int cutoff, int restDays, const RemarksFile &remarks,
-                                               const QDate &today = {});
+                                               int cutoff, const RestDayRule &rest,
+                                               const RemarksFile &remarks, const QDate &today = {});
 
 } // namespace kq

@@ -25,9 +25,9 @@ int ProcessingDesk::Cutoff() const
     return m_session.sysParam.cutoffDay;
 }
 
-int ProcessingDesk::RestDays() const
+RestDayRule ProcessingDesk::RestRule() const
 {
-    return m_session.sysParam.restDays;
+    return m_session.RestRule();
 }
 
 void ProcessingDesk::Beep() const
@@ -92,7 +92,7 @@ bool ProcessingDesk::IsOpen() const
 
 void ProcessingDesk::LayOut(AttendanceMonth month, int position)
 {
-    MonthGrid grid = BuildMonthGrid(month, position, Cutoff(), RestDays());
+    MonthGrid grid = BuildMonthGrid(month, position, Cutoff(), RestRule());
     if (!grid.ok) {
         Beep();
         return;
@@ -159,7 +159,7 @@ void ProcessingDesk::ShowMonth()
     m_buffer = m_attendance->Read(m_recordNo);
     m_title = m_name + QStringLiteral(" %1月出勤状态").arg(m_month.index);
     m_looks = {};
-    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestDays(), *m_remarks, Today());
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Today());
     for (const AttendanceDay &day : days) {
         const int cell = m_grid.startCell + day.position - 1;
         if (cell >= 0 && cell < static_cast<int>(m_looks.size()))
@@ -175,7 +175,7 @@ bool ProcessingDesk::OpenEditor(int cell)
     if (position < 1 || position > m_grid.length)
         return false;
     // What the buffer holds: with nobody chosen, the attendance header.
-    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestDays(), *m_remarks, Today());
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Today());
     const AttendanceDay &day = days[static_cast<size_t>(position - 1)];
     m_editor = {};
     m_editor.visible = true;

@@ -103,7 +103,7 @@ public:
 private:
     QDate Today() const;
     int Cutoff() const;
-    int RestDays() const;
+    RestDayRule RestRule() const;
     void Beep() const;
     void Warn(const QString &text) const;
     void LayOut(AttendanceMonth month, int position);

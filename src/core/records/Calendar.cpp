@@ -9,11 +9,6 @@ int ClampCutoff(int cutoff)
 {
     return std::clamp(cutoff, 1, 31);
 }
-
-bool IsRestWeekday(int weekday, int restDays)
-{
-    return weekday == restDays % 100 || weekday == restDays / 100;
-}
 } // namespace
 
 bool IsLeapYear(int year)
@@ -88,7 +83,7 @@ AttendanceMonth LatestMonth(int index, const QDate &today, int cutoff)
     return {index, index <= current.index ? current.year : current.year - 1};
 }
 
-MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, int restDays)
+MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, const RestDayRule &rest)
 {
     MonthGrid grid;
     if (month.index < 1 || month.index > 12 || cutoff <= 0)
@@ -102,18 +97,18 @@ MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, int re
     for (int i = 0; i < grid.length; ++i) {
         const QDate date = first.addDays(i);
         const int k = grid.startCell + i;
-        const bool rest = IsRestWeekday(k % 7, restDays);
+        const bool restDay = rest.IsRestDay(date);
         GridCell &cell = grid.cells[static_cast<size_t>(k)];
         cell.laidOut = true;
         cell.caption = QString::number(date.day());
         cell.date = date;
         cell.position = i + 1;
         if (date.month() != month.index) {
-            const int red = rest ? 250 : 10;
+            const int red = restDay ? 250 : 10;
             cell.back = {red, 200, 100};
-            cell.fore = rest ? Rgb{250, 250, 255} : Rgb{250, 250, 100};
+            cell.fore = restDay ? Rgb{250, 250, 255} : Rgb{250, 250, 100};
         } else {
-            const int red = rest ? 250 : 100;
+            const int red = restDay ? 250 : 100;
             cell.back = {red, 250, 150};
             cell.fore = {220, 100, red};
         }
@@ -121,12 +116,12 @@ MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, int re
     return grid;
 }
 
-MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, int restDays)
+MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, const RestDayRule &rest)
 {
     if (cutoff <= 0)
         return {};
     const DayPlace place = PlaceOf(day, cutoff);
-    return BuildMonthGrid(place.month, place.position, cutoff, restDays);
+    return BuildMonthGrid(place.month, place.position, cutoff, rest);
 }
 
 bool DayHasStatus(const QDate &day, const QDate &today)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/Holidays.h"
 #include "core/records/Rgb.h"
 
 #include <QDate>
@@ -78,10 +79,10 @@ struct MonthGrid final
 // Lays out the attendance month with the requested day at `position`. Days in
 // the calendar month before the month in which the attendance month ends
 // take the first-run colours, days of the ending month the second-run ones;
-// rest weekday columns get a red component of 250.
-MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, int restDays);
+// rest days get a red component of 250.
+MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, const RestDayRule &rest);
 // The grid of the attendance month that holds `day`.
-MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, int restDays);
+MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, const RestDayRule &rest);
 
 // A day after today has no status yet: nothing is punched or marked on it,
 // so it is neither coloured nor counted. Without a valid `today` every day

@@ -40,7 +40,6 @@ struct SysParamRecord final
     bool CameraOn() const { return graceMinutes > 0 || (graceMinutes == 0 && !cameraOffAtZeroGrace); }
     int RestFirst() const { return restDays % 100; }
     int RestSecond() const { return restDays / 100; }
-    bool IsRestWeekday(int weekday) const { return weekday == RestFirst() || weekday == RestSecond(); }
 };
 
 // A record names a data directory only with both a database name and a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/Attendance.h"
+#include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/SysParam.h"
@@ -37,6 +38,8 @@ struct Session final
     SysParamRecord sysParam;
     qint64 sysParamPresent = 0;
     QString dataDir;
+    // The data directory's holiday calendar (empty without the file).
+    std::shared_ptr<const HolidayCalendar> holidays = std::make_shared<HolidayCalendar>();
 
     std::array<int, 13> monthDays{};
     bool leapYear = false;
@@ -86,6 +89,9 @@ struct Session final
     Camera *camera = nullptr;
     // Each window that reads cards owns its own serial link.
     std::function<std::unique_ptr<SerialLink>()> makeSerialLink;
+
+    // Whether a day is a rest day, by the weekly rest days and the calendar.
+    RestDayRule RestRule() const { return RestDayRule(sysParam.restDays, holidays); }
 
     void CloseAllFiles()
     {

@@ -85,6 +85,24 @@ Status LoadSystemParameters(Session &session)
     session.sysParamPresent = loaded->present;
     session.dataDir = loaded->dataDir;
     session.orgName = ShownOrgName(session);
+    // The program goes on without a calendar it cannot read; the windows
+    // that use one report the fault as they open.
+    (void)LoadHolidays(session);
+    return {};
+}
+
+Status LoadHolidays(Session &session)
+{
+    if (session.dataDir.isEmpty()) {
+        session.holidays = std::make_shared<HolidayCalendar>();
+        return {};
+    }
+    Result<HolidayCalendar> loaded = LoadHolidayCalendar(session.dataDir);
+    if (!loaded) {
+        session.holidays = std::make_shared<HolidayCalendar>();
+        return Status::failure(loaded.error());
+    }
+    session.holidays = std::make_shared<const HolidayCalendar>(std::move(*loaded));
     return {};
 }
 

@@ -46,6 +46,11 @@ private:
 // presence length recorded, DataDir derived while the system is defined.
 Status LoadSystemParameters(Session &session);
 
+// Reads the holiday calendar of the data directory into the session; a
+// missing file gives an empty calendar, and so does a bad one, whose fault
+// (file and line) comes back for the user.
+Status LoadHolidays(Session &session);
+
 // Whether the menu entries other than the system definition may be used:
 // the parameter file held a record that names a data directory.
 bool SystemDefined(const Session &session);

@@ -47,10 +47,10 @@ MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days)
     return totals;
 }
 
-MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff, int restDays,
-                           const RemarksFile &remarks, const QDate &today)
+MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff,
+                           const RestDayRule &rest, const RemarksFile &remarks, const QDate &today)
 {
-    return SummariseMonth(ReadAttendanceMonth(record, month, cutoff, restDays, remarks, today));
+    return SummariseMonth(ReadAttendanceMonth(record, month, cutoff, rest, remarks, today));
 }
 
 std::optional<double> AttendanceRate(const MonthTotals &t)
@@ -101,10 +101,10 @@ QStringList DepartmentsOf(const std::vector<StaffRecord> &records)
 DepartmentSummary SummariseDepartment(const QString &department, const std::vector<StaffRecord> &records,
                                       int lastRecordNo, const AttendanceFile &attendance,
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
-                                      int restDays, const QDate &today)
+                                      const RestDayRule &rest, const QDate &today)
 {
-    return SummariseDepartments({department}, records, lastRecordNo, attendance, remarks, month, cutoff,
-                                restDays, today)
+    return SummariseDepartments({department}, records, lastRecordNo, attendance, remarks, month, cutoff, rest,
+                                today)
         .front();
 }
 
@@ -112,7 +112,7 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
                                                     const std::vector<StaffRecord> &records, int lastRecordNo,
                                                     const AttendanceFile &attendance,
                                                     const RemarksFile &remarks, AttendanceMonth month,
-                                                    int cutoff, int restDays, const QDate &today)
+                                                    int cutoff, const RestDayRule &rest, const QDate &today)
 {
     std::vector<DepartmentSummary> summaries(static_cast<size_t>(departments.size()));
     QHash<QString, size_t> indexOf;
@@ -135,7 +135,7 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
         if (row.recordNo >= 2 && row.recordNo <= lastRecordNo) {
             const AttendanceRecord pair = attendance.Read(row.recordNo);
             row.name = ShownName(record, pair);
-            row.totals = SummariseMonth(pair, month, cutoff, restDays, remarks, today);
+            row.totals = SummariseMonth(pair, month, cutoff, rest, remarks, today);
             summary.totals += *row.totals;
         }
         summary.rows.push_back(std::move(row));

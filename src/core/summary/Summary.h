@@ -44,8 +44,8 @@ MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days);
 // A day after `today` has no status yet and counts nothing, so the month
 // under way shows no vacancies for the days still to come; an invalid
 // `today` counts every day.
-MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff, int restDays,
-                           const RemarksFile &remarks, const QDate &today = {});
+MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff,
+                           const RestDayRule &rest, const RemarksFile &remarks, const QDate &today = {});
 
 // (normal + late + early + absence) / (normal + late + early + vacancy +
 // 2 absence) * 100; nothing when the denominator is not positive.
@@ -93,13 +93,12 @@ QStringList DepartmentsOf(const std::vector<StaffRecord> &records);
 DepartmentSummary SummariseDepartment(const QString &department, const std::vector<StaffRecord> &records,
                                       int lastRecordNo, const AttendanceFile &attendance,
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
-                                      int restDays, const QDate &today = {});
+                                      const RestDayRule &rest, const QDate &today = {});
 // The same for several departments in one pass over the register, in the
 // order of `departments`.
-std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
-                                                    const std::vector<StaffRecord> &records, int lastRecordNo,
-                                                    const AttendanceFile &attendance,
-                                                    const RemarksFile &remarks, AttendanceMonth month,
-                                                    int cutoff, int restDays, const QDate &today = {});
+std::vector<DepartmentSummary>
+SummariseDepartments(const QStringList &departments, const std::vector<StaffRecord> &records,
+                     int lastRecordNo, const AttendanceFile &attendance, const RemarksFile &remarks,
+                     AttendanceMonth month, int cutoff, const RestDayRule &rest, const QDate &today = {});
 
 } // namespace kq

@@ -34,8 +34,8 @@ ExportChoice ChooseExport(const QString &name, const QString &chosenFilter)
     return {name + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")), csv};
 }
 
-SummaryBrowser::SummaryBrowser(QString dataDir, int cutoff, int restDays)
-    : m_dataDir(std::move(dataDir)), m_cutoff(cutoff >= 1 ? cutoff : 31), m_restDays(restDays)
+SummaryBrowser::SummaryBrowser(QString dataDir, int cutoff, RestDayRule rest)
+    : m_dataDir(std::move(dataDir)), m_cutoff(cutoff >= 1 ? cutoff : 31), m_rest(std::move(rest))
 {}
 
 SummaryBrowser::~SummaryBrowser() = default;
@@ -73,7 +73,7 @@ void SummaryBrowser::Recompute(const QDate &today)
     if (!m_chosen || !m_attendance || !m_remarks)
         return;
     m_summary = SummariseDepartment(m_summary.department, m_records, m_lastRecordNo, *m_attendance,
-                                    *m_remarks, m_month, m_cutoff, m_restDays, today);
+                                    *m_remarks, m_month, m_cutoff, m_rest, today);
 }
 
 void SummaryBrowser::ChooseDepartment(const QString &text, const QDate &today)

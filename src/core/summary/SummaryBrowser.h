@@ -48,7 +48,7 @@ public:
         std::array<QString, 6> values;
     };
 
-    SummaryBrowser(QString dataDir, int cutoff, int restDays);
+    SummaryBrowser(QString dataDir, int cutoff, RestDayRule rest);
     ~SummaryBrowser();
 
     // Opens the staff, attendance and remarks files for reading (a missing
@@ -93,7 +93,7 @@ private:
 
     QString m_dataDir;
     int m_cutoff;
-    int m_restDays;
+    RestDayRule m_rest;
     std::unique_ptr<StaffFile> m_staff;
     std::unique_ptr<AttendanceFile> m_attendance;
     std::unique_ptr<RemarksFile> m_remarks;

@@ -23,7 +23,8 @@ Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, 
     return PunchResult::Recorded;
 }
 
-Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays, const QDate &today)
+Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, const RestDayRule &rest,
+                 const QDate &today)
 {
     Board board{};
     if (!grid.ok)
@@ -42,8 +43,7 @@ Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int rest
         cell.back = Rgb::Clamped((f(2) + f(4) + f(6) + f(8)) * 30 + (f(11) + f(12)) * 30,
                                  (f(1) + f(3) + f(5) + f(7)) * 50, (f(9) + f(10)) * 20);
         cell.fore = {255, 255, 255};
-        const int weekday = c % 7;
-        if (weekday == restDays % 100 || weekday == restDays / 100) {
+        if (rest.IsRestDay(grid.cells[static_cast<size_t>(c)].date)) {
             cell.fore = {128, 250, 128};
             cell.back = Rgb{128, 128, 128}.Or(cell.back);
         }

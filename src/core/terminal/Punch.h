@@ -40,8 +40,9 @@ struct BoardCell final
 using Board = std::array<BoardCell, 42>;
 
 // A member's attendance month on the calendar grid: green for punches on
-// time, red for late, early and missing ones, blue for absences; rest
-// weekday columns greyed. Days after `today` keep the grid's colours.
-Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, int restDays, const QDate &today);
+// time, red for late, early and missing ones, blue for absences; rest days
+// greyed. Days after `today` keep the grid's colours.
+Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, const RestDayRule &rest,
+                 const QDate &today);
 
 } // namespace kq

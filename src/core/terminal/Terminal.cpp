@@ -95,7 +95,9 @@ void ClockInTerminal::Load()
     m_cameraTried = false;
 
     const int cutoff = s.sysParam.cutoffDay;
-    m_view.grid = BuildMonthGridFor(m_todayDate, cutoff, s.sysParam.restDays);
+    // A calendar the terminal cannot read leaves the weekly rest days.
+    (void)LoadHolidays(s);
+    m_view.grid = BuildMonthGridFor(m_todayDate, cutoff, s.RestRule());
     if (m_view.grid.ok) {
         s.gridStartCell = m_view.grid.startCell;
         s.gridDayCell = m_view.grid.dayCell;
@@ -439,7 +441,7 @@ void ClockInTerminal::DrawBoard()
     const Session &s = m_session;
     m_view.name =
         StripSpaces(ShownName(s.staffBuffer, s.attendanceBuffer)) + QStringLiteral("\n\n当月出勤示意");
-    m_view.board = BuildBoard(s.attendanceBuffer, m_view.grid, s.sysParam.restDays, m_todayDate);
+    m_view.board = BuildBoard(s.attendanceBuffer, m_view.grid, s.RestRule(), m_todayDate);
     ++m_view.boardVersion;
 }
 
@@ -547,6 +549,10 @@ void ClockInTerminal::ProcessAbsences()
     const int month = m_today.month.index;
     const int year = m_today.month.year;
     const int position = m_today.position;
+    // Nobody is absent on a public holiday.
+    const std::optional<HolidayEntry> holiday = s.RestRule().Holiday(m_todayDate);
+    if (holiday && holiday->kind == HolidayKind::Off)
+        last = 1;
     for (int r = 2; status && r <= last; ++r) {
         s.attendanceBuffer = s.attendanceFile->Read(r);
         AttendanceRecord &rec = s.attendanceBuffer;

@@ -240,6 +240,11 @@ QWidget *MainMenu::OpenEntry(int gateCaller)
     const bool terminalLoaded = gateCaller != 2 && LoadedWindow(2);
     const int terminalState = m_session.gateCaller;
     m_session.gateCaller = gateCaller;
+    // Each window sees the holiday calendar as it is on the disk now; the
+    // clock-in terminal reads it itself and says nothing of a bad one.
+    if (Status read = LoadHolidays(m_session); !read && gateCaller != 2 && m_session.prompter)
+        m_session.prompter->Warn(
+            QStringLiteral("节假日文件有误，按每周非考勤日计算：\n%1").arg(read.error()));
     QWidget *window = m_openers.value(gateCaller)(m_session, this);
     if (window) {
         m_windows.insert(gateCaller, window);

@@ -69,7 +69,7 @@ QLineEdit *Box(QWidget *parent, const QString &name, const QRect &place, const Q
 
 SummaryWindow::SummaryWindow(Session &session, QWidget *mainMenu)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_browser(session.dataDir, session.sysParam.cutoffDay, session.sysParam.restDays)
+      m_mainMenu(mainMenu), m_browser(session.dataDir, session.sysParam.cutoffDay, session.RestRule())
 {
     setObjectName(QStringLiteral("ZELK_04"));
     setWindowTitle(QStringLiteral("汇总打印"));

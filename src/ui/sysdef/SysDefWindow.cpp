@@ -2,12 +2,14 @@
 
 #include "core/ports/Prompter.h"
 #include "core/shell/Session.h"
+#include "core/sysdef/HolidayEditor.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/PasswordGate.h"
 #include "ui/shell/TipsWindow.h"
+#include "ui/sysdef/HolidaysWindow.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -219,6 +221,9 @@ void SysDefWindow::BuildFrames()
     connect(m_save, &QPushButton::clicked, this, &SysDefWindow::Save);
     connect(m_help, &QPushButton::clicked, this, &SysDefWindow::OpenHelp);
     connect(m_exit, &QPushButton::clicked, this, &SysDefWindow::Exit);
+    m_holidays = button(QStringLiteral("节假日"), QStringLiteral("Command3"), 1224);
+    m_holidays->setToolTip(QStringLiteral("法定节假日与调休上班日"));
+    connect(m_holidays, &QPushButton::clicked, this, &SysDefWindow::OpenHolidays);
 
     for (QLineEdit *box : m_boxes)
         box->setFont(font());
@@ -263,6 +268,7 @@ void SysDefWindow::Load()
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_notice, m_reset, m_cameraYes, m_cameraNo, m_save, m_help, m_exit})
         controls.append({w, kFontPoints, true});
+    controls.append({m_holidays, kFontPoints, true});
     for (QLabel *l : m_labels)
         controls.append({l, kFontPoints, true});
     for (QLineEdit *b : m_boxes)
@@ -287,6 +293,8 @@ void SysDefWindow::Load()
     }
 
     const SysDefForm form = SysDefFormFor(m_session);
+    // The calendar lives in the data directory, which the first save makes.
+    m_holidays->setEnabled(form.defined);
     for (size_t i = 0; i < m_boxes.size(); ++i) {
         m_boxes[i]->setText(form.boxes[i]);
         // Stored texts end in blanks: show their beginning, not the padding.
@@ -327,6 +335,8 @@ void SysDefWindow::Save()
     }
     if (auto *menu = qobject_cast<MainMenu *>(m_mainMenu.data()))
         menu->EnableAllEntries();
+    if (Status s = OfferShippedHolidays(m_session); !s && m_session.prompter)
+        m_session.prompter->Warn(s.error());
     Leave();
 }
 
@@ -345,6 +355,11 @@ void SysDefWindow::ResetData()
     m_reset->setChecked(true);
     if (Status s = ResetClockInState(m_session); !s && m_session.prompter)
         m_session.prompter->Warn(s.error());
+}
+
+HolidaysWindow *SysDefWindow::OpenHolidays()
+{
+    return HolidaysWindow::Open(m_session, this);
 }
 
 void SysDefWindow::OpenHelp()

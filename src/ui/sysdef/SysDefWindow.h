@@ -20,6 +20,8 @@ struct Session;
 
 namespace kq::ui {
 
+class HolidaysWindow;
+
 // ZELK_06: the organisation's parameters and schedule. Its save creates the
 // data directory and the empty data files and enables the main menu.
 class SysDefWindow final : public QWidget
@@ -35,6 +37,10 @@ public:
     void Exit();      // "退 出"
     void ResetData(); // "T"
     void OpenHelp();  // "帮 助"
+
+    // "节假日"
+    HolidaysWindow *OpenHolidays();
+    QPushButton *HolidaysButton() const { return m_holidays; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,6 +71,7 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_help = nullptr;
     QPushButton *m_exit = nullptr;
+    QPushButton *m_holidays = nullptr;
 };
 
 } // namespace kq::ui

@@ -1,0 +1,362 @@
+#include "core/records/Holidays.h"
+
+#include "core/records/FileSync.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace kq {
+
+// The shipped tables, compiled in from resources/holidays by the build.
+extern const char kShippedHolidayBytes[];
+extern const unsigned long kShippedHolidaySize;
+
+namespace {
+
+const QString kFileName = QStringLiteral("KQ_JJR.TXT");
+constexpr qsizetype kMaxNameLength = 40;
+// A calendar is a few lines a year; anything this large is not one.
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
+// What a new file starts with, so that whoever opens it finds the format.
+const char kNewFileHeader[] = "# 节假日与调休：每行一个日期\n"
+                              "#   日期 off|work 名称\n"
+                              "# off 为休息（法定节假日），work 为上班（调休补班）；# 开头的行为注释。\n"
+                              "# 例：2025-10-01 off 国庆节\n"
+                              "#     2025-09-28 work 国庆节\n";
+
+QString LineError(const QString &fileName, int line, const QString &message)
+{
+    return QStringLiteral("%1:%2: %3").arg(fileName).arg(line).arg(message);
+}
+
+std::filesystem::path NativePath(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+} // namespace
+
+QString HolidayKindWord(HolidayKind kind)
+{
+    return kind == HolidayKind::Off ? QStringLiteral("off") : QStringLiteral("work");
+}
+
+QString HolidayKindCaption(HolidayKind kind)
+{
+    return kind == HolidayKind::Off ? QStringLiteral("休") : QStringLiteral("班");
+}
+
+std::optional<HolidayKind> HolidayKindFromText(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QStringLiteral("off") || t == QStringLiteral("休"))
+        return HolidayKind::Off;
+    if (t == QStringLiteral("work") || t == QStringLiteral("班"))
+        return HolidayKind::Work;
+    return std::nullopt;
+}
+
+QString HolidayDateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate HolidayDateFromText(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const int year = m.captured(1).toInt();
+    if (year < 1900)
+        return {};
+    return QDate(year, m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+std::optional<QString> HolidayNameProblem(const QString &name)
+{
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("名称太长（最多 %1 个字符）").arg(kMaxNameLength);
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return QStringLiteral("名称中不能有控制字符或换行");
+    }
+    return std::nullopt;
+}
+
+Result<HolidayCalendar> HolidayCalendar::Parse(const QByteArray &input, const QString &fileName)
+{
+    using R = Result<HolidayCalendar>;
+    HolidayCalendar calendar;
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+        calendar.m_bom = true;
+    }
+    calendar.m_crlf = bytes.contains("\r\n");
+    QList<QByteArray> raw = bytes.split('\n');
+    if (!raw.isEmpty() && raw.back().isEmpty())
+        raw.removeLast(); // the last line's own end
+    QMap<QDate, int> lineOf;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const int lineNo = static_cast<int>(i) + 1;
+        QByteArray lineBytes = raw[i];
+        if (lineBytes.endsWith('\r'))
+            lineBytes.chop(1);
+        if (lineBytes.contains('\0'))
+            return R::failure(LineError(fileName, lineNo, QStringLiteral("含有 NUL 字节，不是文本文件")));
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(lineBytes);
+        if (decoder.hasError())
+            return R::failure(LineError(fileName, lineNo, QStringLiteral("不是 UTF-8 文本")));
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#')) {
+            calendar.m_lines.push_back({text, {}});
+            continue;
+        }
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList fields = trimmed.split(blanks);
+        const QDate date = HolidayDateFromText(fields[0]);
+        if (!date.isValid())
+            return R::failure(LineError(fileName, lineNo,
+                                        QStringLiteral("日期无效：“%1”（应为 年-月-日）").arg(fields[0])));
+        if (fields.size() < 2)
+            return R::failure(LineError(fileName, lineNo, QStringLiteral("日期后缺少 off 或 work")));
+        const std::optional<HolidayKind> kind = HolidayKindFromText(fields[1]);
+        if (!kind)
+            return R::failure(LineError(
+                fileName, lineNo, QStringLiteral("应为 off（休息）或 work（上班）：“%1”").arg(fields[1])));
+        const QString name = fields.mid(2).join(u' ');
+        if (const auto problem = HolidayNameProblem(name))
+            return R::failure(LineError(fileName, lineNo, *problem));
+        if (const auto seen = lineOf.constFind(date); seen != lineOf.cend())
+            return R::failure(
+                LineError(fileName, lineNo,
+                          QStringLiteral("日期 %1 已在第 %2 行").arg(HolidayDateText(date)).arg(*seen)));
+        lineOf.insert(date, lineNo);
+        calendar.m_lines.push_back({text, date});
+        calendar.m_entries.insert(date, HolidayEntry{date, *kind, name});
+    }
+    return calendar;
+}
+
+QByteArray HolidayCalendar::ToBytes() const
+{
+    QByteArray out;
+    if (m_bom)
+        out += "\xEF\xBB\xBF";
+    const char *end = m_crlf ? "\r\n" : "\n";
+    if (m_lines.empty()) // an empty calendar still says what the file is for
+        out += QByteArray(kNewFileHeader).replace("\n", end);
+    for (const Line &line : m_lines) {
+        out += line.text.toUtf8();
+        out += end;
+    }
+    return out;
+}
+
+QString HolidayCalendar::EntryLine(const HolidayEntry &entry)
+{
+    QString line = HolidayDateText(entry.date) + u' ' + HolidayKindWord(entry.kind);
+    const QString name = entry.name.simplified();
+    if (!name.isEmpty())
+        line += u' ' + name;
+    return line;
+}
+
+std::optional<HolidayEntry> HolidayCalendar::Find(const QDate &date) const
+{
+    const auto it = m_entries.constFind(date);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<HolidayKind> HolidayCalendar::KindOf(const QDate &date) const
+{
+    const auto it = m_entries.constFind(date);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return it->kind;
+}
+
+std::vector<HolidayEntry> HolidayCalendar::Entries() const
+{
+    return {m_entries.cbegin(), m_entries.cend()};
+}
+
+std::vector<HolidayEntry> HolidayCalendar::EntriesOf(int year) const
+{
+    std::vector<HolidayEntry> entries;
+    for (auto it = m_entries.lowerBound(QDate(year, 1, 1)); it != m_entries.cend() && it.key().year() == year;
+         ++it)
+        entries.push_back(*it);
+    return entries;
+}
+
+QList<int> HolidayCalendar::Years() const
+{
+    QList<int> years;
+    for (const QDate &date : m_entries.keys()) {
+        if (years.isEmpty() || years.back() != date.year())
+            years.append(date.year());
+    }
+    return years;
+}
+
+void HolidayCalendar::Set(const HolidayEntry &entry)
+{
+    HolidayEntry stored = entry;
+    stored.name = entry.name.simplified();
+    if (m_lines.empty()) {
+        // A new file explains itself before its first date.
+        for (const QByteArray &header : QByteArray(kNewFileHeader).split('\n')) {
+            if (!header.isEmpty())
+                m_lines.push_back({QString::fromUtf8(header), {}});
+        }
+    }
+    const QString text = EntryLine(stored);
+    const bool known = m_entries.contains(stored.date);
+    m_entries.insert(stored.date, stored);
+    if (known) {
+        for (Line &line : m_lines) {
+            if (line.date == stored.date)
+                line.text = text;
+        }
+        return;
+    }
+    // In date order after the last earlier date, or before the first date
+    // of the file, so that comments stay beside the dates they speak of.
+    auto at = m_lines.end();
+    auto firstDate = m_lines.end();
+    for (auto it = m_lines.begin(); it != m_lines.end(); ++it) {
+        if (!it->date.isValid())
+            continue;
+        if (firstDate == m_lines.end())
+            firstDate = it;
+        if (it->date < stored.date)
+            at = it + 1;
+    }
+    if (at == m_lines.end() && firstDate != m_lines.end() && firstDate->date > stored.date)
+        at = firstDate;
+    m_lines.insert(at, Line{text, stored.date});
+}
+
+bool HolidayCalendar::Remove(const QDate &date)
+{
+    if (!m_entries.remove(date))
+        return false;
+    m_lines.erase(
+        std::remove_if(m_lines.begin(), m_lines.end(), [&date](const Line &l) { return l.date == date; }),
+        m_lines.end());
+    return true;
+}
+
+QString HolidayCalendarPath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(kFileName);
+}
+
+Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir)
+{
+    using R = Result<HolidayCalendar>;
+    const QString path = HolidayCalendarPath(dataDir);
+    QFile file(path);
+    if (!file.exists())
+        return HolidayCalendar();
+    if (!file.open(QIODevice::ReadOnly))
+        return R::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return R::failure(QStringLiteral("%1：文件过大，不是节假日文件").arg(path));
+    return HolidayCalendar::Parse(file.readAll(), path);
+}
+
+Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar)
+{
+    const QString path = HolidayCalendarPath(dataDir);
+    const QString temporary = path + QStringLiteral(".tmp");
+    {
+        QFile file(temporary);
+        const QByteArray bytes = calendar.ToBytes();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !SyncToDisk(file)) {
+            const QString reason = file.errorString();
+            file.close();
+            QFile::remove(temporary);
+            return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(temporary, reason));
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(NativePath(temporary), NativePath(path), error);
+    if (error) {
+        QFile::remove(temporary);
+        return Status::failure(QStringLiteral("无法将 %1 改名为 %2：%3")
+                                   .arg(temporary, path, QString::fromStdString(error.message())));
+    }
+    if (!SyncDirectory(dataDir))
+        return Status::failure(QStringLiteral("无法写入目录 %1").arg(dataDir));
+    return {};
+}
+
+const HolidayCalendar &ShippedHolidays()
+{
+    static const HolidayCalendar shipped = [] {
+        const QByteArray bytes =
+            QByteArray::fromRawData(kShippedHolidayBytes, static_cast<qsizetype>(kShippedHolidaySize));
+        Result<HolidayCalendar> parsed = HolidayCalendar::Parse(bytes, QStringLiteral("shipped"));
+        // The build's own table; a test keeps it readable.
+        return parsed ? *parsed : HolidayCalendar();
+    }();
+    return shipped;
+}
+
+int ImportHolidays(HolidayCalendar &into, const HolidayCalendar &from, const QList<int> &years)
+{
+    int changed = 0;
+    for (const HolidayEntry &entry : from.Entries()) {
+        if (!years.isEmpty() && !years.contains(entry.date.year()))
+            continue;
+        if (into.Find(entry.date) == entry)
+            continue;
+        into.Set(entry);
+        ++changed;
+    }
+    return changed;
+}
+
+RestDayRule::RestDayRule(int restDays, std::shared_ptr<const HolidayCalendar> calendar)
+    : m_restDays(restDays), m_calendar(std::move(calendar))
+{}
+
+bool RestDayRule::IsRestWeekday(int weekday) const
+{
+    return weekday == m_restDays % 100 || weekday == m_restDays / 100;
+}
+
+bool RestDayRule::IsRestDay(const QDate &date) const
+{
+    if (m_calendar) {
+        if (const std::optional<HolidayKind> kind = m_calendar->KindOf(date))
+            return *kind == HolidayKind::Off;
+    }
+    // Qt counts Monday 1 .. Sunday 7; the rest days count Sunday 0.
+    return IsRestWeekday(date.dayOfWeek() % 7);
+}
+
+std::optional<HolidayEntry> RestDayRule::Holiday(const QDate &date) const
+{
+    if (!m_calendar)
+        return std::nullopt;
+    return m_calendar->Find(date);
+}
+
+} // namespace kq

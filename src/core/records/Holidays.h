@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/records/Result.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kq {
+
+// A day the calendar names: a day off (a public holiday, or a weekday
+// moved into one) or a make-up working day (a weekend day worked in
+// exchange).
+enum class HolidayKind { Off, Work };
+
+// "off" / "work", the words of the calendar file.
+QString HolidayKindWord(HolidayKind kind);
+// "休" / "班", as the windows show them.
+QString HolidayKindCaption(HolidayKind kind);
+// Takes the file's words and the windows' captions; nothing for anything else.
+std::optional<HolidayKind> HolidayKindFromText(const QString &text);
+
+struct HolidayEntry final
+{
+    QDate date;
+    HolidayKind kind = HolidayKind::Off;
+    QString name;
+    friend bool operator==(const HolidayEntry &, const HolidayEntry &) = default;
+};
+
+// A date as the calendar file writes it (2025-10-01), and as it reads one
+// (2025-10-01 or 2025-10-1; years 1900 to 9999).
+QString HolidayDateText(const QDate &date);
+QDate HolidayDateFromText(const QString &text);
+// Refuses a name the file could not carry on one line.
+std::optional<QString> HolidayNameProblem(const QString &name);
+
+// The holiday calendar of the data directory, KQ_JJR.TXT: UTF-8 text, one
+// date a line ("2025-10-01 off 国庆节"), comments and blank lines kept as
+// they are when the program changes the file.
+class HolidayCalendar final
+{
+public:
+    // `fileName` names the file in the messages ("KQ_JJR.TXT:7: ...").
+    static Result<HolidayCalendar> Parse(const QByteArray &bytes, const QString &fileName);
+    QByteArray ToBytes() const;
+
+    bool IsEmpty() const { return m_entries.isEmpty(); }
+    int Size() const { return static_cast<int>(m_entries.size()); }
+    std::optional<HolidayEntry> Find(const QDate &date) const;
+    std::optional<HolidayKind> KindOf(const QDate &date) const;
+    std::vector<HolidayEntry> Entries() const; // by date
+    std::vector<HolidayEntry> EntriesOf(int year) const;
+    QList<int> Years() const; // ascending
+
+    // Adds the date or changes its line.
+    void Set(const HolidayEntry &entry);
+    bool Remove(const QDate &date);
+
+private:
+    struct Line final
+    {
+        QString text;
+        QDate date; // invalid for a comment or blank line
+    };
+    static QString EntryLine(const HolidayEntry &entry);
+
+    std::vector<Line> m_lines;
+    QMap<QDate, HolidayEntry> m_entries;
+    bool m_bom = false;
+    bool m_crlf = false;
+};
+
+// KQ_JJR.TXT in the data directory.
+QString HolidayCalendarPath(const QString &dataDir);
+// A missing file is an empty calendar (weekly rest days alone).
+Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir);
+// Replaces the file whole: a temporary file beside it, pushed to the disk,
+// renamed over the old one, so a stop at any moment leaves the old or the
+// new calendar and never a part of one.
+Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar);
+
+// The State Council's holidays and make-up days shipped with the program.
+const HolidayCalendar &ShippedHolidays();
+// Puts the dates of `from` for the chosen years (all when empty) into
+// `into`; gives how many dates were added or changed.
+int ImportHolidays(HolidayCalendar &into, const HolidayCalendar &from, const QList<int> &years = {});
+
+// A day is a rest day when the calendar gives it off, or when its weekday
+// is a weekly rest day (second * 100 + first) that the calendar does not
+// make a working day. Every view, count and mark asks this one rule.
+class RestDayRule final
+{
+public:
+    RestDayRule() = default;
+    explicit RestDayRule(int restDays, std::shared_ptr<const HolidayCalendar> calendar = {});
+
+    bool IsRestDay(const QDate &date) const;
+    bool IsRestWeekday(int weekday) const;
+    // What the calendar says of the date, if anything.
+    std::optional<HolidayEntry> Holiday(const QDate &date) const;
+    int RestDays() const { return m_restDays; }
+
+private:
+    int m_restDays = 0;
+    std::shared_ptr<const HolidayCalendar> m_calendar;
+};
+
+} // namespace kq

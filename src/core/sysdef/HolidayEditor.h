@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/records/Holidays.h"
+#include "core/records/Result.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace kq {
+
+struct Session;
+
+// The holiday window's work on the data directory's calendar. Every change
+// is written to the disk at once (the file replaced whole) and handed to
+// the session, so the other windows count with it; a change that cannot be
+// written leaves the file and the session as they were.
+class HolidayEditor final
+{
+public:
+    explicit HolidayEditor(Session &session);
+
+    // Reads the file again; a bad file is reported and edited as empty only
+    // after the user was told (the window refuses changes then).
+    Status Load();
+    bool Readable() const { return m_readable; }
+    const HolidayCalendar &Calendar() const { return m_calendar; }
+
+    // The years to choose from: the calendar's, the shipped ones and this one.
+    QList<int> Years(int thisYear) const;
+
+    // Adds a date the calendar does not have yet.
+    Status Add(const QString &dateText, HolidayKind kind, const QString &name);
+    // Changes the date `selected` (which may move to another date).
+    Status Change(const QDate &selected, const QString &dateText, HolidayKind kind, const QString &name);
+    Status Delete(const QDate &date);
+    // Puts the shipped dates of `year` in; gives how many were added or changed.
+    Result<int> ImportShippedYear(int year);
+
+private:
+    Status Commit(const HolidayCalendar &changed);
+
+    Session &m_session;
+    HolidayCalendar m_calendar;
+    bool m_readable = true;
+};
+
+// The question the system definition's save asks when the organisation has
+// no calendar yet.
+QString ShippedHolidaysQuestion();
+// After a save: with no calendar file in the data directory, asks whether to
+// put the shipped years in. Yes imports them; No leaves an empty calendar
+// (the weekly rest days alone) so that the question is not asked again.
+Status OfferShippedHolidays(Session &session);
+
+} // namespace kq
