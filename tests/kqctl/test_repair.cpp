@@ -304,3 +304,30 @@ TEST(KqctlCsvImport, AnEndlessLineIsRefused)
     EXPECT_EQ(r.code, kqctl::kExitError);
     EXPECT_TRUE(r.Err().contains(QStringLiteral("/dev/zero:1:"))) << r.err.toStdString();
 }
+
+// The holiday calendar lives in the data directory too: a writer of another
+// program directory on the same data keeps it from changing under it.
+TEST(KqctlGuard, TheHolidayCalendarWaitsForTheDataLock)
+{
+    Home home;
+    Members(home);
+    kq::staff::DataLock other(home.dataDir);
+    ASSERT_EQ(other.Take(), kq::InstanceLock::Outcome::Taken);
+    const QStringList add = {QStringLiteral("holidays"),
+                             QStringLiteral("add"),
+                             QStringLiteral("2025-10-1"),
+                             QStringLiteral("off"),
+                             QStringLiteral("国庆节"),
+                             QStringLiteral("--home"),
+                             home.dir.path()};
+    QProcess p;
+    p.start(QStringLiteral(KQCTL_BINARY), add);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), kqctl::kExitLocked) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(home.dataDir).filePath(QStringLiteral("KQ_JJR.TXT"))));
+    other.Release();
+    p.start(QStringLiteral(KQCTL_BINARY), add);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), kqctl::kExitOk) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(home.dataDir).filePath(QStringLiteral("KQ_JJR.TXT"))));
+}

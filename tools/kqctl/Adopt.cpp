@@ -33,10 +33,19 @@ int CmdAdopt(const Options &options, const ToolIo &io)
         return Fail(io, kExitError, QStringLiteral("程序目录不存在：%1").arg(options.home));
     const QString programDir = homeInfo.absoluteFilePath();
     std::optional<kq::InstanceLock> lock;
+    std::optional<kq::staff::DataLock> dataLock;
     if (!options.dryRun) {
         lock.emplace(programDir);
         if (auto failure = TakeProgramLock(*lock))
             return Fail(io, *failure);
+        // The folder may already be another program directory's data; one
+        // that does not exist is refused by the adoption itself.
+        const QFileInfo folder(options.positional[0]);
+        if (folder.isDir()) {
+            dataLock.emplace(folder.absoluteFilePath());
+            if (auto failure = TakeDataLock(*dataLock))
+                return Fail(io, *failure);
+        }
     }
     const QDate today = Today(options, io);
     const kq::Result<kq::adopt::AdoptionReport> adopted =

@@ -25,12 +25,17 @@ std::optional<Failure> LoadCalendar(const Home &home, kq::HolidayCalendar &calen
 }
 
 std::optional<Failure> OpenForWriting(const Options &options, Home &home,
-                                      std::optional<kq::InstanceLock> &lock, kq::HolidayCalendar &calendar)
+                                      std::optional<kq::InstanceLock> &lock,
+                                      std::optional<kq::staff::DataLock> &dataLock,
+                                      kq::HolidayCalendar &calendar)
 {
     if (auto failure = OpenHome(options.home, home))
         return failure;
     lock.emplace(home.programDir);
     if (auto failure = TakeProgramLock(*lock))
+        return failure;
+    dataLock.emplace(home.dataDir);
+    if (auto failure = TakeDataLock(*dataLock))
         return failure;
     return LoadCalendar(home, calendar);
 }
@@ -149,8 +154,9 @@ int CmdHolidaysAdd(const Options &options, const ToolIo &io)
 
     Home home;
     std::optional<kq::InstanceLock> lock;
+    std::optional<kq::staff::DataLock> dataLock;
     kq::HolidayCalendar calendar;
-    if (auto failure = OpenForWriting(options, home, lock, calendar))
+    if (auto failure = OpenForWriting(options, home, lock, dataLock, calendar))
         return Fail(io, *failure);
     const kq::HolidayEntry entry{date, *kind, name};
     const std::optional<kq::HolidayEntry> before = calendar.Find(date);
@@ -174,8 +180,9 @@ int CmdHolidaysDelete(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
     Home home;
     std::optional<kq::InstanceLock> lock;
+    std::optional<kq::staff::DataLock> dataLock;
     kq::HolidayCalendar calendar;
-    if (auto failure = OpenForWriting(options, home, lock, calendar))
+    if (auto failure = OpenForWriting(options, home, lock, dataLock, calendar))
         return Fail(io, *failure);
     const std::optional<kq::HolidayEntry> before = calendar.Find(date);
     if (!before)
@@ -222,8 +229,9 @@ int CmdHolidaysImport(const Options &options, const ToolIo &io)
 
     Home home;
     std::optional<kq::InstanceLock> lock;
+    std::optional<kq::staff::DataLock> dataLock;
     kq::HolidayCalendar calendar;
-    if (auto failure = OpenForWriting(options, home, lock, calendar))
+    if (auto failure = OpenForWriting(options, home, lock, dataLock, calendar))
         return Fail(io, *failure);
     int added = 0;
     int changed = 0;

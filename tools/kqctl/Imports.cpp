@@ -192,14 +192,8 @@ std::optional<Failure> GuardData(const Home &home, std::optional<kq::staff::Data
     if (auto failure = RequireRegisterFiles(home))
         return failure;
     dataLock.emplace(home.dataDir);
-    switch (dataLock->Take()) {
-    case kq::InstanceLock::Outcome::Taken:
-        break;
-    case kq::InstanceLock::Outcome::HeldByAnother:
-        return Failure{kExitLocked, dataLock->Message()};
-    case kq::InstanceLock::Outcome::Failed:
-        return Failure{kExitError, dataLock->Message()};
-    }
+    if (auto failure = TakeDataLock(*dataLock))
+        return failure;
     if (kq::Status s = kq::staff::PrepareDataForWriting(home.dataDir); !s)
         return Failure{kExitError, s.error()};
     return std::nullopt;

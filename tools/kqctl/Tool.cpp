@@ -271,6 +271,19 @@ std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
     return Failure{kExitError, lock.Problem()};
 }
 
+std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock)
+{
+    switch (lock.Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        return std::nullopt;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return Failure{kExitLocked, lock.Message()};
+    case kq::InstanceLock::Outcome::Failed:
+        break;
+    }
+    return Failure{kExitError, lock.Message()};
+}
+
 int RunKqctl(const QStringList &arguments, const ToolIo &io)
 {
     Options o;

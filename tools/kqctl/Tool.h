@@ -6,6 +6,7 @@
 #include "core/records/Result.h"
 #include "core/records/SysParam.h"
 #include "core/shell/Startup.h"
+#include "core/staff/RegisterGuard.h"
 
 #include <QDate>
 #include <QIODevice>
@@ -81,6 +82,9 @@ std::optional<Failure> RequireCutoff(const Home &home);
 // never writes beside an open window; the lock of a crashed holder is taken
 // over. The lock is held as long as `lock` lives.
 std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock);
+// The data directory's own lock: another program directory may name the
+// same data.
+std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock);
 
 // Runs one command line (without the program's name) and gives the exit code.
 int RunKqctl(const QStringList &arguments, const ToolIo &io);
