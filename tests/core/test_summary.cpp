@@ -211,8 +211,9 @@ TEST(Summary, NamesMembersWholeWhereTheirAttendanceRecordKeepsTheName)
     ASSERT_TRUE(attendance.Write(3, stale).ok());
 
     const auto records = ReadStaffRecords(staff, staff.LastRecordNo());
-    const DepartmentSummary office = SummariseDepartment(QStringLiteral("办公室"), records, 3, attendance,
-                                                         remarks, AttendanceMonth{6, 2023}, 31, 600);
+    const DepartmentSummary office =
+        SummariseDepartment(QStringLiteral("办公室"), records, 3, attendance, remarks,
+                            AttendanceMonth{6, 2023}, 31, RestDayRule(600));
     ASSERT_EQ(office.rows.size(), 2u);
     EXPECT_EQ(office.rows[0].name, QStringLiteral("欧阳明华丽"));
     EXPECT_EQ(office.rows[1].name, QStringLiteral("李四    "));
