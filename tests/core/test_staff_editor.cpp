@@ -345,9 +345,16 @@ TEST(StaffBrowse, MovingBackPassesDeletedRecordsTowardsTheStart)
 
 TEST(StaffModify, RefusesTheDeletionMarkAsAddDoes)
 {
-    // Each would be stored as "***" and vanish at the next exit.
-    for (const QString &number :
-         {QStringLiteral("***"), QStringLiteral(" * * * "), QStringLiteral("***         x")}) {
+    // Each would be stored as "***" and vanish at the next exit; the last is
+    // longer than the field, which is refused with a message before that.
+    struct Case
+    {
+        QString number;
+        EditOutcome outcome;
+    };
+    for (const auto &[number, outcome] :
+         {Case{QStringLiteral("***"), EditOutcome::Beep}, Case{QStringLiteral(" * * * "), EditOutcome::Beep},
+          Case{QStringLiteral("***         x"), EditOutcome::Message}}) {
         test::TempDir dir;
         AddAll(dir, {QStringLiteral("1001")});
         StaffRegister reg(dir.path());
@@ -357,8 +364,8 @@ TEST(StaffModify, RefusesTheDeletionMarkAsAddDoes)
             dir.read(QStringLiteral("RD_XX.DAT")) + dir.read(QStringLiteral("KQ_JL.DAT"));
         StaffForm form = FormOf(reg.Current());
         form[StaffNumberBox] = number;
-        EXPECT_EQ(reg.Add(form).outcome, EditOutcome::Beep) << number.toStdString();
-        EXPECT_EQ(reg.Modify(form).outcome, EditOutcome::Beep) << number.toStdString();
+        EXPECT_EQ(reg.Add(form).outcome, outcome) << number.toStdString();
+        EXPECT_EQ(reg.Modify(form).outcome, outcome) << number.toStdString();
         EXPECT_EQ(dir.read(QStringLiteral("RD_XX.DAT")) + dir.read(QStringLiteral("KQ_JL.DAT")), before)
             << "nothing written for " << number.toStdString();
         EXPECT_EQ(reg.Current().Key(), QStringLiteral("1001"));

@@ -272,3 +272,22 @@ TEST(SummaryCsv, MembersAndTotalsRowPerDepartment)
                                       ",部门月计,办公室,84,0,0,0,0,100%\r\n")
                            .toUtf8());
 }
+
+// A spreadsheet must not run what a member's name or a department holds,
+// while a count below zero stays the number it is.
+TEST(SummaryCsv, TextsThatLookLikeFormulasStayTexts)
+{
+    DepartmentSummary office;
+    office.department = QStringLiteral("@部门");
+    office.rows.push_back(Member(1, MonthTotals{84, 4, 0, -4, 0}));
+    office.rows[0].staffNumber = QStringLiteral("-1001");
+    office.rows[0].name = QStringLiteral("=HYPERLINK(\"x\")");
+    office.rows[0].department = office.department;
+    office.totals = MonthTotals{84, 4, 0, -4, 0};
+    const QStringList lines = QString::fromUtf8(SummaryCsv({office}).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("'-1001,\"'=HYPERLINK(\"\"x\"\")\",'@部门,84,4,0,-4,0,")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral(",部门月计,'@部门,84,4,0,-4,0,")))
+        << lines[2].toStdString();
+}

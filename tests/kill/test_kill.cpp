@@ -124,8 +124,8 @@ void ExpectEndedCleanly(const HelperRun &run)
 
 // kqctl check finds nothing, except at record `strayAt` when that is given:
 // an add cut short between its records and the header leaves them beyond the
-// header, unseen until the next add writes over them. Gives how many such
-// findings there were.
+// header, where writers refuse to go on until `kqctl repair --apply` raises
+// the header. Gives how many such findings there were.
 int ExpectCheckClean(const Home &home, int strayAt = 0)
 {
     const kqctl::test::RunResult r = home.Run(
@@ -269,11 +269,19 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
         for (const QString &number : added)
             EXPECT_TRUE(live.contains(number))
                 << qPrintable(number) << " was added but is not in the register";
-        strays += ExpectCheckClean(home, staff.LastRecordNo() + 1);
+        const int stray = ExpectCheckClean(home, staff.LastRecordNo() + 1);
+        strays += stray;
+        if (stray > 0) {
+            // Writers refuse a register whose header lags behind complete
+            // pairs; the repair raises it, as an administrator would.
+            const kqctl::test::RunResult repair =
+                home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}, QDate(2023, 3, 31));
+            EXPECT_EQ(repair.code, 0) << qPrintable(repair.Out()) << qPrintable(repair.Err());
+        }
     }
     EXPECT_GT(killed, 10);
     EXPECT_GT(added.size(), 100);
-    // The next add that ends writes over what a cut one left.
+    // After the repairs the register takes adds again.
     const HelperRun last = RunHelper(
         {QStringLiteral("add"), home.dir.path(), QStringLiteral("L-"), QStringLiteral("1")}, 1000, 100000);
     EXPECT_FALSE(last.killed);

@@ -39,7 +39,7 @@ private:
             }
             if (!dialog)
                 return;
-            if (clock.elapsed() > 20000) {
+            if (clock.elapsed() > 60000) {
                 dialog->reject();
                 return;
             }

@@ -108,23 +108,6 @@ std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &r
     return std::nullopt;
 }
 
-namespace {
-bool StartsLikeFormula(const QString &text)
-{
-    return !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
-}
-} // namespace
-
-QString NeutraliseFormula(const QString &cell)
-{
-    return StartsLikeFormula(cell) ? u'\'' + cell : cell;
-}
-
-QString RestoreFormula(const QString &cell)
-{
-    return cell.startsWith(u'\'') && StartsLikeFormula(cell.mid(1)) ? cell.mid(1) : cell;
-}
-
 std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
 {
     qint64 line = 1;   // the line the record being gathered starts on

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/CsvCell.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -39,10 +41,8 @@ inline constexpr qsizetype kMaxCsvRecordBytes = 64 * 1024;
 // record in memory; a record longer than kMaxCsvRecordBytes is an error.
 std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows);
 
-// A cell a spreadsheet would take for a formula (beginning with = + - or @)
-// gets a leading apostrophe, which spreadsheets show as text; the imports
-// take one such apostrophe off again.
-QString NeutraliseFormula(const QString &cell);
-QString RestoreFormula(const QString &cell);
+using kq::CsvField;
+using kq::NeutraliseFormula;
+using kq::RestoreFormula;
 
 } // namespace kqctl

@@ -36,17 +36,6 @@ QString Pad(const QString &text, int width, bool right)
     return right ? fill + text : text + fill;
 }
 
-QString CsvField(const QString &text)
-{
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r') || text.startsWith(u' ') || text.endsWith(u' ');
-    if (!quote)
-        return text;
-    QString escaped = text;
-    escaped.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
-
 QString TrimRight(QString text)
 {
     while (text.endsWith(u' '))

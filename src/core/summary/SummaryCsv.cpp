@@ -1,21 +1,11 @@
 #include "core/summary/SummaryCsv.h"
 
+#include "core/records/CsvCell.h"
 #include "core/records/Text.h"
 
 namespace kq {
 
 namespace {
-QString CsvField(const QString &text)
-{
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r') || text.startsWith(u' ') || text.endsWith(u' ');
-    if (!quote)
-        return text;
-    QString escaped = text;
-    escaped.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
-
 QStringList CountFields(const std::optional<MonthTotals> &totals)
 {
     if (!totals)
@@ -45,9 +35,11 @@ QByteArray SummaryCsv(const std::vector<DepartmentSummary> &summaries)
     QString out = Line(SummaryHeadings());
     for (const DepartmentSummary &summary : summaries) {
         for (const SummaryRow &row : summary.rows)
-            out += Line(QStringList{row.staffNumber, NormalizeSpaces(row.name), row.department} +
+            out += Line(QStringList{NeutraliseFormula(row.staffNumber),
+                                    NeutraliseFormula(NormalizeSpaces(row.name)),
+                                    NeutraliseFormula(row.department)} +
                         CountFields(row.totals));
-        out += Line(QStringList{QString(), kDepartmentTotalsCaption, summary.department} +
+        out += Line(QStringList{QString(), kDepartmentTotalsCaption, NeutraliseFormula(summary.department)} +
                     CountFields(summary.totals));
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();

@@ -15,7 +15,8 @@ QStringList SummaryHeadings();
 
 // The members of each department and its totals row as CSV: UTF-8 with a
 // byte order mark so that spreadsheets take it as such, CR LF, fields quoted
-// where they hold a comma, a quote, a line break or spaces at either end.
+// where they hold a comma, a quote, a line break or spaces at either end;
+// texts that a spreadsheet would take for a formula begin with an apostrophe.
 QByteArray SummaryCsv(const std::vector<DepartmentSummary> &summaries);
 
 } // namespace kq

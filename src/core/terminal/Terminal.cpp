@@ -333,6 +333,9 @@ void ClockInTerminal::ResumeFromStop()
     m_session.noticeText = m_panelNotice;
     m_view.marqueeColour = TerminalView{}.marqueeColour;
     m_promptPlayed = false;
+    // The stop closed the preview on purpose; the next accepting tick opens
+    // it again (once, as at the load).
+    m_cameraTried = false;
     OpenReader();
 }
 
