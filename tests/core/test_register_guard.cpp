@@ -572,5 +572,8 @@ TEST(FullDisk, EveryWritePathFailsCleanly)
         DiskFullAt full(150);
         EXPECT_FALSE(file.write(2, QByteArray(100, 'b')).ok());
         EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("r.dat"))).size(), 100);
+        // Nor a block of records.
+        EXPECT_FALSE(file.writeBlockUnsynced(2, QByteArray(200, 'c')).ok());
+        EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("r.dat"))).size(), 100);
     }
 }

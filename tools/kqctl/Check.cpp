@@ -3,6 +3,7 @@
 
 #include "core/adopt/Adoption.h"
 #include "core/records/Attendance.h"
+#include "core/records/BlockReader.h"
 #include "core/records/Bytes.h"
 #include "core/records/Calendar.h"
 #include "core/records/Codepage.h"
@@ -107,16 +108,18 @@ private:
         if (last > count)
             Add(kStaffName, 1, "header_beyond_end",
                 QStringLiteral("表头的最后记录号 %1 超出文件的 %2 个记录").arg(last).arg(count));
+        kq::BlockReader staffReader(raw);
         for (qint64 n = std::max<qint64>(last, 1) + 1; n <= count; ++n) {
-            if (!AllZero(raw.read(n)))
+            if (!AllZero(staffReader.at(n).toByteArray()))
                 Add(kStaffName, n, "record_beyond_header",
                     QStringLiteral("记录在表头的最后记录号 %1 之后，程序看不到它").arg(last));
         }
 
         const qint64 attendanceCount = attendance.raw().recordCount();
         QHash<QString, int> firstOf;
+        kq::BlockReader attendanceReader(attendance.raw());
         for (int n = 2; n <= last; ++n) {
-            const kq::StaffRecord r = staff.Read(n);
+            const kq::StaffRecord r = kq::StaffRecord::FromBytes(staffReader.at(n).toByteArray());
             const QString key = r.Key();
             if (key.isEmpty()) {
                 Add(kStaffName, n, "empty_record", QStringLiteral("职工工号为空（压缩时将被丢弃）"));
@@ -143,7 +146,8 @@ private:
                         .arg(attendanceCount));
                 continue;
             }
-            const QString attendanceKey = kq::StripSpaces(attendance.Read(r.recordNo).StaffKey());
+            const QString attendanceKey = kq::StripSpaces(
+                kq::AttendanceRecord::FromBytes(attendanceReader.at(r.recordNo).toByteArray()).StaffKey());
             if (r.IsDeleted()) {
                 if (attendanceKey != kq::kDeletedMark)
                     Add(kAttendanceName, r.recordNo, "deleted_mark_mismatch",
@@ -177,8 +181,9 @@ private:
         kq::RecordFile &raw = attendance.raw();
         CheckSize(raw, kAttendanceName);
         const qint64 count = raw.recordCount();
+        kq::BlockReader reader(raw);
         for (qint64 n = std::max(last, 1) + 1; n <= count; ++n) {
-            if (!AllZero(raw.read(n)))
+            if (!AllZero(reader.at(n).toByteArray()))
                 Add(kAttendanceName, n, "record_beyond_header",
                     QStringLiteral("记录在职工表头的最后记录号 %1 之后，没有职工与它配对").arg(last));
         }
@@ -186,7 +191,7 @@ private:
         qint64 unmarked = 0;
         qint64 firstUnmarked = 0;
         for (qint64 n = 2; n <= end; ++n) {
-            const QByteArray bytes = raw.read(n);
+            const QByteArray bytes = reader.at(n).toByteArray();
             CheckTables(n, bytes);
             const kq::AttendanceRecord record = kq::AttendanceRecord::FromBytes(bytes);
             CheckYears(n, record);

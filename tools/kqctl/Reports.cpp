@@ -3,6 +3,7 @@
 
 #include "core/processing/MonthDays.h"
 #include "core/records/Attendance.h"
+#include "core/records/BlockReader.h"
 #include "core/records/Calendar.h"
 #include "core/records/DayStatus.h"
 #include "core/records/Remarks.h"
@@ -284,8 +285,7 @@ int CmdSummary(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
 
     const int last = files.staff->LastRecordNo();
-    const auto records = kq::ReadStaffRecords(*files.staff, last);
-    QStringList departments = kq::DepartmentsOf(records);
+    QStringList departments = kq::DepartmentsOf(*files.staff, last);
     if (options.department) {
         const QString wanted = kq::StripSpaces(*options.department);
         if (!departments.contains(wanted))
@@ -307,9 +307,9 @@ int CmdSummary(const Options &options, const ToolIo &io)
     totalsTable.columns.append(kTotalsColumns);
     QJsonArray memberRows;
     // The month under way is counted up to today.
-    const auto summaries =
-        kq::SummariseDepartments(departments, records, last, *files.attendance, *files.remarks, month, cutoff,
-                                 kq::RestDayRule(home.sys.restDays, files.holidays), Today(options, io));
+    const auto summaries = kq::SummariseDepartments(
+        departments, *files.staff, last, *files.attendance, *files.remarks, month, cutoff,
+        kq::RestDayRule(home.sys.restDays, files.holidays), Today(options, io));
     if (options.format == Format::Xlsx) {
         // The organisation's name as the program shows it.
         kq::Session shown;
@@ -329,8 +329,11 @@ int CmdSummary(const Options &options, const ToolIo &io)
             cells.append(TotalsCells(row.totals));
             members.rows.append(cells);
         }
-        for (const QJsonValue &v : RowsToJson(members))
-            memberRows.append(v);
+        // The rows are kept once: as JSON when that is what is asked for.
+        if (options.format == Format::Json) {
+            for (const QJsonValue &v : RowsToJson(members))
+                memberRows.append(v);
+        }
         table.rows.append(members.rows);
         QList<Cell> totalsRow{Cell::Null(), Cell::Text(kq::kDepartmentTotalsCaption), Cell::Text(department)};
         totalsRow.append(TotalsCells(summary.totals));
@@ -414,12 +417,16 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
             {QStringLiteral("deleted"), QStringLiteral("状态")},
         };
     }
+    kq::BlockReader reader(files.staff->raw());
+    kq::BlockReader attendanceReader(attendance.raw());
     for (int n = 2; n <= last; ++n) {
-        const kq::StaffRecord r = files.staff->Read(n);
+        const kq::StaffRecord r = kq::StaffRecord::FromBytes(reader.at(n).toByteArray());
         if (!r.IsLive() && !(options.all && r.IsDeleted()))
             continue;
         const kq::AttendanceRecord pair =
-            withWholeTexts && r.recordNo >= 2 ? attendance.Read(r.recordNo) : kq::AttendanceRecord();
+            withWholeTexts && r.recordNo >= 2
+                ? kq::AttendanceRecord::FromBytes(attendanceReader.at(r.recordNo).toByteArray())
+                : kq::AttendanceRecord();
         const QString name = kq::ShownName(r, pair);
         if (exporting) {
             table.rows.append({Cell::Text(Field(name)), Cell::Text(Field(r.ethnicity)),

@@ -92,7 +92,8 @@ void AttendanceRecord::SetRemarkPointer(int position, int month, std::int32_t po
 
 bool AttendanceRecord::HasMarker() const
 {
-    return m_bytes.mid(kMarkerOffset, 4) == QByteArray(kMarker, 4);
+    // Asked for every day of every month summed: no copies.
+    return QByteArrayView(m_bytes).sliced(kMarkerOffset, 4) == QByteArrayView(kMarker, 4);
 }
 
 int AttendanceRecord::YearOf(int month) const

@@ -107,6 +107,7 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     void close() { m_file.close(); }
     RecordFile &raw() { return m_file; }
+    const RecordFile &raw() const { return m_file; }
     const QString &DataDir() const { return m_dataDir; }
 
     AttendanceRecord Read(int recordNo) const;

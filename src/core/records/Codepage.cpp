@@ -12,7 +12,8 @@ static bool IsLeadByte(unsigned char b)
 
 QByteArray EncodeText(const QString &text)
 {
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    encoder.resetState();
     QByteArray out = encoder.encode(text);
     return out;
 }
@@ -76,7 +77,10 @@ QString DecodeText(QByteArrayView bytes)
             dangling = true;
         i += IsLeadByte(b) ? 2 : 1;
     }
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    // Looking the converter up by name costs more than decoding a field:
+    // build it once per thread and start every field from a fresh state.
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    decoder.resetState();
     QString out = decoder.decode(dangling ? bytes.first(bytes.size() - 1) : bytes);
     if (dangling)
         out.append(QChar(QChar::ReplacementCharacter));

@@ -113,6 +113,25 @@ Status RecordFile::writeUnsynced(qint64 recordNo, const QByteArray &record)
     return {};
 }
 
+Status RecordFile::writeBlockUnsynced(qint64 first, const QByteArray &records)
+{
+    if (!m_file)
+        return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
+    if (first < 1 || records.isEmpty() || records.size() % m_recordLength != 0)
+        return Status::failure(QStringLiteral("记录号无效：%1").arg(first));
+    const qint64 offset = (first - 1) * m_recordLength;
+    const qint64 before = m_file->size();
+    if (!m_file->seek(offset) || m_file->write(records) != records.size() || !m_file->flush()) {
+        const QString reason = m_file->errorString();
+        // As for a single record: what the disk took of a refused block
+        // must not stay behind at the end of the file.
+        if (m_file->size() > before)
+            m_file->resize(before);
+        return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, reason));
+    }
+    return {};
+}
+
 Status RecordFile::write(qint64 recordNo, const QByteArray &record)
 {
     if (Status s = writeUnsynced(recordNo, record); !s)

@@ -46,6 +46,9 @@ public:
     Status write(qint64 recordNo, const QByteArray &record);
     // Writes without pushing to the disk, for bulk rewrites that sync once.
     Status writeUnsynced(qint64 recordNo, const QByteArray &record);
+    // Whole records from `first` in one write, without pushing to the disk:
+    // for files rebuilt from start to end that sync once.
+    Status writeBlockUnsynced(qint64 first, const QByteArray &records);
     Status sync();
     // Cuts the file to its first `records` records (nothing when shorter).
     Status truncate(qint64 records);

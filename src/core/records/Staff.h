@@ -52,6 +52,7 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     void close() { m_file.close(); }
     RecordFile &raw() { return m_file; }
+    const RecordFile &raw() const { return m_file; }
 
     // The header's RecordNo, or 1 when it is below 1.
     int LastRecordNo() const;

@@ -1,6 +1,7 @@
 #include "core/staff/Compaction.h"
 
 #include "core/records/Attendance.h"
+#include "core/records/BlockReader.h"
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
@@ -86,9 +87,30 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         return R::failure(s.error());
 
     const int last = std::max(oldStaff.LastRecordNo(), lastRecordNo);
+    // Both files are read and written front to back in blocks: the new pair
+    // is appended record after record, so gathering them costs nothing in
+    // safety (nothing counts before the marker appears) and saves a seek and
+    // a write per record.
+    BlockReader staffReader(oldStaff.raw());
+    BlockReader attendanceReader(oldAttendance.raw());
+    QByteArray staffBlock;
+    QByteArray attendanceBlock;
+    int blockFirst = 2;
+    const auto flush = [&]() -> Status {
+        if (staffBlock.isEmpty())
+            return {};
+        if (Status s = newStaff.writeBlockUnsynced(blockFirst, staffBlock); !s)
+            return s;
+        if (Status s = newAttendance.writeBlockUnsynced(blockFirst, attendanceBlock); !s)
+            return s;
+        blockFirst += static_cast<int>(staffBlock.size() / kStaffRecordLength);
+        staffBlock.clear();
+        attendanceBlock.clear();
+        return {};
+    };
     int n = 1;
     for (int r = 2; r <= last; ++r) {
-        StaffRecord staff = oldStaff.Read(r);
+        StaffRecord staff = StaffRecord::FromBytes(staffReader.at(r).toByteArray());
         if (!staff.IsLive())
             continue;
         AttendanceRecord attendance;
@@ -96,7 +118,7 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
             SetUpAttendance(attendance, staff.Key(), today);
         } else {
             // A damaged RecordNo must not hand one member's history to another.
-            attendance = oldAttendance.Read(staff.recordNo);
+            attendance = AttendanceRecord::FromBytes(attendanceReader.at(staff.recordNo).toByteArray());
             const QString key = StripSpaces(attendance.StaffKey());
             const QString expected = StripSpaces(DecodeText(EncodeField(staff.Key(), 10)));
             if (staff.recordNo > oldAttendance.raw().recordCount() || (!key.isEmpty() && key != expected))
@@ -108,13 +130,17 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         }
         ++n;
         staff.recordNo = static_cast<std::int16_t>(n);
-        if (Status s = newStaff.writeUnsynced(n, staff.ToBytes()); !s)
-            return R::failure(s.error());
-        if (Status s = newAttendance.writeUnsynced(n, attendance.ToBytes()); !s)
-            return R::failure(s.error());
+        staffBlock.append(staff.ToBytes());
+        attendanceBlock.append(attendance.ToBytes());
+        if (attendanceBlock.size() >= BlockReader::kBlockBytes) {
+            if (Status s = flush(); !s)
+                return R::failure(s.error());
+        }
         if (Status s = steps.Pass(); !s)
             return R::failure(s.error());
     }
+    if (Status s = flush(); !s)
+        return R::failure(s.error());
 
     QByteArray staffHeader(kStaffRecordLength, '\0');
     PutI16(staffHeader, 120, static_cast<std::int16_t>(n));

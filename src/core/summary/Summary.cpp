@@ -1,9 +1,17 @@
 #include "core/summary/Summary.h"
 
+#include "core/records/BlockReader.h"
+#include "core/records/Codepage.h"
 #include "core/records/Text.h"
 
 #include <QHash>
 #include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
 
 namespace kq {
 
@@ -136,6 +144,161 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
             const AttendanceRecord pair = attendance.Read(row.recordNo);
             row.name = ShownName(record, pair);
             row.totals = SummariseMonth(pair, month, cutoff, rest, remarks, today);
+            summary.totals += *row.totals;
+        }
+        summary.rows.push_back(std::move(row));
+    }
+    return summaries;
+}
+
+namespace {
+constexpr int kDepartmentOffset = 106;
+constexpr int kDepartmentWidth = 12;
+
+// The stripped department of a staff record's bytes. Registers hold few
+// distinct departments, so each distinct field is decoded once and known by
+// a small number afterwards; the raw field (12 bytes, kept without an
+// allocation) is the key.
+class DepartmentFields final
+{
+public:
+    int IdOf(QByteArrayView record)
+    {
+        const QByteArrayView field = record.sliced(kDepartmentOffset, kDepartmentWidth);
+        const auto [it, added] =
+            m_ids.try_emplace(std::string(field.data(), static_cast<size_t>(field.size())), m_names.size());
+        if (added)
+            m_names.append(StripSpaces(DecodeText(field)));
+        return it->second;
+    }
+    const QString &Name(int id) const { return m_names[id]; }
+
+private:
+    std::unordered_map<std::string, int> m_ids;
+    QStringList m_names;
+};
+
+// A member's month counts as SummariseMonth gives them over the month's
+// days, without building the days' dates and texts, and with each remark
+// read once per summary: the days' rest flags are worked out once, and a
+// remark pointer's correction is looked up by the pointer.
+class MonthCounter final
+{
+public:
+    MonthCounter(AttendanceMonth month, int cutoff, const RestDayRule &rest, const RemarksFile &remarks,
+                 const QDate &today)
+        : m_month(month), m_length(std::min(MonthLength(month, cutoff), 63)), m_remarks(remarks)
+    {
+        const QDate first = MonthStart(month, cutoff);
+        // Days after today have no status yet and count nothing.
+        while (m_length > 0 && !DayHasStatus(first.addDays(m_length - 1), today))
+            --m_length;
+        for (int position = 1; position <= m_length; ++position)
+            m_rest[static_cast<size_t>(position)] = rest.IsRestDay(first.addDays(position - 1));
+    }
+
+    MonthTotals Count(const AttendanceRecord &record)
+    {
+        MonthTotals totals;
+        // A month stamped with another year reads as empty.
+        const bool holds = record.MonthHoldsYear(m_month.index, m_month.year);
+        for (int position = 1; position <= m_length; ++position) {
+            const std::int32_t word = holds ? record.StatusWord(position, m_month.index) : 0;
+            const std::int32_t pointer = holds ? record.RemarkPointer(position, m_month.index) : 0;
+            DayFlags flags{};
+            flags[0] = word;
+            for (int k = 1; k <= 10; ++k)
+                flags[static_cast<size_t>(k)] = (word & (1 << (k - 1))) != 0 ? 1 : 0;
+            const Correction correction = pointer > 0 ? CorrectionAt(pointer) : Correction::None;
+            totals += CountDay(ApplyCorrection(flags, correction), m_rest[static_cast<size_t>(position)]);
+        }
+        return totals;
+    }
+
+private:
+    Correction CorrectionAt(std::int32_t pointer)
+    {
+        auto it = m_corrections.constFind(pointer);
+        if (it == m_corrections.cend())
+            it = m_corrections.insert(pointer, CorrectionOf(m_remarks.Read(pointer)));
+        return *it;
+    }
+
+    AttendanceMonth m_month;
+    int m_length;
+    const RemarksFile &m_remarks;
+    std::array<bool, 64> m_rest{}; // by position; months are never this long
+    QHash<std::int32_t, Correction> m_corrections;
+};
+} // namespace
+
+QStringList DepartmentsOf(const StaffFile &file, int lastRecordNo)
+{
+    QStringList departments;
+    QSet<QString> seen;
+    DepartmentFields fields;
+    BlockReader reader(file.raw());
+    std::vector<bool> known;
+    for (int n = 2; n <= lastRecordNo; ++n) {
+        const int id = fields.IdOf(reader.at(n));
+        if (static_cast<size_t>(id) < known.size())
+            continue;
+        known.resize(static_cast<size_t>(id) + 1, true);
+        const QString &department = fields.Name(id);
+        if (!department.isEmpty() && !seen.contains(department)) {
+            seen.insert(department);
+            departments.append(department);
+        }
+    }
+    return departments;
+}
+
+std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments, const StaffFile &staff,
+                                                    int lastRecordNo, const AttendanceFile &attendance,
+                                                    const RemarksFile &remarks, AttendanceMonth month,
+                                                    int cutoff, const RestDayRule &rest, const QDate &today)
+{
+    std::vector<DepartmentSummary> summaries(static_cast<size_t>(departments.size()));
+    QHash<QString, size_t> indexOf;
+    for (qsizetype i = 0; i < departments.size(); ++i) {
+        summaries[static_cast<size_t>(i)].department = StripSpaces(departments[i]);
+        indexOf.insert(summaries[static_cast<size_t>(i)].department, static_cast<size_t>(i));
+    }
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> summaryOf; // by department id
+    DepartmentFields fields;
+    MonthCounter counter(month, cutoff, rest, remarks, today);
+    BlockReader staffReader(staff.raw());
+    BlockReader attendanceReader(attendance.raw());
+    for (int n = 2; n <= lastRecordNo; ++n) {
+        const QByteArrayView bytes = staffReader.at(n);
+        const int id = fields.IdOf(bytes);
+        if (static_cast<size_t>(id) >= summaryOf.size()) {
+            const auto it = indexOf.constFind(fields.Name(id));
+            summaryOf.resize(static_cast<size_t>(id) + 1, it == indexOf.cend() ? kNone : *it);
+        }
+        const size_t index = summaryOf[static_cast<size_t>(id)];
+        if (index == kNone)
+            continue;
+        // Only the fields a row shows are decoded.
+        StaffRecord record;
+        record.staffNumber = DecodeText(bytes.sliced(82, 12));
+        record.name = DecodeText(bytes.sliced(0, 8));
+        record.recordNo = qFromLittleEndian<std::int16_t>(bytes.data() + 120);
+        if (record.IsDeleted())
+            continue;
+        DepartmentSummary &summary = summaries[index];
+        SummaryRow row;
+        row.staffRecordNo = n;
+        row.recordNo = record.recordNo;
+        row.staffNumber = record.Key();
+        row.name = record.name;
+        row.department = summary.department;
+        if (row.recordNo >= 2 && row.recordNo <= lastRecordNo) {
+            const AttendanceRecord pair =
+                AttendanceRecord::FromBytes(attendanceReader.at(row.recordNo).toByteArray());
+            row.name = ShownName(record, pair);
+            row.totals = counter.Count(pair);
             summary.totals += *row.totals;
         }
         summary.rows.push_back(std::move(row));

@@ -101,4 +101,13 @@ SummariseDepartments(const QStringList &departments, const std::vector<StaffReco
                      int lastRecordNo, const AttendanceFile &attendance, const RemarksFile &remarks,
                      AttendanceMonth month, int cutoff, const RestDayRule &rest, const QDate &today = {});
 
+// The same read straight from the staff file in blocks, holding neither the
+// register nor the attendance file: what the reports call on large registers.
+QStringList DepartmentsOf(const StaffFile &file, int lastRecordNo);
+std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments, const StaffFile &staff,
+                                                    int lastRecordNo, const AttendanceFile &attendance,
+                                                    const RemarksFile &remarks, AttendanceMonth month,
+                                                    int cutoff, const RestDayRule &rest,
+                                                    const QDate &today = {});
+
 } // namespace kq

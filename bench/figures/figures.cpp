@@ -1,0 +1,370 @@
+// The figures ./benchmark prints: each operation on registers made here,
+// beside the floor it cannot beat, both measured in the same run.
+#include "core/records/Attendance.h"
+#include "core/records/BlockReader.h"
+#include "core/records/FileSync.h"
+#include "core/records/Remarks.h"
+#include "core/records/Staff.h"
+#include "core/staff/Compaction.h"
+#include "core/summary/Summary.h"
+#include "core/terminal/Punch.h"
+#include "core/terminal/Schedule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCutoff = 25;
+constexpr int kRestDays = 706; // Sunday and Saturday
+constexpr int kYear = 2024;
+constexpr int kDepartments = 64; // about 512 members each at 32,766
+
+QString DepartmentName(int i)
+{
+    return QStringLiteral("部门%1").arg(i % kDepartments);
+}
+
+// A register of `members`: a year of punches for every member, a remark on
+// one day in ten, one member in fifty deleted.
+bool MakeRegister(const QString &dataDir, int members)
+{
+    for (const QString &path : {kq::StaffFile::PathIn(dataDir), kq::AttendanceFile::PathIn(dataDir),
+                                kq::RemarksFile::PathIn(dataDir)})
+        QFile::remove(path);
+    kq::StaffFile staff(dataDir);
+    kq::AttendanceFile attendance(dataDir);
+    kq::RemarksFile remarks(dataDir);
+    if (!staff.open() || !attendance.open() || !remarks.open())
+        return false;
+    std::vector<std::int32_t> pointers;
+    for (const QString &text : {QStringLiteral("@上午补卡"), QStringLiteral("@下"), QStringLiteral("@@ 出差"),
+                                QStringLiteral("病假")}) {
+        const auto p = remarks.Append(text);
+        if (!p)
+            return false;
+        pointers.push_back(*p);
+    }
+    QByteArray staffBlock;
+    QByteArray attendanceBlock;
+    int blockFirst = 2;
+    for (int i = 0; i < members; ++i) {
+        const int n = i + 2;
+        kq::StaffRecord r;
+        r.name = QStringLiteral("职工%1").arg(i);
+        r.staffNumber = i % 50 == 7 ? QStringLiteral("***") : QString::number(100000 + i);
+        r.department = DepartmentName(i);
+        r.sex = QStringLiteral("男");
+        r.recordNo = static_cast<std::int16_t>(n);
+        kq::AttendanceRecord a;
+        a.SetStaffKey(r.Key());
+        for (int month = 1; month <= 12; ++month) {
+            a.SetYear(month, kYear);
+            for (int p = 1; p <= 31; ++p) {
+                a.SetStatusWord(p, month, (p + i) % 7 == 3 ? 84 : (p + i) % 11 == 5 ? 86 : 85);
+                if ((p + i + month) % 10 == 0)
+                    a.SetRemarkPointer(p, month, pointers[static_cast<size_t>((p + i) % 4)]);
+            }
+        }
+        staffBlock.append(r.ToBytes());
+        attendanceBlock.append(a.ToBytes());
+        if (attendanceBlock.size() >= (1 << 20) || i + 1 == members) {
+            if (!staff.raw().writeBlockUnsynced(blockFirst, staffBlock) ||
+                !attendance.raw().writeBlockUnsynced(blockFirst, attendanceBlock))
+                return false;
+            blockFirst = n + 1;
+            staffBlock.clear();
+            attendanceBlock.clear();
+        }
+    }
+    kq::AttendanceRecord header;
+    header.SetStaffKey(QStringLiteral("0"));
+    return staff.WriteHeader(members + 1) && attendance.Write(1, header) && staff.raw().sync() &&
+           attendance.raw().sync();
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The median of `runs` timings of `what` (after one untimed warm-up).
+double Median(int runs, const std::function<void()> &what, bool warmUp = true)
+{
+    if (warmUp)
+        what();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        what();
+        times.push_back(Seconds(Clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct Child
+{
+    double seconds = 0;
+    long maxRssKb = 0;
+    int status = -1;
+};
+
+// Runs a program with its output thrown away; its time and peak memory.
+Child Run(const QStringList &arguments)
+{
+    std::vector<QByteArray> args;
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Child child;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+    rusage usage{};
+    int status = 0;
+    wait4(pid, &status, 0, &usage);
+    child.seconds = Seconds(Clock::now() - start);
+    child.maxRssKb = usage.ru_maxrss;
+    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+Child MedianRun(int runs, const QStringList &arguments)
+{
+    Run(arguments);
+    std::vector<Child> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(Run(arguments));
+    std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
+    Child m = all[all.size() / 2];
+    for (const Child &c : all)
+        m.maxRssKb = std::max(m.maxRssKb, c.maxRssKb);
+    return m;
+}
+
+qint64 ReadWhole(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    QByteArray buffer(1 << 16, '\0');
+    qint64 total = 0;
+    for (qint64 got; (got = f.read(buffer.data(), buffer.size())) > 0;)
+        total += got;
+    return total;
+}
+
+void WriteOneRecordAndSync(const QString &path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.write(QByteArray(kq::kAttendanceRecordLength, 'x'));
+        kq::SyncToDisk(f);
+    }
+}
+
+void CopyAndSync(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QFile::copy(from, to);
+    QFile f(to);
+    if (f.open(QIODevice::ReadWrite))
+        kq::SyncToDisk(f);
+}
+
+int g_failures = 0;
+
+void Line(const char *what, double seconds, const char *floorName, double floorSeconds, double target,
+          const char *extra = "")
+{
+    const double ratio = seconds / floorSeconds;
+    const bool holds = target <= 0 || ratio <= target;
+    if (!holds)
+        ++g_failures;
+    std::printf("%-46s %9.2f ms  %-34s %9.2f ms  %6.2f x  (target %s%4.1f x) %s%s\n", what, seconds * 1e3,
+                floorName, floorSeconds * 1e3, ratio, target > 0 ? "<= " : "   ", target > 0 ? target : 0.0,
+                holds ? "ok" : "MISSED", extra);
+    std::fflush(stdout);
+}
+
+void Punches(const QString &dataDir, int members, const QString &scratch)
+{
+    kq::StaffFile staff(dataDir);
+    kq::AttendanceFile attendance(dataDir);
+    if (!staff.open() || !attendance.open())
+        return;
+    const int last = staff.LastRecordNo();
+    const kq::DayPlace today = kq::PlaceOf(QDate(kYear, 6, 14), kCutoff);
+    kq::PunchKind kind;
+    kind.bit = 1 << 7; // never set in the generated days: every punch is written
+    kind.flag = 8;
+    int member = members - 1; // the last members: the lookup scans the most
+    kq::AttendanceRecord buffer;
+    const double punch = Median(9, [&] {
+        // Skip deleted members, whose numbers no one punches.
+        if (member % 50 == 7)
+            --member;
+        const std::optional<int> found = staff.Find(QString::number(100000 + member), 2, last);
+        if (found) {
+            const kq::StaffRecord r = staff.Read(*found);
+            (void)kq::RecordPunch(attendance, buffer, r.recordNo, today, kind);
+        }
+        --member;
+    });
+    const double floor = Median(9, [&] {
+        ReadWhole(kq::StaffFile::PathIn(dataDir));
+        WriteOneRecordAndSync(scratch);
+    });
+    const QByteArray what =
+        QStringLiteral("punch, %1 members (lookup + durable write)").arg(members).toUtf8();
+    Line(what.constData(), punch, "read RD_XX.DAT + write & sync", floor, 1.5);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME\n");
+        return 2;
+    }
+    // Each program directory holds a system whose data directory is
+    // <dir>/KQDEMO; its files are replaced by the generated register.
+    const QString kqctl = args[1];
+    const QString smallHome = args[2];
+    const QString bigHome = args[3];
+    const QString smallData = QDir(smallHome).filePath(QStringLiteral("KQDEMO"));
+    const QString bigData = QDir(bigHome).filePath(QStringLiteral("KQDEMO"));
+    const int bigMembers = 32766;
+    std::printf("making registers of 1,000 and 32,766 members (a year of days each)...\n");
+    std::fflush(stdout);
+    if (!MakeRegister(smallData, 1000) || !MakeRegister(bigData, bigMembers)) {
+        std::fprintf(stderr, "could not make the registers\n");
+        return 2;
+    }
+    const QString scratch = QDir(bigHome).filePath(QStringLiteral("scratch.bin"));
+
+    std::printf("\n%-46s %12s  %-34s %12s  %7s\n", "figure", "time", "floor", "time", "ratio");
+    Punches(smallData, 1000, scratch);
+    Punches(bigData, bigMembers, scratch);
+
+    const kq::AttendanceMonth month{6, kYear};
+    {
+        kq::StaffFile staff(bigData);
+        kq::AttendanceFile attendance(bigData);
+        kq::RemarksFile remarks(bigData);
+        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+            return 2;
+        const int last = staff.LastRecordNo();
+        const QStringList one = {DepartmentName(5)};
+        size_t rows = 0;
+        const double department = Median(9, [&] {
+            rows = kq::SummariseDepartments(one, staff, last, attendance, remarks, month, kCutoff,
+                                            kq::RestDayRule(kRestDays))
+                       .front()
+                       .rows.size();
+        });
+        const double held = Median(3, [&] {
+            const auto records = kq::ReadStaffRecords(staff, last);
+            (void)kq::SummariseDepartments(one, records, last, attendance, remarks, month, kCutoff,
+                                           kq::RestDayRule(kRestDays));
+        });
+        const QByteArray what =
+            QStringLiteral("department summary, %1 members, in process").arg(rows).toUtf8();
+        Line(what.constData(), department, "absolute target 5 ms", 0.005, 1.0);
+        Line("  (the same holding the register, as before)", held, "absolute target 5 ms", 0.005, 0);
+
+        const double whole = Median(5, [&] {
+            (void)kq::SummariseDepartments(kq::DepartmentsOf(staff, last), staff, last, attendance, remarks,
+                                           month, kCutoff, kq::RestDayRule(kRestDays));
+        });
+        const double read = Median(5, [&] {
+            ReadWhole(kq::StaffFile::PathIn(bigData));
+            ReadWhole(kq::AttendanceFile::PathIn(bigData));
+        });
+        Line("whole register's summary, in process", whole, "read RD_XX.DAT + KQ_JL.DAT", read, 3.0);
+
+        const Child decode = MedianRun(9, {kqctl, QStringLiteral("decode"), QStringLiteral("0")});
+        const Child summary =
+            MedianRun(9, {kqctl, QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year"),
+                          QString::number(kYear), QStringLiteral("--department"), DepartmentName(5),
+                          QStringLiteral("--home"), bigHome});
+        if (summary.status != 0)
+            std::printf("kqctl summary --department failed (exit %d)\n", summary.status);
+        Line("kqctl summary --department (process)", summary.seconds, "kqctl decode 0", decode.seconds, 2.0);
+        const Child all =
+            MedianRun(3, {kqctl, QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year"),
+                          QString::number(kYear), QStringLiteral("--home"), bigHome,
+                          QStringLiteral("--format"), QStringLiteral("csv")});
+        if (all.status != 0)
+            std::printf("kqctl summary failed (exit %d)\n", all.status);
+        const QByteArray memory =
+            QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
+                .arg(all.maxRssKb / 1024.0, 0, 'f', 1)
+                .arg(all.maxRssKb <= 40 * 1024 ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                .toUtf8();
+        if (all.maxRssKb > 40 * 1024)
+            ++g_failures;
+        Line("kqctl summary, whole register (process)", all.seconds, "read RD_XX.DAT + KQ_JL.DAT", read, 0,
+             memory.constData());
+    }
+
+    {
+        // Compaction of a copy each time, so every run has the same work.
+        const QString copyDir = QDir(bigHome).filePath(QStringLiteral("compact"));
+        QDir().mkpath(copyDir);
+        const auto prepare = [&] {
+            for (const QString &name : {QStringLiteral("RD_XX.DAT"), QStringLiteral("KQ_JL.DAT")}) {
+                QFile::remove(QDir(copyDir).filePath(name));
+                QFile::copy(QDir(bigData).filePath(name), QDir(copyDir).filePath(name));
+            }
+        };
+        std::vector<double> compactions;
+        std::vector<double> copies;
+        for (int i = 0; i < 5; ++i) {
+            prepare();
+            auto start = Clock::now();
+            (void)kq::staff::CompactRegister(copyDir, QDate(kYear, 6, 14));
+            compactions.push_back(Seconds(Clock::now() - start));
+            start = Clock::now();
+            CopyAndSync(kq::StaffFile::PathIn(bigData), QDir(copyDir).filePath(QStringLiteral("RD_XX.cp")));
+            CopyAndSync(kq::AttendanceFile::PathIn(bigData),
+                        QDir(copyDir).filePath(QStringLiteral("KQ_JL.cp")));
+            copies.push_back(Seconds(Clock::now() - start));
+        }
+        std::sort(compactions.begin(), compactions.end());
+        std::sort(copies.begin(), copies.end());
+        Line("exit compaction, 32,766 members", compactions[2], "copy both files + sync", copies[2], 2.0);
+    }
+    std::printf("\n%s\n", g_failures ? "some targets were missed" : "every target holds");
+    return 0;
+}
