@@ -348,7 +348,11 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
                                  .arg(structure.lastCompletePair));
         if (apply) {
             const QString path = StaffFile::PathIn(dataDir);
-            const QString copy = path + QStringLiteral(".repair-") + stamp;
+            // Two repairs within one second must not refuse for want of a
+            // name: the second copy gets a number.
+            QString copy = path + QStringLiteral(".repair-") + stamp;
+            for (int n = 2; QFileInfo::exists(copy); ++n)
+                copy = path + QStringLiteral(".repair-") + stamp + u'-' + QString::number(n);
             if (!QFile::copy(path, copy))
                 return R::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
             {
