@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 
+#include "core/records/Holidays.h"
 #include "core/records/SysParam.h"
 #include "core/terminal/Schedule.h"
 
@@ -14,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SysParamRecord record = SysParamRecord::FromBytes(bytes);
     fuzz::Require(record.ToBytes().size() == kSysParamLength);
     (void)record.GraceMinutesAbs();
+    const RestDayRule rest(record.restDays);
     for (int weekday = 0; weekday < 7; ++weekday)
-        (void)record.IsRestWeekday(weekday);
+        (void)rest.IsRestWeekday(weekday);
     (void)DefinesDataDir(record);
     (void)DataDirOf(record);
     (void)SnapshotDirOf(record);
