@@ -9,8 +9,7 @@ namespace kq {
 // A pointer to a port that is never null: it starts at a working port, and
 // a null one put in later stops the program at once instead of a window
 // failing on it long after. Callers therefore call through it unchecked.
-template <class Port>
-class NonNull final
+template <class Port> class NonNull final
 {
 public:
     explicit NonNull(Port &port) : m_port(&port) {}

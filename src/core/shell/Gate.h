@@ -24,9 +24,8 @@ enum class GateCaller {
 };
 
 // The function windows in the order of the main menu's entries.
-inline constexpr std::array<GateCaller, 5> kMenuWindows{GateCaller::Terminal, GateCaller::Processing,
-                                                        GateCaller::Summary, GateCaller::Staff,
-                                                        GateCaller::SysDef};
+inline constexpr std::array<GateCaller, 5> kMenuWindows{
+    GateCaller::Terminal, GateCaller::Processing, GateCaller::Summary, GateCaller::Staff, GateCaller::SysDef};
 
 // The terminal takes no punches and may only shut the computer down.
 constexpr bool IsStopState(GateCaller c)

@@ -319,8 +319,8 @@ bool ClockInTerminal::KioskResumes() const
 {
     // Never after a clock set back or an unusable set-up: those wait for a
     // person, as a terminal opened from the menu does.
-    return m_kiosk && m_session.gateCaller == GateCaller::TerminalStopped && m_readyForPunches && !m_absenceBlocked && m_schedule &&
-           ClassifyNow(*m_schedule, WholeSecondsNow()).has_value();
+    return m_kiosk && m_session.gateCaller == GateCaller::TerminalStopped && m_readyForPunches &&
+           !m_absenceBlocked && m_schedule && ClassifyNow(*m_schedule, WholeSecondsNow()).has_value();
 }
 
 void ClockInTerminal::ResumeFromStop()
