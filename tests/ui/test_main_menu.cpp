@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(f.session.gateCaller, GateCaller::Terminal);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("Abc"));
         QVERIFY(staff->isEnabled());
-        QCOMPARE(f.session.gateCaller, GateCaller::Terminal); // not 20: the terminal runs no absence pass
+        QCOMPARE(f.session.gateCaller, GateCaller::Terminal); // not passed: the terminal runs no absence pass
         QVERIFY(terminal->isVisible());
 
         // The terminal's own gate, refused; the staff entry is chosen again

@@ -27,7 +27,7 @@ class MainMenu final : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the function window for its gate number; the menu shows it.
+    // Builds the function window of its gate caller; the menu shows it.
     using WindowOpener = std::function<QWidget *(Session &session, QWidget *mainMenu)>;
 
     explicit MainMenu(Session &session);
@@ -46,7 +46,7 @@ public:
     // The entry (shadow = false) or its shadow of a function window; null
     // for a gate caller that is no menu entry.
     QLabel *Entry(GateCaller window, bool shadow = false) const;
-    // A click on an entry: sets the gate number and opens its window, or
+    // A click on an entry: sets the gate caller and opens its window, or
     // brings the window forward when it is loaded already.
     QWidget *OpenEntry(GateCaller window);
     // The window of an entry while it is loaded, else null.

@@ -22,7 +22,7 @@ class PasswordGate final : public QDialog
 {
     Q_OBJECT
 public:
-    // Opens the gate for `caller`, chosen by the session's gate state.
+    // Opens the gate for `caller`, chosen by the session's gate caller.
     static PasswordGate *Open(Session &session, QWidget *caller, QWidget *mainMenu);
 
     PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu);
