@@ -74,16 +74,19 @@ int main(int argc, char *argv[])
         kq::ChooseProgramDir(kq::CurrentProgramDirInputs(parser.value(home), executableDir)).path;
     session.shareDir = kq::InstalledShareDir(executableDir);
 
+    // The program's own ports, chosen here once; the session starts with
+    // ports that do nothing, so none is ever null. The camera follows once
+    // the installation file has named one.
     kq::SystemClock clock;
     kq::platform::QtPrompter prompter;
-    kq::platform::QtSettings settings;
-    session.clock = &clock;
-    session.prompter = &prompter;
     kq::platform::QtPrintTarget printTarget;
-    session.printTarget = &printTarget;
-    session.settings = &settings;
+    kq::platform::QtSettings settings;
     kq::platform::QtSoundPlayer sound;
     kq::platform::SystemShutdown shutdown;
+    session.clock = &clock;
+    session.prompter = &prompter;
+    session.printTarget = &printTarget;
+    session.settings = &settings;
     session.sound = &sound;
     session.shutdown = &shutdown;
     session.makeSerialLink = [] { return std::make_unique<kq::platform::QtSerialLink>(); };
@@ -113,26 +116,28 @@ int main(int argc, char *argv[])
     kq::ApplyInstallation(session, kq::ReadInstallation(session.programDir));
 
     // The camera does nothing until a terminal with camera attendance asks
-    // for its preview, which then opens inside that terminal's window.
+    // for its preview, which then opens inside that terminal's window. It is
+    // there whether or not the system definition turns camera attendance on:
+    // that choice is the terminal's.
     kq::platform::QtCamera camera(session);
     session.camera = &camera;
 
     kq::ui::MainMenu menu(session);
-    menu.SetWindowOpener(2, [&camera](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::GateCaller::Terminal, [&camera](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         auto *window = new kq::ui::ClockInWindow(s, mainMenu);
         camera.SetHost(window);
         return window;
     });
-    menu.SetWindowOpener(3, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::GateCaller::Processing, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::ProcessingWindow(s, mainMenu);
     });
-    menu.SetWindowOpener(4, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::GateCaller::Summary, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::SummaryWindow(s, mainMenu);
     });
-    menu.SetWindowOpener(5, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::GateCaller::Staff, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::StaffWindow(s, mainMenu);
     });
-    menu.SetWindowOpener(6, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::GateCaller::SysDef, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::SysDefWindow(s, mainMenu);
     });
     QObject::connect(&menu, &kq::ui::MainMenu::exitRequested, &app, &QCoreApplication::quit);
@@ -142,7 +147,7 @@ int main(int argc, char *argv[])
         // As a click on its entry would open it, so a system not yet defined
         // stays at the menu.
         session.terminalKiosk = true;
-        menu.OpenEntry(2);
+        menu.OpenEntry(kq::GateCaller::Terminal);
         session.terminalKiosk = false;
     }
     return QApplication::exec();

@@ -32,16 +32,34 @@ TEST(Gate, Outcomes)
 // A gate answers the window that opened it, whatever the menu chose since.
 TEST(Gate, AnswersItsOwnRequest)
 {
+    using G = GateCaller;
     struct Case
     {
-        int atOpen;
-        int now;
-        int after;
+        G atOpen;
+        G now;
+        G after;
     };
     for (const Case c :
-         {Case{-2, -2, 20}, Case{-2, 5, 20}, Case{5, 5, 5}, Case{5, 2, 2}, Case{5, -1, -1}, Case{6, 3, 3}}) {
-        EXPECT_EQ(GateCallerAfterAccept(GateRequestOf(c.atOpen), c.now), c.after) << c.atOpen << " " << c.now;
+         {Case{G::TerminalAsksGate, G::TerminalAsksGate, G::TerminalGatePassed},
+          Case{G::TerminalAsksGate, G::Staff, G::TerminalGatePassed}, Case{G::Staff, G::Staff, G::Staff},
+          Case{G::Staff, G::Terminal, G::Terminal}, Case{G::Staff, G::TerminalStopped, G::TerminalStopped},
+          Case{G::SysDef, G::Processing, G::Processing},
+          // Only the terminal's own request is answered with the passed gate.
+          Case{G::TerminalStopped, G::TerminalStopped, G::TerminalStopped},
+          Case{G::TerminalGatePassed, G::Summary, G::Summary}}) {
+        EXPECT_EQ(GateCallerAfterAccept(GateRequestOf(c.atOpen), c.now), c.after)
+            << static_cast<int>(c.atOpen) << " " << static_cast<int>(c.now);
     }
+}
+
+TEST(Gate, StopStateIsStoppedOrAskingAtTheExit)
+{
+    for (GateCaller c : kMenuWindows)
+        EXPECT_FALSE(IsStopState(c));
+    EXPECT_FALSE(IsStopState(GateCaller::None));
+    EXPECT_FALSE(IsStopState(GateCaller::TerminalGatePassed));
+    EXPECT_TRUE(IsStopState(GateCaller::TerminalStopped));
+    EXPECT_TRUE(IsStopState(GateCaller::TerminalAsksGate));
 }
 
 TEST(WindowScale, OnlyInFullScreenModeAndWhenTheWidthDiffers)

@@ -114,7 +114,7 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
 {
     session.sysParam.readerPort = 1;
     ClockInTerminal &t = Open(7, 55);
-    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
     EXPECT_FALSE(t.accepting());
     t.EntryChanged(QStringLiteral("1"));
     EXPECT_TRUE(t.view().entry.isEmpty()); // nothing typed survives before the first tick
@@ -139,7 +139,7 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
 
     TickAt(8, 20, 1);
     EXPECT_FALSE(t.accepting());
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_FALSE(t.view().entryVisible);
     EXPECT_TRUE(t.view().marqueeVisible);
     EXPECT_FALSE(t.view().stateLabelVisible);
@@ -152,7 +152,7 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
     // The stop state is never left, not even in the next punch window.
     TickAt(11, 55);
     EXPECT_FALSE(t.accepting());
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_EQ(sound.mp3Plays, 1);
     t.EntryChanged(QStringLiteral("1001"));
     t.EnterPressed();
@@ -166,7 +166,7 @@ TEST_F(TerminalCycle, OpenedBetweenPunchWindowsStopsAndWritesNoLastClose)
     EXPECT_EQ(data.read(QStringLiteral("KQ_GS.DAT")), QByteArray("\"   \"\r\n"));
     EXPECT_EQ(session.noticeText, QStringLiteral("  "));
     TickAt(10, 0, 1);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_TRUE(t.view().marqueeVisible);
     const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
     EXPECT_EQ(t.Exit(), TerminalAction::Close);
@@ -191,7 +191,7 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
     ClockInTerminal &t = Open(18, 10, 30);
     const QString text = ClockInTerminal::kOvertimeText;
     EXPECT_EQ(session.noticeText, text + QStringLiteral("  ") + text);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_TRUE(t.view().marqueeVisible);
     EXPECT_EQ(t.view().marqueeColour, (Rgb{250, 255, 0}));
     EXPECT_FALSE(session.staffFile);
@@ -202,7 +202,7 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
 
     // 18:10:00 is still the working day.
     ClockInTerminal &u = Open(18, 10, 0);
-    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
     At(18, 10, 0);
     u.Tick();
     EXPECT_TRUE(u.accepting());
@@ -238,7 +238,7 @@ TEST_F(TerminalCycle, AClockSetBackSinceTheLastCloseStopsTheTerminal)
         t.Tick();
         if (c.notice) {
             EXPECT_EQ(session.noticeText, *c.notice) << c.text;
-            EXPECT_EQ(session.gateCaller, -1);
+            EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
             EXPECT_EQ(t.view().marqueeColour, (Rgb{250, 0, 0}));
             EXPECT_TRUE(t.view().marqueeVisible);
             EXPECT_FALSE(t.accepting());
@@ -266,7 +266,7 @@ TEST_F(TerminalCycle, LeavingAnActiveTerminalRecordsTheLastCloseTime)
     // The clock put back to 8:00 the same day.
     Open(8, 0);
     EXPECT_EQ(session.noticeText, ClockInTerminal::kTimeSetBackText);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
 }
 
 TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
@@ -288,7 +288,7 @@ TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
         session.sysParam.shutdownMinutes = c.minutes;
         ClockInTerminal &t = Open(16, 0); // stops at its first tick
         TickAt(16, 0, 1);
-        ASSERT_EQ(session.gateCaller, -1);
+        ASSERT_EQ(session.gateCaller, GateCaller::TerminalStopped);
         At(c.notYet.hour(), c.notYet.minute(), c.notYet.second());
         EXPECT_EQ(t.Tick(), TerminalAction::None) << c.minutes;
         EXPECT_EQ(shutdown.requests, 0);
@@ -599,16 +599,16 @@ TEST_F(TerminalCycle, AbsenceProcessingMarksOnlyMembersWithoutAPunchInThatHalf)
 
         ClockInTerminal &t = Open(c.closed.hour(), c.closed.minute());
         TickAt(c.closed.hour(), c.closed.minute(), 1);
-        EXPECT_EQ(session.gateCaller, -1);
+        EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
         EXPECT_EQ(t.Exit(), TerminalAction::OpenGate);
         EXPECT_EQ(prompter.questions, QStringList{QStringLiteral(" 是否执行缺勤自动处理？！")});
         EXPECT_EQ(prompter.titles, QStringList{QStringLiteral(" 登录结束 ")});
-        EXPECT_EQ(session.gateCaller, -2);
+        EXPECT_EQ(session.gateCaller, GateCaller::TerminalAsksGate);
 
         // The gate accepts the work password; the next tick processes.
         session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
         EXPECT_EQ(TickAt(c.closed.hour(), c.closed.minute(), 2), TerminalAction::Close);
-        EXPECT_EQ(session.gateCaller, -1);
+        EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
         EXPECT_FALSE(session.attendanceFile);
 
         const bool morning = c.bit == kMorningAbsent;
@@ -726,14 +726,14 @@ TEST_F(KioskTerminal, TheStopStateEndsWhenTheNextPunchWindowOpens)
     TickAt(7, 55, 1);
     EXPECT_TRUE(t.accepting());
     TickAt(8, 20, 1);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_FALSE(t.readerOpen());
     TickAt(10, 0);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_FALSE(t.view().entryVisible);
 
     EXPECT_EQ(TickAt(11, 55), TerminalAction::None);
-    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
     EXPECT_TRUE(t.accepting());
     EXPECT_TRUE(t.readerOpen());
     EXPECT_TRUE(t.view().entryVisible);
@@ -772,7 +772,7 @@ TEST_F(KioskTerminal, AClockSetBackKeepsItStopped)
     EXPECT_EQ(session.noticeText, ClockInTerminal::kTimeSetBackText);
     TickAt(11, 55);
     TickAt(14, 0);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_FALSE(t.accepting());
 }
 
@@ -782,10 +782,10 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     ClockInTerminal &t = OpenKiosk(7, 55);
     TickAt(7, 55, 1);
     TickAt(18, 30);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::NewDay);
     EXPECT_EQ(t.view().date, QStringLiteral("2023-3-11"));
-    EXPECT_EQ(session.gateCaller, 2);
+    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
     EXPECT_TRUE(prompter.questions.isEmpty()); // asked only when someone leaves
     // The old day was closed at its last tick, as leaving would close it.
     const AttendanceRecord header = test::ReadAttendance(data.path(), 1);
@@ -793,7 +793,7 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     EXPECT_EQ(LeadingNumber(header.StaffKey()), 18 * 3600 + 30 * 60);
 
     TickOn(tomorrow, 0, 0, 1);
-    EXPECT_EQ(session.gateCaller, -1); // between punch windows
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped); // between punch windows
     TickOn(tomorrow, 7, 55, 1);
     EXPECT_TRUE(t.accepting());
 
@@ -801,7 +801,7 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     ClockInTerminal &menuOpened = Open(18, 30);
     EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::None);
     EXPECT_EQ(menuOpened.view().date, QStringLiteral("2023-3-10"));
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
 }
 
 TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
@@ -810,7 +810,7 @@ TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
     TickAt(7, 55, 1);
     EXPECT_EQ(TickOn(kToday.addDays(-1), 9, 0), TerminalAction::NewDay);
     EXPECT_EQ(session.noticeText, ClockInTerminal::kDateSetBackText);
-    EXPECT_EQ(session.gateCaller, -1);
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     TickOn(kToday.addDays(-1), 11, 55);
     EXPECT_FALSE(t.accepting());
 }

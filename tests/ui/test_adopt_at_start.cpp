@@ -46,14 +46,14 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             menu = std::make_unique<ui::MainMenu>(session);
-            for (int caller = 2; caller <= 6; ++caller)
+            for (GateCaller caller : kMenuWindows)
                 menu->SetWindowOpener(caller, [](Session &, QWidget *) { return new QWidget; });
             return menu->Load();
         }
         QStringList EnabledEntries() const
         {
             QStringList names;
-            for (int caller = 2; caller <= 6; ++caller) {
+            for (GateCaller caller : kMenuWindows) {
                 if (menu->Entry(caller)->isEnabled())
                     names.append(menu->Entry(caller)->text());
             }

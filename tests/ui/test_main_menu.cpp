@@ -34,15 +34,16 @@ private:
         std::unique_ptr<ui::MainMenu> menu;
         QList<QPointer<QWidget>> opened;
 
-        explicit Fixture(const QList<int> &withWindows = {2, 3, 4, 5, 6}) { Start(withWindows); }
-        void Start(const QList<int> &withWindows)
+        explicit Fixture(const QList<GateCaller> &withWindows = AllWindows()) { Start(withWindows); }
+        static QList<GateCaller> AllWindows() { return {kMenuWindows.begin(), kMenuWindows.end()}; }
+        void Start(const QList<GateCaller> &withWindows)
         {
             session = Session();
             session.programDir = dir.path();
             session.clock = &clock;
             session.prompter = &prompter;
             menu = std::make_unique<ui::MainMenu>(session);
-            for (int caller : withWindows) {
+            for (GateCaller caller : withWindows) {
                 menu->SetWindowOpener(caller, [this, caller](Session &s, QWidget *mainMenu) {
                     auto *w = new QWidget;
                     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -50,7 +51,7 @@ private:
                     opened.append(w);
                     // As the function windows do: all but the terminal ask
                     // for the password when the menu opened them.
-                    if (gated && caller != 2 && s.gateCaller == caller)
+                    if (gated && caller != GateCaller::Terminal && s.gateCaller == caller)
                         gates.insert(w, ui::PasswordGate::Open(s, w, mainMenu));
                     return w;
                 });
@@ -95,7 +96,7 @@ private:
         QStringList EnabledEntries() const
         {
             QStringList names;
-            for (int caller = 2; caller <= 6; ++caller) {
+            for (GateCaller caller : kMenuWindows) {
                 if (menu->Entry(caller)->isEnabled())
                     names.append(menu->Entry(caller)->text());
             }
@@ -128,13 +129,13 @@ private Q_SLOTS:
 
         // A first run left without a save defines nothing: the blank record
         // must not open the entries nor make the root the data directory.
-        f.Start({2, 3, 4, 5, 6});
+        f.Start(Fixture::AllWindows());
         QVERIFY(f.menu->Load());
         QCOMPARE(f.EnabledEntries(), QStringList{QStringLiteral("系统定义")});
         QVERIFY(f.session.dataDir.isEmpty());
 
         f.Define();
-        f.Start({2, 3, 4, 5, 6});
+        f.Start(Fixture::AllWindows());
         QVERIFY(f.menu->Load());
         QCOMPARE(f.EnabledEntries().size(), 5);
         QCOMPARE(f.session.dataDir, f.dir.path() + QDir::separator() + QStringLiteral("KQ_Base"));
@@ -147,16 +148,16 @@ private Q_SLOTS:
         Fixture f;
         f.gated = true;
         f.Define();
-        f.Start({2, 3, 4, 5, 6});
+        f.Start(Fixture::AllWindows());
         QVERIFY(f.menu->Load());
         f.session.sysParam.workPassword = QStringLiteral("Abc");
-        QWidget *staff = f.menu->OpenEntry(5);
+        QWidget *staff = f.menu->OpenEntry(GateCaller::Staff);
         QVERIFY(staff);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("wrong"));
         QVERIFY(f.menu->isEnabled());
         for (int again = 0; again < 2; ++again) {
-            QCOMPARE(f.menu->OpenEntry(5), staff);
-            Click(f.menu->Entry(5));
+            QCOMPARE(f.menu->OpenEntry(GateCaller::Staff), staff);
+            Click(f.menu->Entry(GateCaller::Staff));
         }
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(Fixture::OpenGates(), 1);
@@ -164,7 +165,7 @@ private Q_SLOTS:
         // Once it has gone, the entry builds a new one.
         Fixture::Answer(f.GateOf(staff), QString());
         QVERIFY(f.opened[0].isNull());
-        QVERIFY(f.menu->OpenEntry(5));
+        QVERIFY(f.menu->OpenEntry(GateCaller::Staff));
         QCOMPARE(f.opened.size(), 2);
     }
 
@@ -174,42 +175,42 @@ private Q_SLOTS:
         Fixture f;
         f.gated = true;
         f.Define();
-        f.Start({2, 3, 4, 5, 6});
+        f.Start(Fixture::AllWindows());
         QVERIFY(f.menu->Load());
         f.session.sysParam.workPassword = QStringLiteral("Abc");
 
         // A refused staff gate, then the terminal, then the right staff password.
-        QWidget *staff = f.menu->OpenEntry(5);
+        QWidget *staff = f.menu->OpenEntry(GateCaller::Staff);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("wrong"));
-        QWidget *terminal = f.menu->OpenEntry(2);
+        QWidget *terminal = f.menu->OpenEntry(GateCaller::Terminal);
         QVERIFY(terminal);
-        QCOMPARE(f.session.gateCaller, 2);
+        QCOMPARE(f.session.gateCaller, GateCaller::Terminal);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("Abc"));
         QVERIFY(staff->isEnabled());
-        QCOMPARE(f.session.gateCaller, 2); // not 20: the terminal runs no absence pass
+        QCOMPARE(f.session.gateCaller, GateCaller::Terminal); // not passed: the terminal runs no absence pass
         QVERIFY(terminal->isVisible());
 
         // The terminal's own gate, refused; the staff entry is chosen again
         // and the system definition opened: the terminal keeps its state and
         // its gate still answers it alone.
         staff->close();
-        f.session.gateCaller = -2;
+        f.session.gateCaller = GateCaller::TerminalAsksGate;
         ui::PasswordGate *terminalGate = ui::PasswordGate::Open(f.session, terminal, f.menu.get());
         Fixture::Answer(terminalGate, QStringLiteral("wrong"));
-        QWidget *sysdef = f.menu->OpenEntry(6);
+        QWidget *sysdef = f.menu->OpenEntry(GateCaller::SysDef);
         QVERIFY(sysdef);
-        QCOMPARE(f.session.gateCaller, -2);
+        QCOMPARE(f.session.gateCaller, GateCaller::TerminalAsksGate);
         Fixture::Answer(terminalGate, QStringLiteral("Abc"));
-        QCOMPARE(f.session.gateCaller, 20);
+        QCOMPARE(f.session.gateCaller, GateCaller::TerminalGatePassed);
         QVERIFY(!sysdef->isEnabled());
         Fixture::Answer(f.GateOf(sysdef), QStringLiteral("Abc"));
         QVERIFY(sysdef->isEnabled());
-        QCOMPARE(f.session.gateCaller, 20);
+        QCOMPARE(f.session.gateCaller, GateCaller::TerminalGatePassed);
     }
 
     void entriesWithoutTheirWindowStayDisabled()
     {
-        Fixture f({6});
+        Fixture f({GateCaller::SysDef});
         f.dir.write(QStringLiteral("SYS_KQ.DAT"), QByteArray(214, '\0'));
         QVERIFY(f.menu->Load());
         QCOMPARE(f.EnabledEntries(), QStringList{QStringLiteral("系统定义")});
@@ -235,15 +236,15 @@ private Q_SLOTS:
         Fixture f;
         f.Define();
         QVERIFY(f.menu->Load());
-        Click(f.menu->Entry(5, true));
+        Click(f.menu->Entry(GateCaller::Staff, true));
         QCOMPARE(f.prompter.beeps, 1);
         QVERIFY(f.opened.isEmpty());
-        Click(f.menu->Entry(5));
-        QCOMPARE(f.session.gateCaller, 5);
+        Click(f.menu->Entry(GateCaller::Staff));
+        QCOMPARE(f.session.gateCaller, GateCaller::Staff);
         QCOMPARE(f.opened.size(), 1);
         QVERIFY(f.opened[0]->isVisible());
         // One function window at a time: the disabled menu opens nothing more.
-        Click(f.menu->Entry(3));
+        Click(f.menu->Entry(GateCaller::Processing));
         QCOMPARE(f.opened.size(), 1);
     }
 
@@ -252,18 +253,18 @@ private Q_SLOTS:
         Fixture f;
         f.Define();
         QVERIFY(f.menu->Load());
-        const QColor normal = Colour(f.menu->Entry(2));
+        const QColor normal = Colour(f.menu->Entry(GateCaller::Terminal));
         QCOMPARE(normal, QColor(255, 224, 192));
-        MoveOver(f.menu->Entry(3));
-        MoveOver(f.menu->Entry(6));
-        QCOMPARE(Colour(f.menu->Entry(3)), QColor(150, 200, 250));
-        QCOMPARE(Colour(f.menu->Entry(6)), QColor(250, 150, 0));
+        MoveOver(f.menu->Entry(GateCaller::Processing));
+        MoveOver(f.menu->Entry(GateCaller::SysDef));
+        QCOMPARE(Colour(f.menu->Entry(GateCaller::Processing)), QColor(150, 200, 250));
+        QCOMPARE(Colour(f.menu->Entry(GateCaller::SysDef)), QColor(250, 150, 0));
         auto *userNo = f.menu->findChild<QLabel *>(QStringLiteral("UserNo"));
         MoveOver(userNo);
         QVERIFY(userNo->font().bold());
         QCOMPARE(Colour(userNo), QColor(200, 50, 50));
         MoveOver(f.menu->findChild<QWidget *>(QStringLiteral("Image1")));
-        for (int caller = 2; caller <= 6; ++caller)
+        for (GateCaller caller : kMenuWindows)
             QCOMPARE(Colour(f.menu->Entry(caller)), normal);
         QVERIFY(!userNo->font().bold());
         QCOMPARE(Colour(userNo), QColor(Qt::black));
@@ -336,14 +337,15 @@ private Q_SLOTS:
         QCOMPARE(name->font().pointSizeF(), 12 * sx);
         QVERIFY(qAbs(userNo->geometry().center().x() - screen.width() / 2) <= 1);
         QCOMPARE(userNo->y(), r(h / 1.9));
-        const double step = 1.3 * f.menu->Entry(3)->width();
+        const double step = 1.3 * f.menu->Entry(GateCaller::Processing)->width();
         const double bandMiddle = h * 3630 / 4980;
         for (int k = 0; k < 5; ++k) {
-            QLabel *entry = f.menu->Entry(k + 2);
+            const GateCaller caller = kMenuWindows[static_cast<size_t>(k)];
+            QLabel *entry = f.menu->Entry(caller);
             QCOMPARE(entry->x(), r(w / 6 + k * step));
             QVERIFY2(qAbs(entry->y() + entry->height() / 2.0 - bandMiddle) <= 1,
                      qPrintable(QString::number(entry->y())));
-            QCOMPARE(f.menu->Entry(k + 2, true)->pos(), entry->pos() + QPoint(ui::Twips(20), ui::Twips(20)));
+            QCOMPARE(f.menu->Entry(caller, true)->pos(), entry->pos() + QPoint(ui::Twips(20), ui::Twips(20)));
             QCOMPARE(entry->font().pointSizeF(), 11 * sx);
         }
 

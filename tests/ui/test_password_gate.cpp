@@ -21,7 +21,7 @@ private:
         QPointer<QWidget> caller = new QWidget;
         QPointer<ui::PasswordGate> gate;
 
-        Fixture(const QString &password, int gateCaller)
+        Fixture(const QString &password, GateCaller gateCaller)
         {
             session.prompter = &prompter;
             session.sysParam.workPassword = password;
@@ -46,7 +46,7 @@ private:
 private Q_SLOTS:
     void opensOverADisabledCaller()
     {
-        Fixture f(QStringLiteral("Abc       "), 6);
+        Fixture f(QStringLiteral("Abc       "), GateCaller::SysDef);
         QVERIFY(f.gate->isVisible());
         QVERIFY(!f.caller->isEnabled());
         QCOMPARE(f.gate->findChild<QLineEdit *>(QStringLiteral("Text0"))->echoMode(), QLineEdit::Password);
@@ -55,43 +55,48 @@ private Q_SLOTS:
     void outcomes_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("gateCaller");
+        QTest::addColumn<GateCaller>("gateCaller");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("gateOpen");
         QTest::addColumn<bool>("callerOpen");
         QTest::addColumn<bool>("callerEnabled");
         QTest::addColumn<bool>("menuEnabled");
-        QTest::addColumn<int>("gateCallerAfter");
+        QTest::addColumn<GateCaller>("gateCallerAfter");
         QTest::addColumn<int>("beeps");
 
         QTest::newRow("right password, blanks ignored")
-            << QStringLiteral("Abc       ") << 6 << QStringLiteral(" A bc ") << false << true << true << false
-            << 6 << 0;
+            << QStringLiteral("Abc       ") << GateCaller::SysDef << QStringLiteral(" A bc ") << false << true
+            << true << false << GateCaller::SysDef << 0;
         QTest::newRow("wrong case refused")
-            << QStringLiteral("Abc") << 5 << QStringLiteral("abc") << true << true << false << true << 5 << 1;
+            << QStringLiteral("Abc") << GateCaller::Staff << QStringLiteral("abc") << true << true << false
+            << true << GateCaller::Staff << 1;
         QTest::newRow("empty entry backs out")
-            << QStringLiteral("Abc") << 3 << QString() << false << false << false << true << 3 << 0;
+            << QStringLiteral("Abc") << GateCaller::Processing << QString() << false << false << false << true
+            << GateCaller::Processing << 0;
         QTest::newRow("nothing stored, empty passes")
-            << QStringLiteral("          ") << 6 << QString() << false << true << true << false << 6 << 0;
+            << QStringLiteral("          ") << GateCaller::SysDef << QString() << false << true << true
+            << false << GateCaller::SysDef << 0;
         QTest::newRow("nothing stored, anything refused")
-            << QString() << 6 << QStringLiteral("x") << true << true << false << true << 6 << 1;
-        QTest::newRow("clock-in terminal gets 20") << QStringLiteral("Abc") << -2 << QStringLiteral("Abc")
-                                                   << false << true << false << false << 20 << 0;
+            << QString() << GateCaller::SysDef << QStringLiteral("x") << true << true << false << true
+            << GateCaller::SysDef << 1;
+        QTest::newRow("the terminal learns its gate was passed")
+            << QStringLiteral("Abc") << GateCaller::TerminalAsksGate << QStringLiteral("Abc") << false << true
+            << false << false << GateCaller::TerminalGatePassed << 0;
         QTest::newRow("only the first ten characters were stored")
-            << QStringLiteral("0123456789") << 4 << QStringLiteral("01234567890") << true << true << false
-            << true << 4 << 1;
+            << QStringLiteral("0123456789") << GateCaller::Summary << QStringLiteral("01234567890") << true
+            << true << false << true << GateCaller::Summary << 1;
     }
 
     void outcomes()
     {
         QFETCH(QString, stored);
-        QFETCH(int, gateCaller);
+        QFETCH(GateCaller, gateCaller);
         QFETCH(QString, typed);
         QFETCH(bool, gateOpen);
         QFETCH(bool, callerOpen);
         QFETCH(bool, callerEnabled);
         QFETCH(bool, menuEnabled);
-        QFETCH(int, gateCallerAfter);
+        QFETCH(GateCaller, gateCallerAfter);
         QFETCH(int, beeps);
         Fixture f(stored, gateCaller);
         f.Enter(typed);
@@ -106,7 +111,7 @@ private Q_SLOTS:
 
     void refusedTurnsRedAndTheRightPasswordStillPasses()
     {
-        Fixture f(QStringLiteral("Abc"), 6);
+        Fixture f(QStringLiteral("Abc"), GateCaller::SysDef);
         const QColor before = f.gate->grab().toImage().pixelColor(2, 2);
         QCOMPARE(before, QColor(180, 180, 120));
         f.Enter(QStringLiteral("nope"));
@@ -119,7 +124,7 @@ private Q_SLOTS:
 
     void escapeDoesNotGetRoundTheGate()
     {
-        Fixture f(QStringLiteral("Abc"), 6);
+        Fixture f(QStringLiteral("Abc"), GateCaller::SysDef);
         QTest::keyClick(f.gate->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Escape);
         QVERIFY(f.gate->isVisible());
         QVERIFY(!f.caller->isEnabled());
@@ -127,7 +132,7 @@ private Q_SLOTS:
 
     void closesWhenItsCallerGoes()
     {
-        Fixture f(QStringLiteral("Abc"), 6);
+        Fixture f(QStringLiteral("Abc"), GateCaller::SysDef);
         f.Enter(QStringLiteral("wrong"));
         delete f.caller;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

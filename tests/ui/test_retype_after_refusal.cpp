@@ -41,7 +41,7 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             session.sound = &sound;
-            session.gateCaller = 2;
+            session.gateCaller = GateCaller::Terminal;
             test::AddStaff(data.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
             test::AddStaff(data.path(), 3, QStringLiteral("1003"), QStringLiteral("王五"));
             window = new ui::ClockInWindow(session, &menu);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         Session session;
         session.prompter = &prompter;
         session.sysParam.workPassword = QStringLiteral("Abc");
-        session.gateCaller = 6;
+        session.gateCaller = GateCaller::SysDef;
         QWidget menu;
         auto *caller = new QWidget;
         caller->setAttribute(Qt::WA_DeleteOnClose);
@@ -137,7 +137,7 @@ private Q_SLOTS:
         Session session;
         session.prompter = &prompter;
         session.sysParam.workPassword = QStringLiteral("Abc");
-        session.gateCaller = 6;
+        session.gateCaller = GateCaller::SysDef;
         QWidget caller;
         QPointer<ui::PasswordGate> gate = ui::PasswordGate::Open(session, &caller, nullptr);
         auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));

@@ -505,7 +505,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
-        f.session.gateCaller = 5;
+        f.session.gateCaller = GateCaller::Staff;
         f.session.sysParam.workPassword = QStringLiteral("Abc");
         f.Open();
         QVERIFY(!f.window->isEnabled());
@@ -529,7 +529,7 @@ private Q_SLOTS:
     void rightPasswordEnablesTheWindow()
     {
         Fixture f;
-        f.session.gateCaller = 5;
+        f.session.gateCaller = GateCaller::Staff;
         f.session.sysParam.workPassword = QStringLiteral("Abc");
         f.Open();
         QWidget *gate = nullptr;

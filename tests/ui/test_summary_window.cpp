@@ -429,7 +429,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.MakeData(2);
-        f.session.gateCaller = 4;
+        f.session.gateCaller = GateCaller::Summary;
         f.session.sysParam.workPassword = QStringLiteral("Abc");
         f.Open();
         QVERIFY(!f.window->isEnabled());

@@ -66,7 +66,7 @@ private:
                 session, ParseInstallation(QStringLiteral("[Installation]\nOrgName=示范单位\n").toUtf8()));
             session.userSerial = QStringLiteral("0042");
             menu = std::make_unique<ui::MainMenu>(session);
-            for (int caller = 2; caller <= 6; ++caller) {
+            for (GateCaller caller : kMenuWindows) {
                 menu->SetWindowOpener(caller, [this](Session &s, QWidget *mainMenu) -> QWidget * {
                     window = new ui::SysDefWindow(s, mainMenu);
                     return window;
@@ -77,7 +77,7 @@ private:
         // Opens the window from the menu and answers the gate.
         void Open(const QString &password)
         {
-            menu->OpenEntry(6);
+            menu->OpenEntry(GateCaller::SysDef);
             QVERIFY(window);
             QVERIFY(!window->isEnabled());
             QVERIFY(!menu->isEnabled());
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void firstRunToADefinedSystem()
     {
         Fixture f;
-        QCOMPARE(f.menu->Entry(2)->isEnabled(), false);
+        QCOMPARE(f.menu->Entry(GateCaller::Terminal)->isEnabled(), false);
         f.Open(QString());
 
         QCOMPARE(f.Box(0)->text(), QStringLiteral("示范单位"));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         f.Close();
         QVERIFY(f.window.isNull());
         QVERIFY(f.menu->isEnabled());
-        for (int caller = 2; caller <= 6; ++caller)
+        for (GateCaller caller : kMenuWindows)
             QVERIFY(f.menu->Entry(caller)->isEnabled());
 
         const QByteArray bytes = f.program.read(QStringLiteral("SYS_KQ.DAT"));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), bytes);
 
         // An empty entry at the gate goes back to the menu.
-        f.menu->OpenEntry(6);
+        f.menu->OpenEntry(GateCaller::SysDef);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == u"ZELK_00" && w->isVisible())
                 QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Return);
@@ -195,7 +195,7 @@ private Q_SLOTS:
     void oneWindowHoweverOftenItIsChosen()
     {
         Fixture f;
-        QWidget *first = f.menu->OpenEntry(6);
+        QWidget *first = f.menu->OpenEntry(GateCaller::SysDef);
         QVERIFY(first);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == u"ZELK_00" && w->isVisible()) {
@@ -205,7 +205,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(f.menu->isEnabled());
-        QCOMPARE(f.menu->OpenEntry(6), first);
+        QCOMPARE(f.menu->OpenEntry(GateCaller::SysDef), first);
         int windows = 0;
         int gates = 0;
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -231,9 +231,11 @@ private Q_SLOTS:
             f.Close();
             QVERIFY(f.window.isNull());
             QVERIFY(f.menu->isEnabled());
-            for (int caller = 2; caller <= 5; ++caller)
-                QVERIFY(!f.menu->Entry(caller)->isEnabled());
-            QVERIFY(f.menu->Entry(6)->isEnabled());
+            for (GateCaller caller : kMenuWindows) {
+                if (caller != GateCaller::SysDef)
+                    QVERIFY(!f.menu->Entry(caller)->isEnabled());
+            }
+            QVERIFY(f.menu->Entry(GateCaller::SysDef)->isEnabled());
             QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
             // And the definition can be taken up again.
             f.Open(QString());
@@ -387,7 +389,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
         QCOMPARE(f.prompter.warnings, QStringList{message});
         QVERIFY(f.window && f.window->isVisible());
-        QVERIFY(!f.menu->Entry(2)->isEnabled());
+        QVERIFY(!f.menu->Entry(GateCaller::Terminal)->isEnabled());
         QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
         QCOMPARE(QFileInfo(QDir(f.storage.path()).filePath(QStringLiteral("KQ_Base"))).isDir(), foldersMade);
         if (box == sysdef::kDatabaseName)

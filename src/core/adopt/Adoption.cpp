@@ -278,7 +278,7 @@ Result<StampReport> StampUnmarkedRecords(const QString &dataDir, const QDate &to
 
 Status StampBeforeWriting(const Session &session)
 {
-    if (!session.clock || !QFileInfo::exists(AttendanceFile::PathIn(session.dataDir)) ||
+    if (!QFileInfo::exists(AttendanceFile::PathIn(session.dataDir)) ||
         !QFileInfo::exists(StaffFile::PathIn(session.dataDir)))
         return {};
     const Result<StampReport> r =
@@ -431,7 +431,7 @@ bool DataDirMissing(const Session &session)
 
 StartOffer OfferAdoptionAtStart(Session &session)
 {
-    if (!DataDirMissing(session) || !session.prompter || !session.clock)
+    if (!DataDirMissing(session))
         return StartOffer::NotNeeded;
     session.prompter->Warn(
         QStringLiteral("系统定义中的数据目录 %1 不存在。\n"

@@ -17,7 +17,7 @@ ProcessingDesk::~ProcessingDesk() = default;
 
 QDate ProcessingDesk::Today() const
 {
-    return m_session.clock ? m_session.clock->Now().date() : SystemClock().Now().date();
+    return m_session.clock->Now().date();
 }
 
 int ProcessingDesk::Cutoff() const
@@ -32,14 +32,12 @@ RestDayRule ProcessingDesk::RestRule() const
 
 void ProcessingDesk::Beep() const
 {
-    if (m_session.prompter)
-        m_session.prompter->Beep();
+    m_session.prompter->Beep();
 }
 
 void ProcessingDesk::Warn(const QString &text) const
 {
-    if (m_session.prompter)
-        m_session.prompter->Warn(text);
+    m_session.prompter->Warn(text);
 }
 
 Status ProcessingDesk::Load()

@@ -2,8 +2,6 @@
 
 #include "core/records/Text.h"
 
-#include <cstdlib>
-
 namespace kq {
 
 GateOutcome CheckGate(const QString &typed, const QString &storedPassword)
@@ -15,14 +13,14 @@ GateOutcome CheckGate(const QString &typed, const QString &storedPassword)
     return entry.isEmpty() ? GateOutcome::BackOut : GateOutcome::Refused;
 }
 
-int GateRequestOf(int gateCallerAtOpen)
+GateCaller GateRequestOf(GateCaller atOpen)
 {
-    return std::abs(gateCallerAtOpen);
+    return atOpen == GateCaller::TerminalAsksGate ? GateCaller::Terminal : atOpen;
 }
 
-int GateCallerAfterAccept(int request, int gateCallerNow)
+GateCaller GateCallerAfterAccept(GateCaller request, GateCaller now)
 {
-    return request == 2 ? 20 : gateCallerNow;
+    return request == GateCaller::Terminal ? GateCaller::TerminalGatePassed : now;
 }
 
 } // namespace kq

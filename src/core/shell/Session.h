@@ -1,28 +1,21 @@
 #pragma once
 
+#include "core/ports/NoOp.h"
+#include "core/ports/NonNull.h"
 #include "core/records/Attendance.h"
 #include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/SysParam.h"
+#include "core/shell/Gate.h"
 
 #include <QMap>
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 namespace kq {
-
-class Camera;
-class Clock;
-class PrintTarget;
-class Prompter;
-class SerialLink;
-class Settings;
-class SoundPlayer;
-class Shutdown;
 
 // The state the running program shares between its windows, created once by
 // main() and handed to every window.
@@ -54,7 +47,7 @@ struct Session final
     QString cameraChoice;
     QString initialPassword; // offered by the first definition
 
-    int gateCaller = 0;
+    GateCaller gateCaller = GateCaller::None;
     // The program was started straight into the clock-in window for a punch
     // PC nobody attends; the terminal opened next takes it (and clears it),
     // so a terminal opened later from the menu behaves as usual.
@@ -79,16 +72,19 @@ struct Session final
     StaffRecord staffBuffer;
     AttendanceRecord attendanceBuffer;
 
-    // The outside world.
-    Clock *clock = nullptr;
-    Prompter *prompter = nullptr;
-    PrintTarget *printTarget = nullptr;
-    Settings *settings = nullptr;
-    SoundPlayer *sound = nullptr;
-    Shutdown *shutdown = nullptr;
-    Camera *camera = nullptr;
+    // The outside world, never null: main() puts in the program's own ports
+    // once; until then, and wherever a test or a tool gives none, they do
+    // nothing (the clock is the system's). Whether the terminal uses its
+    // camera is the system definition's choice, not the port's presence.
+    NonNull<Clock> clock{NoClock()};
+    NonNull<Prompter> prompter{NoPrompter()};
+    NonNull<PrintTarget> printTarget{NoPrintTarget()};
+    NonNull<Settings> settings{NoSettings()};
+    NonNull<SoundPlayer> sound{NoSound()};
+    NonNull<Shutdown> shutdown{NoShutdown()};
+    NonNull<Camera> camera{NoCamera()};
     // Each window that reads cards owns its own serial link.
-    std::function<std::unique_ptr<SerialLink>()> makeSerialLink;
+    SerialLinkMaker makeSerialLink;
 
     // Whether a day is a rest day, by the weekly rest days and the calendar.
     RestDayRule RestRule() const { return RestDayRule(sysParam.restDays, holidays); }

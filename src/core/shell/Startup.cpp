@@ -13,7 +13,7 @@ namespace kq {
 
 void BuildMonthDays(Session &session)
 {
-    const int year = session.clock ? session.clock->Now().date().year() : 2000;
+    const int year = session.clock->Now().date().year();
     session.monthDays = MonthDaysOf(year);
     session.leapYear = IsLeapYear(year);
 }

@@ -132,8 +132,7 @@ QString ShippedHolidaysQuestion()
 
 Status OfferShippedHolidays(Session &session)
 {
-    if (session.dataDir.isEmpty() || QFileInfo::exists(HolidayCalendarPath(session.dataDir)) ||
-        !session.prompter)
+    if (session.dataDir.isEmpty() || QFileInfo::exists(HolidayCalendarPath(session.dataDir)))
         return {};
     HolidayCalendar calendar;
     if (session.prompter->Ask(ShippedHolidaysQuestion(), QStringLiteral("节假日")))

@@ -79,7 +79,7 @@ void ClockInTerminal::Load()
     const Result<QString> notice = LoadNotice(s.dataDir);
     s.noticeText = notice ? *notice : QString();
 
-    s.gateCaller = 2;
+    s.gateCaller = GateCaller::Terminal;
     m_todayDate = s.clock->Now().date();
     m_view.date = ShortDate(m_todayDate);
 
@@ -90,7 +90,7 @@ void ClockInTerminal::Load()
 
     const Result<Schedule> schedule = LoadSchedule(s.sysParam);
     m_shutdownSecs = static_cast<std::int32_t>(s.sysParam.shutdownMinutes) * 60;
-    m_cameraOn = s.sysParam.CameraOn() && s.camera != nullptr;
+    m_cameraOn = s.sysParam.CameraOn();
     m_cameraOpen = false;
     m_cameraTried = false;
 
@@ -102,7 +102,7 @@ void ClockInTerminal::Load()
         s.gridStartCell = m_view.grid.startCell;
         s.gridDayCell = m_view.grid.dayCell;
         m_today = PlaceOf(m_todayDate, cutoff);
-    } else if (s.prompter) {
+    } else {
         s.prompter->Beep();
     }
     m_kind.reset();
@@ -119,7 +119,7 @@ void ClockInTerminal::Load()
 
     const double now = SecondsNow();
     if (now > m_schedule->DayOver()) {
-        s.gateCaller = -1;
+        s.gateCaller = GateCaller::TerminalStopped;
         m_view.marqueeVisible = true;
         m_view.marqueeColour = kOvertimeColour;
         s.noticeText = kOvertimeText + QStringLiteral("  ") + kOvertimeText;
@@ -129,13 +129,13 @@ void ClockInTerminal::Load()
     CheckClockAtLoad(now);
     m_promptPlayed = false;
     OpenReader();
-    m_readyForPunches = s.gateCaller == 2;
+    m_readyForPunches = s.gateCaller == GateCaller::Terminal;
 }
 
 void ClockInTerminal::StopForSetup(const QString &notice)
 {
     m_absenceBlocked = true;
-    m_session.gateCaller = -1;
+    m_session.gateCaller = GateCaller::TerminalStopped;
     m_view.marqueeVisible = true;
     m_view.marqueeColour = kAlarmColour;
     if (!notice.isEmpty())
@@ -161,8 +161,7 @@ void ClockInTerminal::CheckClockAtLoad(double now)
         opened = s.attendanceFile->open();
     if (!opened) {
         s.CloseAllFiles();
-        if (s.prompter)
-            s.prompter->Warn(opened.error());
+        s.prompter->Warn(opened.error());
         StopForSetup({});
         return;
     }
@@ -179,7 +178,7 @@ void ClockInTerminal::CheckClockAtLoad(double now)
     // check follows the date check, so its notice wins when both hold.
     const auto setBack = [&](const QString &notice) {
         s.noticeText = notice;
-        s.gateCaller = -1;
+        s.gateCaller = GateCaller::TerminalStopped;
         m_view.marqueeVisible = true;
         m_view.marqueeColour = kAlarmColour;
         m_absenceBlocked = true;
@@ -194,12 +193,10 @@ void ClockInTerminal::OpenReader()
 {
     Session &s = m_session;
     const int port = s.sysParam.readerPort;
-    if (port < 1 || !s.makeSerialLink)
+    if (port < 1)
         return;
     if (!m_reader) {
         m_reader = s.makeSerialLink();
-        if (!m_reader)
-            return;
         m_reader->onBlock = [this](const QByteArray &block) {
             if (const std::optional<QString> number = CardNumberFromFrame(block))
                 m_pendingCard = *number;
@@ -227,7 +224,8 @@ TerminalAction ClockInTerminal::Tick()
 {
     Session &s = m_session;
     const QDateTime nowAt = s.clock->Now();
-    if (m_kiosk && (s.gateCaller == 2 || s.gateCaller == -1) && nowAt.date() != m_todayDate) {
+    if (m_kiosk && (s.gateCaller == GateCaller::Terminal || s.gateCaller == GateCaller::TerminalStopped) &&
+        nowAt.date() != m_todayDate) {
         StartNewDay();
         m_lastTick = nowAt;
         return TerminalAction::NewDay;
@@ -241,7 +239,7 @@ TerminalAction ClockInTerminal::Tick()
         m_view.todayFore = wasVisible ? Rgb{0, 0, 250} : Rgb{250, 0, 0};
     }
 
-    if (s.gateCaller < 0) {
+    if (IsStopState(s.gateCaller)) {
         if (m_schedule && m_shutdownSecs > 0 &&
             SecondsNow() >= static_cast<double>(m_schedule->DayOver()) + m_shutdownSecs) {
             Shutdown();
@@ -251,7 +249,7 @@ TerminalAction ClockInTerminal::Tick()
             return TerminalAction::None;
         ResumeFromStop();
     }
-    if (s.gateCaller == 20) {
+    if (s.gateCaller == GateCaller::TerminalGatePassed) {
         ProcessAbsences();
         return TerminalAction::Close;
     }
@@ -268,7 +266,7 @@ TerminalAction ClockInTerminal::Tick()
     }
     m_view.clockColour = m_kind->clockColour;
     m_view.stateLabel = m_kind->stateLabel;
-    if (m_kind->prompt != Prompt::None && !m_promptPlayed && s.sound) {
+    if (m_kind->prompt != Prompt::None && !m_promptPlayed) {
         const QString &file = m_kind->prompt == Prompt::Arrival ? kArrivalPrompt : kDeparturePrompt;
         s.sound->OpenMp3(FindResource(s, file));
         s.sound->PlayMp3();
@@ -292,7 +290,7 @@ TerminalAction ClockInTerminal::Tick()
 void ClockInTerminal::EnterStopState()
 {
     Session &s = m_session;
-    s.gateCaller = -1;
+    s.gateCaller = GateCaller::TerminalStopped;
     m_kind.reset();
     m_accepting = false;
 
@@ -307,8 +305,7 @@ void ClockInTerminal::EnterStopState()
 
     CloseReader();
     if (m_promptPlayed) {
-        if (s.sound)
-            s.sound->StopMp3();
+        s.sound->StopMp3();
         m_promptPlayed = false;
     }
     if (m_cameraOn && m_cameraOpen) {
@@ -322,13 +319,13 @@ bool ClockInTerminal::KioskResumes() const
 {
     // Never after a clock set back or an unusable set-up: those wait for a
     // person, as a terminal opened from the menu does.
-    return m_kiosk && m_session.gateCaller == -1 && m_readyForPunches && !m_absenceBlocked && m_schedule &&
-           ClassifyNow(*m_schedule, WholeSecondsNow()).has_value();
+    return m_kiosk && m_session.gateCaller == GateCaller::TerminalStopped && m_readyForPunches &&
+           !m_absenceBlocked && m_schedule && ClassifyNow(*m_schedule, WholeSecondsNow()).has_value();
 }
 
 void ClockInTerminal::ResumeFromStop()
 {
-    m_session.gateCaller = 2;
+    m_session.gateCaller = GateCaller::Terminal;
     // The stop text replaced the panel notice only while the preview was open.
     m_session.noticeText = m_panelNotice;
     m_view.marqueeColour = TerminalView{}.marqueeColour;
@@ -348,7 +345,7 @@ void ClockInTerminal::StartNewDay()
     if (m_readyForPunches && !m_absenceBlocked && m_lastTick.isValid() && m_lastTick.date() == m_todayDate)
         WriteLastClose(m_lastTick);
     CloseReader();
-    if (m_promptPlayed && s.sound)
+    if (m_promptPlayed)
         s.sound->StopMp3();
     m_promptPlayed = false;
     if (m_cameraOpen) {
@@ -424,8 +421,7 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         m_view.result = QStringLiteral("Error!");
         m_view.resultColour = kErrorColour;
         PlayIfPresent(kUnknownSound);
-        if (s.prompter)
-            s.prompter->Warn(QStringLiteral("考勤记录未能保存：%1").arg(punch.error()));
+        s.prompter->Warn(QStringLiteral("考勤记录未能保存：%1").arg(punch.error()));
         return;
     }
     if (*punch == PunchResult::Duplicate) {
@@ -451,7 +447,7 @@ void ClockInTerminal::DrawBoard()
 void ClockInTerminal::PlayIfPresent(const QString &fileName)
 {
     const QString path = FindResource(m_session, fileName);
-    if (m_session.sound && FileExists(path))
+    if (FileExists(path))
         m_session.sound->PlayWave(path);
 }
 
@@ -479,20 +475,20 @@ TerminalAction ClockInTerminal::Exit()
     Session &s = m_session;
     CloseReader();
     if (m_promptPlayed) {
-        if (s.sound)
-            s.sound->StopMp3();
+        s.sound->StopMp3();
         m_promptPlayed = false;
     }
-    if (s.gateCaller > 0)
+    // Not in the stop state: the day's last close is written.
+    if (s.gateCaller != GateCaller::None && !IsStopState(s.gateCaller))
         WriteLastClose(s.clock->Now());
     s.CloseAllFiles();
 
     const int bit = AbsenceBitAtExit();
-    if (bit != 0 && (s.gateCaller > 0 || s.gateCaller == -1) && s.prompter) {
+    if (bit != 0 && s.gateCaller != GateCaller::None && s.gateCaller != GateCaller::TerminalAsksGate) {
         m_absenceBit = bit;
-        s.gateCaller = -1;
+        s.gateCaller = GateCaller::TerminalStopped;
         if (s.prompter->Ask(QStringLiteral(" 是否执行缺勤自动处理？！"), QStringLiteral(" 登录结束 "))) {
-            s.gateCaller = -2;
+            s.gateCaller = GateCaller::TerminalAsksGate;
             return TerminalAction::OpenGate;
         }
     }
@@ -576,8 +572,8 @@ void ClockInTerminal::ProcessAbsences()
         }
     }
     s.CloseAllFiles();
-    s.gateCaller = -1;
-    if (!status && s.prompter)
+    s.gateCaller = GateCaller::TerminalStopped;
+    if (!status)
         s.prompter->Warn(QStringLiteral("缺勤自动处理未能完成：%1").arg(status.error()));
 }
 
@@ -589,8 +585,7 @@ void ClockInTerminal::Shutdown()
         m_cameraOpen = false;
         s.camera->ClosePreview();
     }
-    if (s.shutdown)
-        s.shutdown->RequestPowerOff();
+    s.shutdown->RequestPowerOff();
 }
 
 } // namespace kq

@@ -58,8 +58,9 @@ enum class TerminalAction {
 };
 
 // The clock-in terminal: its punch windows, its day cycle and its state,
-// kept in the session's gate caller (2 normal, -1 stopped, -2 gate open,
-// 20 absence processing due). Time comes from the session's clock only.
+// kept in the session's gate caller (Terminal while running, then
+// TerminalStopped, TerminalAsksGate and TerminalGatePassed). Time comes from
+// the session's clock only.
 class ClockInTerminal final
 {
 public:

@@ -202,7 +202,7 @@ void ProcessingWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
-    if (m_session.gateCaller == 3) {
+    if (m_session.gateCaller == GateCaller::Processing) {
         m_gate = PasswordGate::Open(m_session, this, m_mainMenu);
         connect(m_gate, &PasswordGate::backedOut, this, [this] {
             Release();
@@ -210,7 +210,7 @@ void ProcessingWindow::Load()
         });
     }
 
-    if (Status s = m_desk.Load(); !s && m_session.prompter)
+    if (Status s = m_desk.Load(); !s)
         m_session.prompter->Warn(s.error(), ProgramTitle());
     RenderCells();
     SetUpReader();
@@ -235,11 +235,9 @@ void ProcessingWindow::ScaleCellsOnce(double sx, double sy)
 void ProcessingWindow::SetUpReader()
 {
     const int port = m_session.sysParam.readerPort;
-    if (port < 1 || !m_session.makeSerialLink)
+    if (port < 1)
         return;
     m_reader = m_session.makeSerialLink();
-    if (!m_reader)
-        return;
     if (m_reader->IsOpen())
         m_reader->Close();
     m_reader->onBlock = [this](const QByteArray &block) {
@@ -330,8 +328,7 @@ void ProcessingWindow::LimitEditor()
     const QSignalBlocker block(m_editor);
     m_editor->setPlainText(text.left(keep));
     m_editor->moveCursor(QTextCursor::End);
-    if (m_session.prompter)
-        m_session.prompter->Beep();
+    m_session.prompter->Beep();
 }
 
 bool ProcessingWindow::EditorKey(int key)

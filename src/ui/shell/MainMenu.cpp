@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kq::ui {
@@ -149,11 +150,11 @@ MainMenu::MainMenu(Session &session)
     UpdateEntries();
 }
 
-void MainMenu::SetWindowOpener(int gateCaller, WindowOpener opener)
+void MainMenu::SetWindowOpener(GateCaller window, WindowOpener opener)
 {
-    if (gateCaller < 2 || gateCaller > 6)
+    if (!Entry(window))
         return;
-    m_openers.insert(gateCaller, std::move(opener));
+    m_openers.insert(window, std::move(opener));
     UpdateEntries();
 }
 
@@ -163,8 +164,7 @@ bool MainMenu::Load()
     m_session.CloseAllFiles();
     show();
     if (Status s = LoadSystemParameters(m_session); !s) {
-        if (m_session.prompter)
-            m_session.prompter->Warn(QStringLiteral("系统错误，程序无法启动：\n%1").arg(s.error()));
+        m_session.prompter->Warn(QStringLiteral("系统错误，程序无法启动：\n%1").arg(s.error()));
         return false;
     }
     ShowInstallation();
@@ -200,32 +200,34 @@ void MainMenu::EnableAllEntries()
 void MainMenu::UpdateEntries()
 {
     for (int i = 0; i < 5; ++i) {
-        const int caller = GateCallerOf(i);
-        const bool allowed = caller == 6 || m_defined;
+        const GateCaller caller = kMenuWindows[static_cast<size_t>(i)];
+        const bool allowed = caller == GateCaller::SysDef || m_defined;
         m_entries[i]->setEnabled(allowed && m_openers.contains(caller));
     }
 }
 
-QLabel *MainMenu::Entry(int gateCaller, bool shadow) const
+QLabel *MainMenu::Entry(GateCaller window, bool shadow) const
 {
-    if (gateCaller < 2 || gateCaller > 6)
+    const auto at = std::find(kMenuWindows.begin(), kMenuWindows.end(), window);
+    if (at == kMenuWindows.end())
         return nullptr;
-    return shadow ? m_shadows[gateCaller - 2] : m_entries[gateCaller - 2];
+    const auto index = static_cast<size_t>(at - kMenuWindows.begin());
+    return shadow ? m_shadows[index] : m_entries[index];
 }
 
-QWidget *MainMenu::LoadedWindow(int gateCaller) const
+QWidget *MainMenu::LoadedWindow(GateCaller window) const
 {
-    return m_windows.value(gateCaller).data();
+    return m_windows.value(window).data();
 }
 
-QWidget *MainMenu::OpenEntry(int gateCaller)
+QWidget *MainMenu::OpenEntry(GateCaller window)
 {
-    QLabel *entry = Entry(gateCaller);
+    QLabel *entry = Entry(window);
     if (!entry || !entry->isEnabled() || !isEnabled())
         return nullptr;
     // A window of its own state and files exists once: a second copy would
     // write over what the first one wrote.
-    if (QWidget *loaded = LoadedWindow(gateCaller)) {
+    if (QWidget *loaded = LoadedWindow(window)) {
         loaded->show();
         loaded->raise();
         loaded->activateWindow();
@@ -235,24 +237,24 @@ QWidget *MainMenu::OpenEntry(int gateCaller)
         }
         return loaded;
     }
-    // The clock-in terminal keeps its state in the gate number while it is
-    // loaded; another window needs the number only for its own load.
-    const bool terminalLoaded = gateCaller != 2 && LoadedWindow(2);
-    const int terminalState = m_session.gateCaller;
-    m_session.gateCaller = gateCaller;
+    // The clock-in terminal keeps its state in the gate caller while it is
+    // loaded; another window needs the gate caller only for its own load.
+    const bool terminalLoaded = window != GateCaller::Terminal && LoadedWindow(GateCaller::Terminal);
+    const GateCaller terminalState = m_session.gateCaller;
+    m_session.gateCaller = window;
     // Each window sees the holiday calendar as it is on the disk now; the
     // clock-in terminal reads it itself and says nothing of a bad one.
-    if (Status read = LoadHolidays(m_session); !read && gateCaller != 2 && m_session.prompter)
+    if (Status read = LoadHolidays(m_session); !read && window != GateCaller::Terminal)
         m_session.prompter->Warn(
             QStringLiteral("节假日文件有误，按每周非考勤日计算：\n%1").arg(read.error()));
-    QWidget *window = m_openers.value(gateCaller)(m_session, this);
-    if (window) {
-        m_windows.insert(gateCaller, window);
-        window->show();
+    QWidget *opened = m_openers.value(window)(m_session, this);
+    if (opened) {
+        m_windows.insert(window, opened);
+        opened->show();
     }
     if (terminalLoaded)
         m_session.gateCaller = terminalState;
-    return window;
+    return opened;
 }
 
 void MainMenu::SwitchToFullScreen()
@@ -368,8 +370,8 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
             return true;
         for (int i = 0; i < 5; ++i) {
             if (watched == m_entries[i] && m_entries[i]->isEnabled())
-                OpenEntry(GateCallerOf(i));
-            if (watched == m_shadows[i] && m_session.prompter)
+                OpenEntry(kMenuWindows[static_cast<size_t>(i)]);
+            if (watched == m_shadows[i])
                 m_session.prompter->Beep();
         }
         if (watched == m_exitSpot)

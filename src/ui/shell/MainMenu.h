@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shell/Gate.h"
+
 #include <QColor>
 #include <QMap>
 #include <QPointer>
@@ -25,12 +27,12 @@ class MainMenu final : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the function window for its gate number; the menu shows it.
+    // Builds the function window of its gate caller; the menu shows it.
     using WindowOpener = std::function<QWidget *(Session &session, QWidget *mainMenu)>;
 
     explicit MainMenu(Session &session);
 
-    void SetWindowOpener(int gateCaller, WindowOpener opener);
+    void SetWindowOpener(GateCaller window, WindowOpener opener);
 
     // The start-up after the instance check: builds the month table, shows
     // the menu, loads SYS_KQ.DAT and sets the entries. False after a system
@@ -41,13 +43,14 @@ public:
     // organisation's name may have changed.
     void EnableAllEntries();
 
-    // The entry (shadow = false) or its shadow for gate number 2 to 6.
-    QLabel *Entry(int gateCaller, bool shadow = false) const;
-    // A click on an entry: sets the gate number and opens its window, or
+    // The entry (shadow = false) or its shadow of a function window; null
+    // for a gate caller that is no menu entry.
+    QLabel *Entry(GateCaller window, bool shadow = false) const;
+    // A click on an entry: sets the gate caller and opens its window, or
     // brings the window forward when it is loaded already.
-    QWidget *OpenEntry(int gateCaller);
+    QWidget *OpenEntry(GateCaller window);
     // The window of an entry while it is loaded, else null.
-    QWidget *LoadedWindow(int gateCaller) const;
+    QWidget *LoadedWindow(GateCaller window) const;
     // The double-click on the full-screen hot-spot; works once per run.
     void SwitchToFullScreen();
     // The exit hot-spot: closes all files and ends the program.
@@ -67,7 +70,6 @@ private:
     void Hover(QObject *over);
     void ResetHover();
     void OpenAbout();
-    static int GateCallerOf(int index) { return index + 2; }
 
     Session &m_session;
     MenuPicture *m_picture;
@@ -77,8 +79,8 @@ private:
     QLabel *m_userNo;
     std::array<QLabel *, 5> m_entries{};
     std::array<QLabel *, 5> m_shadows{};
-    QMap<int, WindowOpener> m_openers;
-    QMap<int, QPointer<QWidget>> m_windows;
+    QMap<GateCaller, WindowOpener> m_openers;
+    QMap<GateCaller, QPointer<QWidget>> m_windows;
     bool m_defined = false;
     QColor m_normalColour;
 };

@@ -69,8 +69,7 @@ void PasswordGate::Check()
 {
     switch (CheckGate(m_box->text(), m_session.sysParam.workPassword)) {
     case GateOutcome::Refused:
-        if (m_session.prompter)
-            m_session.prompter->Beep();
+        m_session.prompter->Beep();
         m_back = QColor(210, 0, 0);
         // Black on the red would hardly be read: the prompt turns white.
         if (auto *prompt = findChild<QLabel *>(QStringLiteral("Label1_0")))
@@ -93,7 +92,7 @@ void PasswordGate::Check()
         break;
     case GateOutcome::Accepted:
         m_session.gateCaller = GateCallerAfterAccept(m_request, m_session.gateCaller);
-        if (m_request != 2 && m_caller)
+        if (m_request != GateCaller::Terminal && m_caller)
             m_caller->setEnabled(true);
         Q_EMIT accepted();
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shell/Gate.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -14,13 +16,13 @@ namespace kq::ui {
 
 // The work password gate in front of a function window. It does not hold up
 // its caller: it disables the caller and the main menu's use, and on its way
-// out enables the caller, closes it, or (for the clock-in terminal) sets the
-// session's gate state to 20.
+// out enables the caller, closes it, or (for the clock-in terminal) tells the
+// session that the gate was passed.
 class PasswordGate final : public QDialog
 {
     Q_OBJECT
 public:
-    // Opens the gate for `caller`, chosen by the session's gate state.
+    // Opens the gate for `caller`, chosen by the session's gate caller.
     static PasswordGate *Open(Session &session, QWidget *caller, QWidget *mainMenu);
 
     PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu);
@@ -42,7 +44,7 @@ private:
     Session &m_session;
     // The window this gate answers, fixed at its opening: while a refused
     // gate leaves the menu usable, other windows change the session's number.
-    int m_request;
+    GateCaller m_request;
     // The menu is usable again after a refused entry, so the caller may be
     // gone before the gate is answered.
     QPointer<QWidget> m_caller;

@@ -15,10 +15,8 @@ namespace kq::ui {
 
 TipsWindow *TipsWindow::Open(Session &session, QWidget *parent)
 {
-    const QString setting =
-        session.settings ? session.settings->Value(QString::fromUtf16(kTipsSection),
-                                                   QString::fromUtf16(kTipsSettingKey), QStringLiteral("1"))
-                         : QStringLiteral("1");
+    const QString setting = session.settings->Value(QString::fromUtf16(kTipsSection),
+                                                    QString::fromUtf16(kTipsSettingKey), QStringLiteral("1"));
     if (!TipsWanted(setting))
         return nullptr;
     auto *window = new TipsWindow(session, parent);

@@ -219,7 +219,7 @@ void StaffWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
-    if (m_session.gateCaller == 5) {
+    if (m_session.gateCaller == GateCaller::Staff) {
         PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();
@@ -228,14 +228,12 @@ void StaffWindow::Load()
     }
 
     m_session.CloseAllFiles();
-    if (Status s = adopt::StampBeforeWriting(m_session); !s && m_session.prompter)
+    if (Status s = adopt::StampBeforeWriting(m_session); !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
-    if (Status s = m_register.Open(); !s && m_session.prompter)
+    if (Status s = m_register.Open(); !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
-    m_register.SetCutAnnouncer([this](const QString &warning) {
-        if (m_session.prompter)
-            m_session.prompter->Warn(warning, ApplicationTitle());
-    });
+    m_register.SetCutAnnouncer(
+        [this](const QString &warning) { m_session.prompter->Warn(warning, ApplicationTitle()); });
     {
         const QSignalBlocker block(m_scroll);
         m_scroll->setRange(1, m_register.LastRecordNo());
@@ -267,11 +265,9 @@ void StaffWindow::PlaceWhiteCopies(double scaleY)
 void StaffWindow::SetUpReader()
 {
     const int port = m_session.sysParam.readerPort;
-    if (port < 1 || !m_session.makeSerialLink)
+    if (port < 1)
         return;
     m_reader = m_session.makeSerialLink();
-    if (!m_reader)
-        return;
     if (m_reader->IsOpen())
         m_reader->Close();
     m_reader->onBlock = [this](const QByteArray &block) {
@@ -286,7 +282,7 @@ void StaffWindow::SetUpReader()
 
 QDate StaffWindow::Today() const
 {
-    return m_session.clock ? m_session.clock->Now().date() : SystemClock().Now().date();
+    return m_session.clock->Now().date();
 }
 
 void StaffWindow::Browse(int position)
@@ -309,7 +305,7 @@ void StaffWindow::ApplyShown(const staff::ShowResult &shown)
     m_photo->Clear();
     if (shown.formChanged)
         ShowForm(shown.form);
-    if (!shown.repair && m_session.prompter)
+    if (!shown.repair)
         m_session.prompter->Warn(shown.repair.error(), ApplicationTitle());
     if (shown.showPhoto)
         ShowPhotoOf(shown.photoKey);
@@ -347,12 +343,10 @@ bool StaffWindow::Report(const staff::EditResult &result)
         return true;
     case staff::EditOutcome::Message:
     case staff::EditOutcome::Failed:
-        if (m_session.prompter)
-            m_session.prompter->Warn(result.message, ApplicationTitle());
+        m_session.prompter->Warn(result.message, ApplicationTitle());
         return false;
     case staff::EditOutcome::Beep:
-        if (m_session.prompter)
-            m_session.prompter->Beep();
+        m_session.prompter->Beep();
         return false;
     case staff::EditOutcome::Silent:
         return false;
@@ -380,7 +374,7 @@ void StaffWindow::DeleteClicked()
 {
     const int cursor = m_register.Cursor();
     const bool onRecord = cursor >= 2 && cursor <= m_register.LastRecordNo();
-    if (onRecord && m_session.prompter) {
+    if (onRecord) {
         const staff::StaffForm shown = staff::FormOf(m_register.Current(), m_register.CurrentAttendance());
         const QString question = QStringLiteral("确实要删除职工“%1”（工号 %2）吗？   ")
                                      .arg(NormalizeSpaces(shown[staff::NameBox]), m_register.Current().Key());
@@ -416,7 +410,7 @@ void StaffWindow::Leave()
     if (m_reader && m_reader->IsOpen())
         m_reader->Close();
     const Result<int> compacted = m_register.CompactAndClose(Today());
-    if (!compacted && m_session.prompter)
+    if (!compacted)
         m_session.prompter->Warn(compacted.error(), ApplicationTitle());
     Release();
 }
@@ -478,9 +472,8 @@ void StaffWindow::ChoosePhoto()
 {
     m_invalidPhoto->hide();
     const QString owner = m_register.PhotoOwner(m_boxes[staff::StaffNumberBox]->text());
-    if (owner.isEmpty() || !m_session.prompter) {
-        if (m_session.prompter)
-            m_session.prompter->Beep();
+    if (owner.isEmpty()) {
+        m_session.prompter->Beep();
         return;
     }
     const QString chosen =

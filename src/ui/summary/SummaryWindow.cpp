@@ -229,7 +229,7 @@ void SummaryWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
-    if (m_session.gateCaller == 4) {
+    if (m_session.gateCaller == GateCaller::Summary) {
         PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();
@@ -254,13 +254,12 @@ void SummaryWindow::Load()
 
 QDate SummaryWindow::Today() const
 {
-    return m_session.clock ? m_session.clock->Now().date() : SystemClock().Now().date();
+    return m_session.clock->Now().date();
 }
 
 void SummaryWindow::Warn(const QString &text)
 {
-    if (m_session.prompter)
-        m_session.prompter->Warn(text, ApplicationTitle());
+    m_session.prompter->Warn(text, ApplicationTitle());
 }
 
 void SummaryWindow::DepartmentChosen(int index)
@@ -281,8 +280,7 @@ void SummaryWindow::MonthChosen(int index)
     if (index < 0)
         return;
     if (!m_browser.ChooseMonth(m_months->itemText(index), Today())) {
-        if (m_session.prompter)
-            m_session.prompter->Beep();
+        m_session.prompter->Beep();
         return;
     }
     {
@@ -318,7 +316,7 @@ void SummaryWindow::PrintClicked()
     }
     const PrintDocument sheet = m_browser.Sheet(m_session.orgName, m_session.userSerial, Today());
     RefreshRows(); // counted afresh for the paper: the screen shows the same
-    if (!m_session.printTarget || m_session.printTarget->Print(sheet) == PrintTarget::Outcome::Failed)
+    if (m_session.printTarget->Print(sheet) == PrintTarget::Outcome::Failed)
         Warn(QStringLiteral("打印失败：打印机没有接受这份汇总表，请检查打印机后再试。"));
 }
 
@@ -328,8 +326,6 @@ void SummaryWindow::ExportClicked()
         Warn(kChooseFirst);
         return;
     }
-    if (!m_session.prompter)
-        return;
     const AttendanceMonth month = m_browser.Month();
     const QString suggested =
         QDir::home().filePath(SuggestedExportName(m_browser.Summary().department, month));

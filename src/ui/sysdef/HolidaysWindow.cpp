@@ -125,14 +125,13 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
     connect(m_grid, &QTableWidget::cellClicked, this, &HolidaysWindow::RowChosen);
 
     const Status loaded = m_editor.Load();
-    const int thisYear = m_session.clock ? m_session.clock->Now().date().year() : QDate::currentDate().year();
+    const int thisYear = m_session.clock->Now().date().year();
     for (QPushButton *b : {m_add, m_change, m_delete, m_import})
         b->setEnabled(m_editor.Readable());
     Refill(thisYear);
     if (!loaded) {
         m_status->setText(loaded.error());
-        if (m_session.prompter)
-            m_session.prompter->Warn(loaded.error());
+        m_session.prompter->Warn(loaded.error());
     }
 }
 
@@ -177,7 +176,7 @@ void HolidaysWindow::SelectDate(const QDate &date)
 void HolidaysWindow::Refill(int year, const QDate &select)
 {
     m_filling = true;
-    const int thisYear = m_session.clock ? m_session.clock->Now().date().year() : year;
+    const int thisYear = m_session.clock->Now().date().year();
     m_year->clear();
     QList<int> years = m_editor.Years(thisYear);
     if (!years.contains(year)) {
@@ -236,8 +235,7 @@ HolidayKind HolidaysWindow::ChosenKind() const
 void HolidaysWindow::Report(const Status &status, const QString &done)
 {
     if (!status) {
-        if (m_session.prompter)
-            m_session.prompter->Warn(status.error());
+        m_session.prompter->Warn(status.error());
         return;
     }
     m_status->setText(done);
@@ -273,7 +271,7 @@ void HolidaysWindow::DeleteDay()
     }
     const QString what = HolidayDateText(date) + u' ' + KindText(entry->kind) +
                          (entry->name.isEmpty() ? QString() : u' ' + entry->name);
-    if (m_session.prompter && !m_session.prompter->Ask(QStringLiteral("删除 %1？").arg(what), windowTitle()))
+    if (!m_session.prompter->Ask(QStringLiteral("删除 %1？").arg(what), windowTitle()))
         return;
     const Status s = m_editor.Delete(date);
     if (s) {
@@ -288,7 +286,7 @@ void HolidaysWindow::ImportShipped()
 {
     const int year = ShownYear();
     const std::size_t count = ShippedHolidays().EntriesOf(year).size();
-    if (count > 0 && m_session.prompter &&
+    if (count > 0 &&
         !m_session.prompter->Ask(
             QStringLiteral("将 %1 年国务院公布的节假日与调休上班日（%2 天）放入本单位的节假日？\n"
                            "同一日期以导入的为准。")

@@ -286,7 +286,7 @@ void SysDefWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
-    if (m_session.gateCaller == 6) {
+    if (m_session.gateCaller == GateCaller::SysDef) {
         PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
         // Backing out at the gate leaves even before the first definition.
         connect(gate, &PasswordGate::backedOut, this, &SysDefWindow::Leave);
@@ -323,8 +323,7 @@ void SysDefWindow::Save()
     if (!out.ok) {
         if (out.enableDatabaseBox)
             m_boxes[sysdef::kDatabaseName]->setEnabled(true);
-        if (m_session.prompter)
-            m_session.prompter->Warn(out.message);
+        m_session.prompter->Warn(out.message);
         // The message is about one box: the cursor goes there, ready to retype.
         if (out.faultBox >= 0 && out.faultBox < kSysDefBoxCount) {
             QLineEdit *box = m_boxes[static_cast<size_t>(out.faultBox)];
@@ -335,7 +334,7 @@ void SysDefWindow::Save()
     }
     if (auto *menu = qobject_cast<MainMenu *>(m_mainMenu.data()))
         menu->EnableAllEntries();
-    if (Status s = OfferShippedHolidays(m_session); !s && m_session.prompter)
+    if (Status s = OfferShippedHolidays(m_session); !s)
         m_session.prompter->Warn(s.error());
     Leave();
 }
@@ -353,7 +352,7 @@ void SysDefWindow::Leave()
 void SysDefWindow::ResetData()
 {
     m_reset->setChecked(true);
-    if (Status s = ResetClockInState(m_session); !s && m_session.prompter)
+    if (Status s = ResetClockInState(m_session); !s)
         m_session.prompter->Warn(s.error());
 }
 
