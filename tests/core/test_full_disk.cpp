@@ -247,6 +247,7 @@ TEST(FullDisk, AFileReplacedWholeIsReplacedWholeOrNotAtAll)
         ASSERT_FALSE(s.ok());
         EXPECT_TRUE(s.error().contains(QStringLiteral("无法写入"))) << s.error().toStdString();
         EXPECT_TRUE(s.error().contains(QString::fromLatin1(f.name))) << s.error().toStdString();
+        EXPECT_TRUE(s.error().contains(QStringLiteral("File too large"))) << "the system's reason";
         EXPECT_EQ(Names(Contents(dir.path())), Names(before));
         EXPECT_TRUE(Contents(dir.path()) == before) << "a file changed";
         EXPECT_TRUE(f.write(dir.path()).ok()) << "with room on the disk the write goes through";

@@ -6,6 +6,7 @@
 #include "core/shell/Session.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
+#include "support/DiskFull.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "ui/common/Twips.h"
@@ -282,6 +283,42 @@ private Q_SLOTS:
         f.Scroll()->setValue(1);
         QVERIFY2(f.Photo()->IsEmpty(), "a damaged photo file leaves the frame empty");
         QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1001"));
+    }
+
+    // A photo the disk cannot take whole: the window says so, the stored
+    // photo stays as it was and shows, and no part of the new one is left.
+    void photoOnAFullDisk()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        test::TempDir pictures;
+        QImage small(20, 20, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        QVERIFY(small.save(pictures.file(QStringLiteral("small.png")), "PNG"));
+        QImage large(60, 80, QImage::Format_RGB32); // 14 kB as a BMP
+        large.fill(Qt::red);
+        QVERIFY(large.save(pictures.file(QStringLiteral("large.png")), "PNG"));
+        f.Open();
+        f.prompter.fileNames = {pictures.file(QStringLiteral("small.png"))};
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        const QByteArray stored = f.dir.read(QStringLiteral("1001"));
+        QVERIFY(stored.startsWith("BM"));
+        const QStringList files = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        f.prompter.fileNames = {pictures.file(QStringLiteral("large.png"))};
+        {
+            test::DiskFullAt full(4096);
+            QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        }
+        QCOMPARE(f.dir.read(QStringLiteral("1001")), stored);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings.constFirst().startsWith(QStringLiteral("照片未能保存：")),
+                 qPrintable(f.prompter.warnings.constFirst()));
+        QVERIFY(f.prompter.warnings.constFirst().contains(f.dir.file(QStringLiteral("1001"))));
+        QVERIFY2(!f.Invalid()->isVisible(), "the picture itself is sound");
+        QVERIFY2(!f.Photo()->IsEmpty(), "the stored photo shows");
+        QCOMPARE(f.Photo()->PictureRect().width(), f.Photo()->PictureRect().height());
     }
 
     void photoOfANumberThatNamesAPath()

@@ -5,13 +5,20 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace kq {
 
 Status WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
+    // A write the disk takes in part leaves Qt without the system's reason;
+    // errno still holds it.
+    errno = 0;
     const auto failed = [&file, &path] {
-        const QString reason = file.errorString();
+        const int error = errno;
+        const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.cancelWriting();
         return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
     };

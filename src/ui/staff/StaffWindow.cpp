@@ -484,10 +484,17 @@ void StaffWindow::ChoosePhoto()
     if (!picture.isNull() && staff::PhotoTooSmall(picture.width(), picture.height()))
         return;
     if (!picture.isNull()) {
+        const Status saved = SavePictureAsBmp(picture, staff::PhotoPathIn(m_session.dataDir, owner));
+        if (!saved) {
+            // A sound picture the disk did not take: the stored photo stays.
+            m_session.prompter->Warn(QStringLiteral("照片未能保存：") + saved.error(), ApplicationTitle());
+            m_photo->Clear();
+            ShowPhotoOf(owner);
+            return;
+        }
         m_loader->setPixmap(QPixmap::fromImage(picture));
         m_photo->ShowPicture(picture);
-        if (SavePictureAsBmp(picture, staff::PhotoPathIn(m_session.dataDir, owner)))
-            return;
+        return;
     }
     m_session.prompter->Beep();
     m_photo->Clear();
