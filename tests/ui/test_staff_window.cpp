@@ -220,6 +220,58 @@ private Q_SLOTS:
         QVERIFY(Closed(f.window));
     }
 
+    // An add stopped between its records and the header: the editor offers
+    // the repair's mend; on yes it goes on with every member, on no it
+    // refuses as before and writes nothing.
+    void headerLeftByAnInterruptedAdd_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void headerLeftByAnInterruptedAdd()
+    {
+        QFETCH(bool, yes);
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.AddMember(QStringLiteral("乙"), QStringLiteral("1002"));
+        f.AddMember(QStringLiteral("丙"), QStringLiteral("1003"));
+        QByteArray staff = f.dir.read(QStringLiteral("RD_XX.DAT"));
+        PutI16(staff, 120, 2);
+        f.dir.write(QStringLiteral("RD_XX.DAT"), staff);
+        const QByteArray attendance = f.dir.read(QStringLiteral("KQ_JL.DAT"));
+        f.prompter.answers = {yes};
+        f.Open();
+        QCOMPARE(f.prompter.questions.size(), 1);
+        QVERIFY2(f.prompter.questions.constFirst().contains(QStringLiteral("kqctl repair --apply")),
+                 qPrintable(f.prompter.questions.constFirst()));
+        QCOMPARE(f.dir.read(QStringLiteral("KQ_JL.DAT")), attendance);
+        const QStringList copies =
+            QDir(f.dir.path()).entryList({QStringLiteral("RD_XX.DAT.repair-*")}, QDir::Files);
+        if (!yes) {
+            QCOMPARE(f.prompter.warnings.size(), 1);
+            QVERIFY(f.prompter.warnings.constFirst().contains(QStringLiteral("header_below_pairs")));
+            QVERIFY(f.prompter.warnings.constFirst().contains(QStringLiteral("kqctl repair")));
+            QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")), staff);
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'\n')));
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(f.dir.read(copies.constFirst()), staff);
+        QCOMPARE(f.Staff(1).recordNo, 4);
+        QCOMPARE(f.Scroll()->maximum(), 4);
+        // The editor adds after the last member, overwriting none.
+        f.Box(0)->setText(QStringLiteral("丁"));
+        f.Type(8, QStringLiteral("1004"));
+        f.Type(7, QStringLiteral("2001-2-3"));
+        f.Click(1);
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'\n')));
+        QCOMPARE(f.Staff(1).recordNo, 5);
+        QCOMPARE(StripSpaces(f.Staff(4).staffNumber), QStringLiteral("1003"));
+        QCOMPARE(StripSpaces(f.Staff(5).staffNumber), QStringLiteral("1004"));
+    }
+
     void photos()
     {
         QVERIFY(QImageReader::supportedImageFormats().contains("gif"));

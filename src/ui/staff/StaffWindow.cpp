@@ -11,6 +11,7 @@
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/staff/Photo.h"
+#include "core/staff/RegisterMend.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
@@ -230,7 +231,11 @@ void StaffWindow::Load()
     m_session.CloseAllFiles();
     if (Status s = adopt::StampBeforeWriting(m_session); !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
-    if (Status s = m_register.Open(); !s)
+    // The header an interrupted add left behind is mended here on a yes,
+    // rather than leaving the office without a staff editor.
+    if (Status s = staff::OpenOfferingMend(
+            m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); }, ApplicationTitle());
+        !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
     m_register.SetCutAnnouncer(
         [this](const QString &warning) { m_session.prompter->Warn(warning, ApplicationTitle()); });
