@@ -6,6 +6,7 @@
 #include "core/staff/RegisterGuard.h"
 #include "core/staff/RegisterMend.h"
 #include "core/staff/StaffRegister.h"
+#include "core/sysdef/SysDef.h"
 #include "core/terminal/Terminal.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
@@ -219,5 +220,33 @@ TEST(RegisterMend, TheTerminalOffersItAtItsLoad)
         terminal.EntryChanged(QStringLiteral("1004")); // beyond the old header
         terminal.EnterPressed();
         EXPECT_EQ(terminal.view().result, QStringLiteral("OK!"));
+    }
+}
+
+// The system definition's save opens the register too.
+TEST(RegisterMend, TheSystemDefinitionOffersItBeforeSaving)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        test::TempDir program;
+        test::TempDir storage;
+        const QString data = QDir(storage.path()).filePath(QStringLiteral("KQ_Base"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        FourMembers(data);
+        SetHeader(data, 2);
+        test::FakePrompter prompter;
+        prompter.answers = {yes};
+        Session session;
+        session.programDir = program.path();
+        session.prompter = &prompter;
+        Session blank;
+        blank.programDir = storage.path();
+        const SysDefSaveOutcome out = SaveSystemDefinition(session, SysDefFormFor(blank).boxes, true, {});
+        EXPECT_EQ(prompter.questions.size(), 1);
+        EXPECT_EQ(out.ok, yes) << out.message.toStdString();
+        EXPECT_EQ(QFile::exists(QDir(program.path()).filePath(QStringLiteral("SYS_KQ.DAT"))), yes);
+        StaffFile staff(data);
+        ASSERT_TRUE(staff.openReadOnly().ok());
+        EXPECT_EQ(staff.LastRecordNo(), yes ? 5 : 2);
     }
 }

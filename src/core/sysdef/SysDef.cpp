@@ -10,6 +10,7 @@
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
 #include "core/staff/RegisterGuard.h"
+#include "core/staff/RegisterMend.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,7 +323,9 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     staff::DataLock lock(plan.dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
         return Failed(lock.Message(), -1);
-    if (Status s = staff::PrepareDataForWriting(plan.dataDir); !s)
+    if (Status s = staff::OpenOfferingMend(plan.dataDir, session.prompter,
+                                           [&plan] { return staff::PrepareDataForWriting(plan.dataDir); });
+        !s)
         return Failed(s.error(), -1);
 
     // The data files, created empty where missing (a second save keeps
