@@ -69,8 +69,8 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     terminal.Load();
     (void)terminal.Tick();
     if (!terminal.accepting())
-        return Refused(QStringLiteral("the terminal takes no punches at %1 %2")
-                           .arg(day.toString(Qt::ISODate), time.toString()));
+        return Refused(QStringLiteral("the terminal takes no punches at %1 %2 (%3)")
+                           .arg(day.toString(Qt::ISODate), time.toString(), prompter.warnings.join(u'|')));
     const int last = session.staffFile->LastRecordNo();
     std::vector<QString> numbers;
     for (int n = 2; n <= last; ++n) {

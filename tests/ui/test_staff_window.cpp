@@ -226,12 +226,16 @@ private Q_SLOTS:
     void headerLeftByAnInterruptedAdd_data()
     {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("yes") << true;
-        QTest::newRow("no") << false;
+        QTest::addColumn<bool>("gate");
+        QTest::newRow("yes") << true << false;
+        QTest::newRow("no") << false << false;
+        QTest::newRow("yes behind the password gate") << true << true;
+        QTest::newRow("no behind the password gate") << false << true;
     }
     void headerLeftByAnInterruptedAdd()
     {
         QFETCH(bool, yes);
+        QFETCH(bool, gate);
         Fixture f;
         f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
         f.AddMember(QStringLiteral("乙"), QStringLiteral("1002"));
@@ -241,7 +245,24 @@ private Q_SLOTS:
         f.dir.write(QStringLiteral("RD_XX.DAT"), staff);
         const QByteArray attendance = f.dir.read(QStringLiteral("KQ_JL.DAT"));
         f.prompter.answers = {yes};
+        if (gate) {
+            f.session.gateCaller = GateCaller::Staff;
+            f.session.sysParam.workPassword = QStringLiteral("Abc");
+        }
         f.Open();
+        if (gate) {
+            // The mend writes: nothing is asked before the work password.
+            QVERIFY(f.prompter.questions.isEmpty());
+            QVERIFY(f.prompter.warnings.isEmpty());
+            QLineEdit *entry = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QStringLiteral("ZELK_00") && w->isVisible())
+                    entry = w->findChild<QLineEdit *>(QStringLiteral("Text0"));
+            }
+            QVERIFY(entry);
+            QTest::keyClicks(entry, QStringLiteral("Abc"));
+            QTest::keyClick(entry, Qt::Key_Return);
+        }
         QCOMPARE(f.prompter.questions.size(), 1);
         QVERIFY2(f.prompter.questions.constFirst().contains(QStringLiteral("kqctl repair --apply")),
                  qPrintable(f.prompter.questions.constFirst()));

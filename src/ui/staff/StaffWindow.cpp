@@ -220,8 +220,9 @@ void StaffWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
+    PasswordGate *gate = nullptr;
     if (m_session.gateCaller == GateCaller::Staff) {
-        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        gate = PasswordGate::Open(m_session, this, m_mainMenu);
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();
             close();
@@ -231,14 +232,37 @@ void StaffWindow::Load()
     m_session.CloseAllFiles();
     if (Status s = adopt::StampBeforeWriting(m_session); !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
-    // The header an interrupted add left behind is mended here on a yes,
-    // rather than leaving the office without a staff editor.
-    if (Status s = staff::OpenOfferingMend(
-            m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); }, ApplicationTitle());
-        !s)
-        m_session.prompter->Warn(s.error(), ApplicationTitle());
     m_register.SetCutAnnouncer(
         [this](const QString &warning) { m_session.prompter->Warn(warning, ApplicationTitle()); });
+    if (const Status opened = m_register.Open(); !opened) {
+        // The header an interrupted add left behind is offered mended rather
+        // than leaving the office without a staff editor; the mend writes,
+        // so behind the password gate it waits for the password.
+        if (gate && staff::OfferableMend(m_session.dataDir)) {
+            connect(gate, &PasswordGate::accepted, this, [this] {
+                if (OpenRegister())
+                    ShowRegister();
+            });
+        } else {
+            OpenRegister();
+        }
+    }
+    ShowRegister();
+    SetUpReader();
+    m_boxes[staff::NameBox]->setFocus();
+}
+
+bool StaffWindow::OpenRegister()
+{
+    const Status opened = staff::OpenOfferingMend(
+        m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); }, ApplicationTitle());
+    if (!opened)
+        m_session.prompter->Warn(opened.error(), ApplicationTitle());
+    return opened.ok();
+}
+
+void StaffWindow::ShowRegister()
+{
     {
         const QSignalBlocker block(m_scroll);
         m_scroll->setRange(1, m_register.LastRecordNo());
@@ -250,8 +274,6 @@ void StaffWindow::Load()
         Browse(1);
     else
         ApplyShown(m_register.Show(2, Today()));
-    SetUpReader();
-    m_boxes[staff::NameBox]->setFocus();
 }
 
 void StaffWindow::PlaceWhiteCopies(double scaleY)
