@@ -323,7 +323,7 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     staff::DataLock lock(plan.dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
         return Failed(lock.Message(), -1);
-    if (Status s = staff::OpenOfferingMend(plan.dataDir, session.prompter,
+    if (Status s = staff::OpenOfferingMend(plan.dataDir, session.prompter.get(),
                                            [&plan] { return staff::PrepareDataForWriting(plan.dataDir); });
         !s)
         return Failed(s.error(), -1);

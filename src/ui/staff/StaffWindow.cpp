@@ -255,7 +255,8 @@ void StaffWindow::Load()
 bool StaffWindow::OpenRegister()
 {
     const Status opened = staff::OpenOfferingMend(
-        m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); }, ApplicationTitle());
+        m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); },
+        ApplicationTitle());
     if (!opened)
         m_session.prompter->Warn(opened.error(), ApplicationTitle());
     return opened.ok();
