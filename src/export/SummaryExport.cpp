@@ -1,12 +1,12 @@
 #include "export/SummaryExport.h"
 
 #include "core/records/Text.h"
+#include "core/records/WholeFile.h"
 #include "core/summary/SummaryCsv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -221,15 +221,8 @@ Status WriteSummaryWorkbook(const QString &path, const std::vector<DepartmentSum
 
 Status WriteSummaryCsv(const QString &path, const std::vector<DepartmentSummary> &summaries)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(
-            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    file.write(SummaryCsv(summaries));
-    if (!file.commit())
-        return Status::failure(
-            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return {};
+    // Whole or not at all: a full disk leaves no cut file reported as saved.
+    return WriteWholeFile(path, SummaryCsv(summaries));
 }
 
 } // namespace kq

@@ -12,6 +12,7 @@
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
+#include "support/DiskFull.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 
@@ -23,7 +24,6 @@
 
 #include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,31 +447,7 @@ TEST(Locks, TheDataDirectoryHasOneWritingProcess)
     EXPECT_TRUE(reg.Open().ok());
 }
 
-namespace {
-// Files may not grow past `bytes` while this lives: a write beyond meets
-// the refusal a full disk gives.
-class DiskFullAt final
-{
-public:
-    explicit DiskFullAt(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DiskFullAt()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
-} // namespace
+using test::DiskFullAt;
 
 // A staff add that the disk refuses half way leaves no half-added member:
 // the register is as before and the next add goes on from it.

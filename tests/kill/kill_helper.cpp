@@ -6,7 +6,8 @@
 //   remark <programDir> <tag>                 the remark editor: a remark on
 //       each day of each member; "R <recordNo> <month> <position> <text>"
 //   add <programDir> <prefix> [count]         the staff editor's add:
-//       members <prefix>1, <prefix>2, ... (5000 of them); "A <number>"
+//       members <prefix>1, <prefix>2, ... (5000 of them); "A <number>",
+//       after "M" when it first mended the header an earlier kill left
 // It exits 0 when it has nothing more to write, 2 on a refused write.
 
 #include "core/processing/DayRemark.h"
@@ -16,6 +17,7 @@
 #include "core/records/SysParam.h"
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
+#include "core/staff/RegisterMend.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Terminal.h"
 #include "support/Fakes.h"
@@ -67,8 +69,8 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     terminal.Load();
     (void)terminal.Tick();
     if (!terminal.accepting())
-        return Refused(QStringLiteral("the terminal takes no punches at %1 %2")
-                           .arg(day.toString(Qt::ISODate), time.toString()));
+        return Refused(QStringLiteral("the terminal takes no punches at %1 %2 (%3)")
+                           .arg(day.toString(Qt::ISODate), time.toString(), prompter.warnings.join(u'|')));
     const int last = session.staffFile->LastRecordNo();
     std::vector<QString> numbers;
     for (int n = 2; n <= last; ++n) {
@@ -115,8 +117,14 @@ int Remark(const LoadedSysParams &params, const QString &tag)
 int Add(const LoadedSysParams &params, const QString &prefix, int count)
 {
     staff::StaffRegister reg(params.dataDir);
-    if (Status s = reg.Open(); !s)
+    // As the staff editor opens: a header an earlier kill left below
+    // complete members is offered mended, and the user says yes.
+    test::FakePrompter prompter;
+    prompter.answers = {true};
+    if (Status s = staff::OpenOfferingMend(params.dataDir, &prompter, [&reg] { return reg.Open(); }); !s)
         return Refused(s.error());
+    if (!prompter.questions.isEmpty())
+        Say(QStringLiteral("M"));
     for (int i = 1; i <= count; ++i) {
         staff::StaffForm form;
         form[staff::NameBox] = QStringLiteral("新人%1").arg(i);

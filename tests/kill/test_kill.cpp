@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "core/records/Calendar.h"
+#include "core/staff/RegisterMend.h"
 #include "core/terminal/Schedule.h"
 
 #include <QHash>
@@ -124,8 +125,8 @@ void ExpectEndedCleanly(const HelperRun &run)
 
 // kqctl check finds nothing, except at record `strayAt` when that is given:
 // an add cut short between its records and the header leaves them beyond the
-// header, where writers refuse to go on until `kqctl repair --apply` raises
-// the header. Gives how many such findings there were.
+// header, where writers refuse to go on until the header is raised (the
+// editor offers that mend, as `kqctl repair --apply` makes it). Gives how many such findings there were.
 int ExpectCheckClean(const Home &home, int strayAt = 0)
 {
     const kqctl::test::RunResult r = home.Run(
@@ -241,6 +242,9 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
     QSet<QString> added;
     int killed = 0;
     int strays = 0;
+    int mends = 0;
+    int mendable = 0;
+    bool mendLeft = false; // the last round left a header the editor offers to mend
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         const HelperRun run =
@@ -248,7 +252,16 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
                       Pick(1, 40), Pick(0, 1) ? 100000 : Pick(0, 60));
         ExpectEndedCleanly(run);
         killed += run.killed;
+        if (mendLeft && !run.killed) {
+            EXPECT_TRUE(run.lines.contains(QStringLiteral("M"))) << "the editor went on without the mend";
+        }
         for (const QString &line : run.lines) {
+            if (line == QStringLiteral("M")) {
+                // The editor's own mend of what the last kill left.
+                EXPECT_TRUE(mendLeft) << "a mend offered where none was due";
+                ++mends;
+                continue;
+            }
             ASSERT_TRUE(line.startsWith(QStringLiteral("A "))) << qPrintable(line);
             added.insert(line.mid(2));
         }
@@ -269,25 +282,27 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
         for (const QString &number : added)
             EXPECT_TRUE(live.contains(number))
                 << qPrintable(number) << " was added but is not in the register";
+        // A header left behind complete pairs is not repaired here: the
+        // next run opens as the editor does, offers the mend and goes on
+        // (it would exit refused otherwise).
         const int stray = ExpectCheckClean(home, staff.LastRecordNo() + 1);
         strays += stray;
-        if (stray > 0) {
-            // Writers refuse a register whose header lags behind complete
-            // pairs; the repair raises it, as an administrator would.
-            const kqctl::test::RunResult repair =
-                home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}, QDate(2023, 3, 31));
-            EXPECT_EQ(repair.code, 0) << qPrintable(repair.Out()) << qPrintable(repair.Err());
-        }
+        // Records beyond the header that are not yet a complete pair are
+        // only the start of an add, which the next add overwrites.
+        mendLeft = kq::staff::OfferableMend(home.dataDir).has_value();
+        mendable += mendLeft;
     }
     EXPECT_GT(killed, 10);
     EXPECT_GT(added.size(), 100);
-    // After the repairs the register takes adds again.
+    // The register takes adds again, mended by the editor's own way.
     const HelperRun last = RunHelper(
         {QStringLiteral("add"), home.dir.path(), QStringLiteral("L-"), QStringLiteral("1")}, 1000, 100000);
     EXPECT_FALSE(last.killed);
     EXPECT_EQ(last.exitCode, 0) << last.err.constData();
     EXPECT_EQ(ExpectCheckClean(home), 0);
-    std::printf("%d of the kills left records beyond the header\n", strays);
+    std::printf("%d of the kills left records beyond the header, %d of them complete pairs; %d mended by "
+                "the next editor\n",
+                strays, mendable, mends);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/summary/SummaryCsv.h"
 #include "export/SummaryExport.h"
+#include "support/DiskFull.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -70,6 +71,30 @@ TEST(KqctlSummaryExport, OutputFileHoldsWhatStandardOutputWould)
         EXPECT_TRUE(toFile.out.isEmpty());
         EXPECT_EQ(ReadAll(file), toOut.out) << format.toStdString();
     }
+}
+
+// A file the disk takes only in part is not left cut and reported written.
+TEST(KqctlSummaryExport, AFullDiskLeavesNoCutFile)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    const QString file = home.dir.file(QStringLiteral("out.csv"));
+    const QString window = home.dir.file(QStringLiteral("window.csv"));
+    RunResult r;
+    kq::Status saved;
+    {
+        kq::test::DiskFullAt full(16);
+        r = home.Run({QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--format"),
+                      QStringLiteral("csv"), QStringLiteral("--output"), file});
+        saved = kq::WriteSummaryCsv(window, {});
+    }
+    EXPECT_EQ(r.code, kqctl::kExitError) << r.Err().toStdString();
+    EXPECT_TRUE(r.Err().contains(QStringLiteral("无法写入"))) << r.Err().toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(QFile::exists(window));
+    EXPECT_TRUE(
+        QDir(home.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".csv")).isEmpty());
 }
 
 TEST(KqctlSummaryExport, CurrentMonthCountsUpToToday)

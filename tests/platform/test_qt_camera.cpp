@@ -6,6 +6,7 @@
 #include "core/records/SysParam.h"
 #include "core/shell/Session.h"
 #include "platform/camera/QtCamera.h"
+#include "support/DiskFull.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void pushedFramesBecomeTheBmp();
     void aSecondSnapshotReplacesTheFirst();
     void noPictureOrNoFolderSkipsTheSnapshot();
+    void aFullDiskLeavesNoCutSnapshot();
     void theTerminalPunchesWithoutACamera();
 
 private:
@@ -187,6 +189,36 @@ void TestQtCamera::noPictureOrNoFolderSkipsTheSnapshot()
         !camera.TakeSnapshot(QDir(m_dir->file(QStringLiteral("KQ_SXDA"))).filePath(QStringLiteral("b.BMP"))));
     QVERIFY(ReadAll(m_log).contains("cannot be created"));
     QVERIFY(camera.TakeSnapshot(path)); // the camera itself still works
+}
+
+// A picture the disk cannot take whole is not left cut under its name, and
+// an earlier one of the same name stays; the log says why.
+void TestQtCamera::aFullDiskLeavesNoCutSnapshot()
+{
+    platform::QtCamera camera(m_session);
+    camera.SetHost(&m_host);
+    QVERIFY(camera.OpenPreview());
+    const QString folder = m_dir->file(QStringLiteral("KQ_SXDA"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString earlier = QDir(folder).filePath(QStringLiteral("1001(2023-3-10-上午上班).BMP"));
+    const QString fresh = QDir(folder).filePath(QStringLiteral("1002(2023-3-10-上午上班).BMP"));
+    camera.videoSink()->setVideoFrame(TwoColourFrame({32, 24}, Qt::red, Qt::red));
+    QVERIFY(camera.TakeSnapshot(earlier));
+    const QByteArray kept = ReadAll(earlier);
+    // Small enough to sit whole in a file's write buffer: the refusal comes
+    // only when the last bytes go out.
+    camera.videoSink()->setVideoFrame(TwoColourFrame({64, 48}, Qt::yellow, Qt::yellow));
+    {
+        test::DiskFullAt full(4096); // the picture takes 9 kB
+        QVERIFY(!camera.TakeSnapshot(earlier));
+        QVERIFY(!camera.TakeSnapshot(fresh));
+    }
+    QCOMPARE(ReadAll(earlier), kept);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(earlier).fileName()});
+    QVERIFY(ReadAll(m_log).contains("no snapshot: cannot write"));
+    QVERIFY2(ReadAll(m_log).contains("File too large"), "the log gives the system's reason");
+    QVERIFY(camera.TakeSnapshot(fresh)); // with room again
+    QCOMPARE(QImage(fresh).size(), QSize(64, 48));
 }
 
 void TestQtCamera::theTerminalPunchesWithoutACamera()

@@ -6,6 +6,7 @@
 #include "core/shell/Session.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
+#include "support/DiskFull.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "ui/common/Twips.h"
@@ -219,6 +220,79 @@ private Q_SLOTS:
         QVERIFY(Closed(f.window));
     }
 
+    // An add stopped between its records and the header: the editor offers
+    // the repair's mend; on yes it goes on with every member, on no it
+    // refuses as before and writes nothing.
+    void headerLeftByAnInterruptedAdd_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("gate");
+        QTest::newRow("yes") << true << false;
+        QTest::newRow("no") << false << false;
+        QTest::newRow("yes behind the password gate") << true << true;
+        QTest::newRow("no behind the password gate") << false << true;
+    }
+    void headerLeftByAnInterruptedAdd()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, gate);
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.AddMember(QStringLiteral("乙"), QStringLiteral("1002"));
+        f.AddMember(QStringLiteral("丙"), QStringLiteral("1003"));
+        QByteArray staff = f.dir.read(QStringLiteral("RD_XX.DAT"));
+        PutI16(staff, 120, 2);
+        f.dir.write(QStringLiteral("RD_XX.DAT"), staff);
+        const QByteArray attendance = f.dir.read(QStringLiteral("KQ_JL.DAT"));
+        f.prompter.answers = {yes};
+        if (gate) {
+            f.session.gateCaller = GateCaller::Staff;
+            f.session.sysParam.workPassword = QStringLiteral("Abc");
+        }
+        f.Open();
+        if (gate) {
+            // The mend writes: nothing is asked before the work password.
+            QVERIFY(f.prompter.questions.isEmpty());
+            QVERIFY(f.prompter.warnings.isEmpty());
+            QLineEdit *entry = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QStringLiteral("ZELK_00") && w->isVisible())
+                    entry = w->findChild<QLineEdit *>(QStringLiteral("Text0"));
+            }
+            QVERIFY(entry);
+            QTest::keyClicks(entry, QStringLiteral("Abc"));
+            QTest::keyClick(entry, Qt::Key_Return);
+        }
+        QCOMPARE(f.prompter.questions.size(), 1);
+        QVERIFY2(f.prompter.questions.constFirst().contains(QStringLiteral("kqctl repair --apply")),
+                 qPrintable(f.prompter.questions.constFirst()));
+        QCOMPARE(f.dir.read(QStringLiteral("KQ_JL.DAT")), attendance);
+        const QStringList copies =
+            QDir(f.dir.path()).entryList({QStringLiteral("RD_XX.DAT.repair-*")}, QDir::Files);
+        if (!yes) {
+            QCOMPARE(f.prompter.warnings.size(), 1);
+            QVERIFY(f.prompter.warnings.constFirst().contains(QStringLiteral("header_below_pairs")));
+            QVERIFY(f.prompter.warnings.constFirst().contains(QStringLiteral("kqctl repair")));
+            QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")), staff);
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'\n')));
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(f.dir.read(copies.constFirst()), staff);
+        QCOMPARE(f.Staff(1).recordNo, 4);
+        QCOMPARE(f.Scroll()->maximum(), 4);
+        // The editor adds after the last member, overwriting none.
+        f.Box(0)->setText(QStringLiteral("丁"));
+        f.Type(8, QStringLiteral("1004"));
+        f.Type(7, QStringLiteral("2001-2-3"));
+        f.Click(1);
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'\n')));
+        QCOMPARE(f.Staff(1).recordNo, 5);
+        QCOMPARE(StripSpaces(f.Staff(4).staffNumber), QStringLiteral("1003"));
+        QCOMPARE(StripSpaces(f.Staff(5).staffNumber), QStringLiteral("1004"));
+    }
+
     void photos()
     {
         QVERIFY(QImageReader::supportedImageFormats().contains("gif"));
@@ -282,6 +356,42 @@ private Q_SLOTS:
         f.Scroll()->setValue(1);
         QVERIFY2(f.Photo()->IsEmpty(), "a damaged photo file leaves the frame empty");
         QCOMPARE(StripSpaces(f.Box(8)->text()), QStringLiteral("1001"));
+    }
+
+    // A photo the disk cannot take whole: the window says so, the stored
+    // photo stays as it was and shows, and no part of the new one is left.
+    void photoOnAFullDisk()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        test::TempDir pictures;
+        QImage small(20, 20, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        QVERIFY(small.save(pictures.file(QStringLiteral("small.png")), "PNG"));
+        QImage large(60, 80, QImage::Format_RGB32); // 14 kB as a BMP
+        large.fill(Qt::red);
+        QVERIFY(large.save(pictures.file(QStringLiteral("large.png")), "PNG"));
+        f.Open();
+        f.prompter.fileNames = {pictures.file(QStringLiteral("small.png"))};
+        QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        const QByteArray stored = f.dir.read(QStringLiteral("1001"));
+        QVERIFY(stored.startsWith("BM"));
+        const QStringList files = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        f.prompter.fileNames = {pictures.file(QStringLiteral("large.png"))};
+        {
+            test::DiskFullAt full(4096);
+            QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+        }
+        QCOMPARE(f.dir.read(QStringLiteral("1001")), stored);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings.constFirst().startsWith(QStringLiteral("照片未能保存：")),
+                 qPrintable(f.prompter.warnings.constFirst()));
+        QVERIFY(f.prompter.warnings.constFirst().contains(f.dir.file(QStringLiteral("1001"))));
+        QVERIFY2(!f.Invalid()->isVisible(), "the picture itself is sound");
+        QVERIFY2(!f.Photo()->IsEmpty(), "the stored photo shows");
+        QCOMPARE(f.Photo()->PictureRect().width(), f.Photo()->PictureRect().height());
     }
 
     void photoOfANumberThatNamesAPath()

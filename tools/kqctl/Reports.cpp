@@ -9,6 +9,7 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/records/WholeFile.h"
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace kqctl {
 
@@ -366,10 +366,9 @@ int CmdSummary(const Options &options, const ToolIo &io)
         bytes = RenderJson(json);
     else
         bytes = RenderText(table, heading);
-    QSaveFile file(*options.output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Fail(io, kExitError,
-                    QStringLiteral("无法写入 %1：%2").arg(*options.output, file.errorString()));
+    // Whole or not at all: a full disk leaves no cut file reported as saved.
+    if (const kq::Status s = kq::WriteWholeFile(*options.output, bytes); !s)
+        return Fail(io, kExitError, s.error());
     return kExitOk;
 }
 

@@ -7,7 +7,7 @@
 
 namespace kq {
 
-bool SyncToDisk(QFile &file)
+bool SyncToDisk(QFileDevice &file)
 {
     if (!file.flush())
         return false;

@@ -4,7 +4,7 @@
 
 namespace kq {
 
-bool SyncToDisk(QFile &file)
+bool SyncToDisk(QFileDevice &file)
 {
     if (!file.flush())
         return false;

@@ -1,10 +1,10 @@
 #include "core/records/Notice.h"
 
 #include "core/records/Codepage.h"
+#include "core/records/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace kq {
 
@@ -31,18 +31,10 @@ QString ParseNoticeLine(const QByteArray &content)
 
 Status WriteNotice(const QString &dataDir, const QString &text)
 {
-    QSaveFile file(NoticePathIn(dataDir));
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(
-            QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString()));
     QByteArray line = "\"";
     line += EncodeText(text);
     line += "\"\r\n";
-    file.write(line);
-    if (!file.commit())
-        return Status::failure(
-            QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString()));
-    return {};
+    return WriteWholeFile(NoticePathIn(dataDir), line);
 }
 
 Result<QString> LoadNotice(const QString &dataDir)

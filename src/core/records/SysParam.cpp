@@ -4,8 +4,10 @@
 #include "core/records/Codepage.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Text.h"
+#include "core/records/WholeFile.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -108,16 +110,25 @@ Result<LoadedSysParams> LoadSysParams(const QString &programDir)
 
 Result<LoadedSysParams> SaveSysParams(const QString &programDir, const SysParamRecord &fields)
 {
-    RecordFile file(SysParamPath(programDir), kSysParamLength);
-    if (Status s = file.open(); !s)
-        return Result<LoadedSysParams>::failure(s.error());
+    using R = Result<LoadedSysParams>;
+    const QString path = SysParamPath(programDir);
+    QByteArray old;
+    if (QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return R::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+        old = file.readAll();
+    }
     LoadedSysParams saved;
-    saved.present = file.sizeInBytes();
+    saved.present = old.size();
     SysParamRecord record = fields;
-    record.raw = file.read(1);
+    record.raw = old.left(kSysParamLength);
+    record.raw.append(QByteArray(kSysParamLength - record.raw.size(), '\0'));
     const QByteArray bytes = record.ToBytes();
-    if (Status s = file.write(1, bytes); !s)
-        return Result<LoadedSysParams>::failure(s.error());
+    // The whole file is replaced: a save cut short by a full disk or a
+    // power cut leaves the old definition, never part of the new one.
+    if (Status s = WriteWholeFile(path, bytes + old.mid(kSysParamLength)); !s)
+        return R::failure(s.error());
     saved.record = SysParamRecord::FromBytes(bytes);
     if (DefinesDataDir(saved.record))
         saved.dataDir = DataDirOf(saved.record);

@@ -10,6 +10,7 @@
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
 #include "core/staff/RegisterGuard.h"
+#include "core/staff/RegisterMend.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,30 +323,36 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     staff::DataLock lock(plan.dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
         return Failed(lock.Message(), -1);
-    if (Status s = staff::PrepareDataForWriting(plan.dataDir); !s)
+    if (Status s = staff::OpenOfferingMend(plan.dataDir, session.prompter.get(),
+                                           [&plan] { return staff::PrepareDataForWriting(plan.dataDir); });
+        !s)
         return Failed(s.error(), -1);
+
+    // The data files, created empty where missing (a second save keeps
+    // them), and the notice come first; SYS_KQ.DAT last, so that a save the
+    // disk refuses half way never leaves a defined system without its files.
+    AttendanceRecord header;
+    {
+        StaffFile staff(plan.dataDir);
+        AttendanceFile attendance(plan.dataDir);
+        RemarksFile remarks(plan.dataDir);
+        if (!staff.open() || !attendance.open() || !remarks.open())
+            return Failed(SysDefFormatMessage(), pathBox);
+        header = attendance.Read(1);
+    }
+    const QString notice = NormalizeSpaces(noticeBoxText);
+    if (Status s = WriteNotice(plan.dataDir, notice); !s)
+        return Failed(QStringLiteral("面板告示未能保存，系统定义没有存档：%1").arg(s.error()), -1);
+    session.noticeText = notice;
 
     Result<LoadedSysParams> saved = SaveSysParams(session.programDir, plan.fields);
     if (!saved)
-        return Failed(SysDefFormatMessage(), -1);
+        return Failed(QStringLiteral("系统定义未能保存：%1").arg(saved.error()), -1);
     session.sysParam = saved->record;
     session.sysParamPresent = saved->present;
     session.dataDir = saved->dataDir;
     session.orgName = ShownOrgName(session);
-
-    // The data files, created empty where missing; a second save keeps them.
-    {
-        StaffFile staff(session.dataDir);
-        AttendanceFile attendance(session.dataDir);
-        RemarksFile remarks(session.dataDir);
-        if (!staff.open() || !attendance.open() || !remarks.open())
-            return Failed(SysDefFormatMessage(), pathBox);
-        session.attendanceBuffer = attendance.Read(1);
-    }
-
-    session.noticeText = NormalizeSpaces(noticeBoxText);
-    if (!WriteNotice(session.dataDir, session.noticeText))
-        return Failed(SysDefFormatMessage(), pathBox);
+    session.attendanceBuffer = header;
 
     SysDefSaveOutcome out;
     out.ok = true;

@@ -6,6 +6,7 @@
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
 #include "core/staff/RegisterGuard.h"
+#include "core/staff/RegisterMend.h"
 
 #include "core/log/Log.h"
 #include "core/ports/Camera.h"
@@ -148,7 +149,9 @@ void ClockInTerminal::CheckClockAtLoad(double now)
     // A staff editor stopped in the middle of its exit leaves the pair to
     // be completed or rolled back before anyone reads it; a damaged pair
     // takes no punch.
-    Status opened = GuardWrites();
+    // The header an interrupted staff add left behind is offered mended
+    // rather than stopping the terminal for the day.
+    Status opened = staff::OpenOfferingMend(s.dataDir, s.prompter.get(), [this] { return GuardWrites(); });
     // Records carried over from the old program get their years before the
     // first punch can land in one of their months.
     if (opened)

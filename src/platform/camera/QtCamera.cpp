@@ -1,9 +1,11 @@
 #include "platform/camera/QtCamera.h"
 
 #include "core/log/Log.h"
+#include "core/records/WholeFile.h"
 #include "core/shell/Session.h"
 #include "core/terminal/CameraPlace.h"
 
+#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCameraFormat>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -219,12 +220,19 @@ bool QtCamera::TakeSnapshot(const QString &path)
             << "no snapshot: the folder" << QDir::toNativeSeparators(folder) << "cannot be created";
         return false;
     }
-    // The picture replaces an older one with the same name only once whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
-        qCWarning(kqCamera).noquote()
-            << "no snapshot: cannot write" << QDir::toNativeSeparators(path) << ":" << file.errorString();
-        file.cancelWriting();
+    // The picture replaces an older one with the same name only once whole
+    // and on the disk; a full disk leaves no cut picture under the name.
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
+            qCWarning(kqCamera).noquote() << "no snapshot for" << QDir::toNativeSeparators(path)
+                                          << ": the picture could not be encoded";
+            return false;
+        }
+    }
+    if (const Status written = WriteWholeFile(path, bmp); !written) {
+        qCWarning(kqCamera).noquote() << "no snapshot: cannot write" << written.error();
         return false;
     }
     return true;

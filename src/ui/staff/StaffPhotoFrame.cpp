@@ -1,13 +1,14 @@
 #include "ui/staff/StaffPhotoFrame.h"
 
+#include "core/records/WholeFile.h"
 #include "core/staff/Photo.h"
 #include "ui/common/Fonts.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace kq::ui {
@@ -68,17 +69,16 @@ QImage LoadPicture(const QString &path)
     return reader.read();
 }
 
-bool SavePictureAsBmp(const QImage &picture, const QString &path)
+Status SavePictureAsBmp(const QImage &picture, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, QByteArrayLiteral("bmp"));
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return false;
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        QImageWriter writer(&buffer, QByteArrayLiteral("bmp"));
+        if (!buffer.open(QIODevice::WriteOnly) || !writer.write(picture))
+            return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(path, writer.errorString()));
     }
-    return file.commit();
+    return WriteWholeFile(path, bmp);
 }
 
 QString PictureFileFilter()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/Result.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QString>
@@ -39,8 +41,8 @@ private:
 // its name; a null image when the file holds no picture.
 QImage LoadPicture(const QString &path);
 // Writes the picture as a BMP file under `path`, replacing it only once the
-// new file is complete.
-bool SavePictureAsBmp(const QImage &picture, const QString &path);
+// new file is complete and on the disk; the failure says why.
+Status SavePictureAsBmp(const QImage &picture, const QString &path);
 // The file dialog's choices: the pictures Qt can read, or every file.
 QString PictureFileFilter();
 

@@ -11,6 +11,7 @@
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/staff/Photo.h"
+#include "core/staff/RegisterMend.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
@@ -219,8 +220,9 @@ void StaffWindow::Load()
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
+    PasswordGate *gate = nullptr;
     if (m_session.gateCaller == GateCaller::Staff) {
-        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        gate = PasswordGate::Open(m_session, this, m_mainMenu);
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();
             close();
@@ -230,10 +232,38 @@ void StaffWindow::Load()
     m_session.CloseAllFiles();
     if (Status s = adopt::StampBeforeWriting(m_session); !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
-    if (Status s = m_register.Open(); !s)
-        m_session.prompter->Warn(s.error(), ApplicationTitle());
     m_register.SetCutAnnouncer(
         [this](const QString &warning) { m_session.prompter->Warn(warning, ApplicationTitle()); });
+    if (const Status opened = m_register.Open(); !opened) {
+        // The header an interrupted add left behind is offered mended rather
+        // than leaving the office without a staff editor; the mend writes,
+        // so behind the password gate it waits for the password.
+        if (gate && staff::OfferableMend(m_session.dataDir)) {
+            connect(gate, &PasswordGate::accepted, this, [this] {
+                if (OpenRegister())
+                    ShowRegister();
+            });
+        } else {
+            OpenRegister();
+        }
+    }
+    ShowRegister();
+    SetUpReader();
+    m_boxes[staff::NameBox]->setFocus();
+}
+
+bool StaffWindow::OpenRegister()
+{
+    const Status opened = staff::OpenOfferingMend(
+        m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); },
+        ApplicationTitle());
+    if (!opened)
+        m_session.prompter->Warn(opened.error(), ApplicationTitle());
+    return opened.ok();
+}
+
+void StaffWindow::ShowRegister()
+{
     {
         const QSignalBlocker block(m_scroll);
         m_scroll->setRange(1, m_register.LastRecordNo());
@@ -245,8 +275,6 @@ void StaffWindow::Load()
         Browse(1);
     else
         ApplyShown(m_register.Show(2, Today()));
-    SetUpReader();
-    m_boxes[staff::NameBox]->setFocus();
 }
 
 void StaffWindow::PlaceWhiteCopies(double scaleY)
@@ -484,10 +512,17 @@ void StaffWindow::ChoosePhoto()
     if (!picture.isNull() && staff::PhotoTooSmall(picture.width(), picture.height()))
         return;
     if (!picture.isNull()) {
+        const Status saved = SavePictureAsBmp(picture, staff::PhotoPathIn(m_session.dataDir, owner));
+        if (!saved) {
+            // A sound picture the disk did not take: the stored photo stays.
+            m_session.prompter->Warn(QStringLiteral("照片未能保存：") + saved.error(), ApplicationTitle());
+            m_photo->Clear();
+            ShowPhotoOf(owner);
+            return;
+        }
         m_loader->setPixmap(QPixmap::fromImage(picture));
         m_photo->ShowPicture(picture);
-        if (SavePictureAsBmp(picture, staff::PhotoPathIn(m_session.dataDir, owner)))
-            return;
+        return;
     }
     m_session.prompter->Beep();
     m_photo->Clear();

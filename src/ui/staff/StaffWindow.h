@@ -40,6 +40,11 @@ private:
     // After scaling: each copy one step above its caption, in its font.
     void PlaceWhiteCopies(double scaleY);
     void Load();
+    // Opens the register, offering the mend of a header an interrupted add
+    // left; warns of a refusal. True when it is open.
+    bool OpenRegister();
+    // The scroll bar's range and the first live record.
+    void ShowRegister();
     void SetUpReader();
     QDate Today() const;
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/records/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kq {
+
+// Replaces the file at `path` with `bytes` as a whole: written beside it
+// under a temporary name, pushed to the disk, then renamed over it. A write
+// the disk refuses (a full disk) leaves the old file, or none, and no
+// temporary file; the failure names the file and the reason.
+Status WriteWholeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace kq

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/records/Result.h"
+#include "core/staff/RegisterGuard.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kq {
+class Prompter;
+}
+
+namespace kq::staff {
+
+// The one fault a writer offers to mend where it meets it, so that nobody
+// is left stuck waiting for an administrator: the staff header below
+// complete live pairs (what a stop between a new member's records and the
+// header leaves), with nothing else wrong.
+struct HeaderMend final
+{
+    int header = 0;   // the count the header holds
+    int raisedTo = 0; // the last complete live pair
+};
+
+// The mend a writer may offer on this data directory, looked at under its
+// lock; none when the register is sound, has any other fault, is half way
+// through a compaction or is held by another program.
+std::optional<HeaderMend> OfferableMend(const QString &dataDir);
+
+// The yes/no question offering `mend`.
+QString MendQuestion(const HeaderMend &mend);
+
+// The mend `kqctl repair --apply` makes, made by the same code under the
+// data directory's lock: a copy of RD_XX.DAT kept, then the header raised.
+// Refused, with nothing written, when the register no longer shows exactly
+// that fault.
+Result<RepairReport> MendHeader(const QString &dataDir);
+
+// A writer's opening: `open` refused for the fault above asks through
+// `prompter` whether to mend it; on yes the register is mended and `open`
+// runs again, on no (or any other refusal) its refusal stands.
+Status OpenOfferingMend(const QString &dataDir, Prompter *prompter, const std::function<Status()> &open,
+                        const QString &title = {});
+
+} // namespace kq::staff
