@@ -2,9 +2,8 @@
 #include "Commands.h"
 
 #include "core/records/Attendance.h"
-#include "core/records/Staff.h"
-
 #include "core/records/RecordFile.h"
+#include "core/records/Staff.h"
 #include "core/shell/ProgramDir.h"
 
 #include <QCoreApplication>
