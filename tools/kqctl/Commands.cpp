@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <limits>
-
 namespace kqctl {
 
 namespace {
@@ -45,7 +43,8 @@ int RunDemo(const Options &o, const ToolIo &io, Run &run)
     return CmdDemo(o, io, run);
 }
 
-constexpr qsizetype kAny = std::numeric_limits<int>::max();
+// As many staff numbers as a command line holds.
+constexpr qsizetype kAny = 100000;
 
 std::vector<Command> MakeCommands()
 {
