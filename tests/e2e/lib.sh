@@ -30,13 +30,15 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
+# wait_for SECONDS COMMAND...: polls until the command succeeds; fails once
+# SECONDS have passed without. Every wait of the scripts is one of these:
+# for the state they expect (a window, a file's bytes), never a fixed pause.
 wait_for() {
-  local until=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1))
   shift
   until "$@"; do
-    [ "$SECONDS" -lt "$until" ] || return 1
-    sleep 0.2
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
   done
 }
 
@@ -81,7 +83,7 @@ start_x() {
     rm -f "$WORK/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
     pid=$!
-    for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$WORK/display" 2>/dev/null && break; sleep 0.1; done
+    wait_for 10 grep -q '^[0-9][0-9]*$' "$WORK/display" 2>/dev/null || true
     DISPLAY=":$(head -n1 "$WORK/display")"
     export DISPLAY
     if xdpyinfo >/dev/null 2>&1; then
@@ -121,22 +123,29 @@ start_x_and_program() {
   done
 }
 
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+hidden() { ! shown "$1"; }
 # Waits for a visible window of that exact name and prints its id.
 window() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_for 20 shown "$1" || return 1
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
 }
-gone() {
-  for _ in $(seq 200); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
+# Waits until no window of that exact name is visible.
+gone() { wait_for 20 hidden "$1"; }
+# The program's visible windows, a list's open popup among them.
+windows_of_program() { xdotool search --onlyvisible --pid "$KQ_PID" 2>/dev/null | wc -l; }
+windows_more_than() { [ "$(windows_of_program)" -gt "$1" ]; }
+windows_at_most() { [ "$(windows_of_program)" -le "$1" ]; }
+# pick_from_list WINDOW X Y KEYS...: clicks a drop-down list at X,Y twips,
+# waits for its popup, chooses with the keys and waits for the popup to go.
+pick_from_list() {
+  local win=$1 x=$2 y=$3 before
+  shift 3
+  before=$(windows_of_program)
+  click "$win" "$x" "$y"
+  wait_for 10 windows_more_than "$before" || fail "the list at $x,$y did not open"
+  xdotool key "$@"
+  wait_for 10 windows_at_most "$before" || fail "the list at $x,$y did not close"
 }
 # Clicks at a place given in twips inside a window (96 dpi: 15 twips a pixel).
 click() { xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1; }

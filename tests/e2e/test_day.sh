@@ -150,15 +150,16 @@ open_terminal() {
 }
 # A click on the background closes the window. After a punch period it asks
 # whether to mark the absences now: no (that is the processing's own test).
+terminal_closed() { # answers the question on the way
+  local ask
+  hidden "每日登录" && return 0
+  ask=$(xdotool search --onlyvisible --name "^ ?登录结束 ?\$" 2>/dev/null | head -n1 || true)
+  [ -z "$ask" ] || xdotool windowfocus --sync "$ask" key Escape
+  return 1
+}
 close_terminal() {
-  local until=$((SECONDS + 20)) ask
   xdotool mousemove --window "$TERMINAL" 5 5 click 1
-  while xdotool search --onlyvisible --name "^每日登录\$" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$until" ] || fail "the clock-in window did not close at $(clock_text "$(now)")"
-    ask=$(xdotool search --onlyvisible --name "^ ?登录结束 ?\$" 2>/dev/null | head -n1 || true)
-    [ -z "$ask" ] || xdotool windowfocus --sync "$ask" key Escape
-    sleep 0.1
-  done
+  wait_for 20 terminal_closed || fail "the clock-in window did not close at $(clock_text "$(now)")"
   kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the clock-in window"
   TERMINAL=""
 }

@@ -25,6 +25,10 @@ printf '""\r\n' >"$DATA/KQ_GS.DAT"
 # pace leaves the map in place long enough.
 hanzi() { xdotool type --delay 600 "$1"; }
 enter() { for _ in $(seq "$1"); do xdotool key --delay 30 Return; done; }
+hex() { od -An -tx1 -v -j "$2" -N "$3" "$1" | tr -d ' \n'; }
+# An add is on the disk when the staff header names its record.
+added() { [ "$(hex "$DATA/RD_XX.DAT" 120 2)" = "$(printf '%02x00' "$1")" ]; }
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 start_x_and_program
 
@@ -38,7 +42,7 @@ xdotool type --delay 40 "abc"
 xdotool key Return
 gone "工作码" || fail "the gate stayed open"
 xdotool windowfocus --sync "$WIN"
-sleep 0.3
+wait_for 5 focused "$WIN" || fail "the staff editor did not take the keyboard"
 
 # First member: Enter in the contact box puts today's date into the empty
 # seniority box; Enter after the wage grade reaches "新增", Space presses it.
@@ -49,7 +53,7 @@ enter 2
 xdotool type --delay 40 "1001"
 enter 4
 xdotool key space
-sleep 0.3
+wait_for 10 added 2 || fail "the first member was not added"
 
 # Second member, with a typed seniority date over the one Enter put there.
 hanzi "李四"
@@ -60,7 +64,7 @@ enter 1
 xdotool type --delay 40 "1002"
 enter 4
 xdotool key space
-sleep 0.3
+wait_for 10 added 3 || fail "the second member was not added"
 
 if [ -n "${KQ_E2E_SHOT:-}" ]; then
   import -window root "$KQ_E2E_SHOT"
@@ -72,7 +76,6 @@ xdotool key --delay 50 Tab Tab Tab space
 gone "员工记录" || fail "the editor did not close"
 kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the editor"
 
-hex() { od -An -tx1 -v -j "$2" -N "$3" "$1" | tr -d ' \n'; }
 failed=0
 check() { # what, actual, expected
   if [ "$2" != "$3" ]; then echo "FAIL $1: got $2, expected $3" >&2; failed=1; else echo "ok   $1"; fi

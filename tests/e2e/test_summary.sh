@@ -38,14 +38,8 @@ gone "工作码" || fail "the gate stayed open"
 
 # The department list (990,6660) and the month list (4575,6660): the first
 # department, then the third month.
-click "$WIN" 1500 6800
-sleep 0.5
-xdotool key Home Return
-sleep 0.3
-click "$WIN" 5000 6800
-sleep 0.5
-xdotool key Home Down Down Return
-sleep 0.5
+pick_from_list "$WIN" 1500 6800 Home Return
+pick_from_list "$WIN" 5000 6800 Home Down Down Return
 [ -n "${KQ_E2E_SHOT:-}" ] && import -window root "$KQ_E2E_SHOT"
 
 # "导 出" (7410,6560): the file dialog takes the whole path.

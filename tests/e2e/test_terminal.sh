@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The clock-in terminal end to end, in the real program: a defined system with
-# two staff, the program's clock set to 7:58 on 10 March 2023, "每日登录"
+# three staff, the program's clock set to 7:58 on 10 March 2023, "每日登录"
 # opened from the main menu, one punch typed and one by card through a
-# pseudo-terminal, a duplicate, then the exit back to the menu and out.
+# pseudo-terminal, a duplicate and a punch after it, then the exit back to
+# the menu and out.
 # Checks the status bits and the last-close header in KQ_JL.DAT.
 # Usage: bash test_terminal.sh BUILD_DIR   (KQ_E2E_SHOT=FILE keeps a screenshot)
 set -euo pipefail
@@ -24,8 +25,8 @@ staff() { # NUMBER NAME RECORDNO
   text 8 "$2"; text 8 汉; text 2 男; text 16 ''; text 12 ''; text 12 ''; text 12 ''
   text 12 2003-9-1; text 12 "$1"; text 12 ''; text 12 办公室; int16 1; int16 "$3"
 }
-{ zeros 120; int16 3; staff 1001 张三 2; staff 100000 李四 3; } >"$DATA/RD_XX.DAT"
-{ zeros 3500; text 10 1001; zeros 3490; text 10 100000; zeros 3490; } >"$DATA/KQ_JL.DAT"
+{ zeros 120; int16 4; staff 1001 张三 2; staff 100000 李四 3; staff 1003 王五 4; } >"$DATA/RD_XX.DAT"
+{ zeros 3500; text 10 1001; zeros 3490; text 10 100000; zeros 3490; text 10 1003; zeros 3490; } >"$DATA/KQ_JL.DAT"
 
 # word RECORD: today's status word (10 March with cutoff 25: position 13 of month 3).
 word() { od -An -t d4 -j $((($1 - 1) * 3500 + 20 + 4 * (13 * 13 + 3))) -N 4 "$DATA/KQ_JL.DAT" | tr -d ' '; }
@@ -68,14 +69,22 @@ printf '\x02\x0a\x00\x00\x01\x86\xa0' >"$WORK/card"
 wait_for 10 word_is 3 1 || fail "the card punch was not recorded (word $(word 3))"
 
 if [ -n "${KQ_E2E_SHOT:-}" ]; then
-  sleep 0.5 # the board is drawn on the next tick
+  # The board is drawn on the next tick: the clock label (7044,5940 twips,
+  # 1800 x 348) shows it.
+  clock_label() { import -window "$TERMINAL" -crop 120x23+469+396 +repage rgb:- 2>/dev/null | md5sum; }
+  before=$(clock_label)
+  ticked() { [ "$(clock_label)" != "$before" ]; }
+  wait_for 5 ticked || fail "the clock-in window's clock stood still"
   import -window root "$KQ_E2E_SHOT"
 fi
 
-# A duplicate changes nothing.
+# A duplicate changes nothing. The keys are taken in order, so once the
+# punch typed after it is on the disk, the duplicate has been handled.
 xdotool windowfocus --sync "$TERMINAL" type --delay 30 1001
 xdotool key Return
-sleep 0.5
+xdotool windowfocus --sync "$TERMINAL" type --delay 30 1003
+xdotool key Return
+wait_for 10 word_is 4 1 || fail "the punch after the duplicate was not recorded (word $(word 4))"
 [ "$(word 2)" = 1 ] || fail "a duplicate changed the word to $(word 2)"
 
 # The exit: a click on the background closes the window and returns to the menu.

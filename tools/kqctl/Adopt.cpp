@@ -26,26 +26,19 @@ std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today)
     return std::nullopt;
 }
 
-int CmdAdopt(const Options &options, const ToolIo &io)
+int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
 {
     const QFileInfo homeInfo(options.home);
     if (!homeInfo.isDir())
         return Fail(io, kExitError, QStringLiteral("程序目录不存在：%1").arg(options.home));
     const QString programDir = homeInfo.absoluteFilePath();
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
-    if (!options.dryRun) {
-        lock.emplace(programDir);
-        if (auto failure = TakeProgramLock(*lock))
+    if (auto failure = run.LockProgramDir(programDir))
+        return Fail(io, *failure);
+    // The folder may already be another program directory's data; one that
+    // does not exist is refused by the adoption itself.
+    if (const QFileInfo folder(options.positional[0]); folder.isDir()) {
+        if (auto failure = run.LockDataDir(folder.absoluteFilePath()))
             return Fail(io, *failure);
-        // The folder may already be another program directory's data; one
-        // that does not exist is refused by the adoption itself.
-        const QFileInfo folder(options.positional[0]);
-        if (folder.isDir()) {
-            dataLock.emplace(folder.absoluteFilePath());
-            if (auto failure = TakeDataLock(*dataLock))
-                return Fail(io, *failure);
-        }
     }
     const QDate today = Today(options, io);
     const kq::Result<kq::adopt::AdoptionReport> adopted =

@@ -134,7 +134,7 @@ std::optional<Failure> WriteInstallation(const QString &programDir, const DemoSe
 
 } // namespace
 
-int CmdDemo(const Options &options, const ToolIo &io)
+int CmdDemo(const Options &options, const ToolIo &io, Run &run)
 {
     const QDate today = Today(options, io);
     if (!today.isValid())
@@ -142,8 +142,7 @@ int CmdDemo(const Options &options, const ToolIo &io)
     if (!QDir().mkpath(options.home))
         return Fail(io, kExitError, QStringLiteral("无法建立目录 %1").arg(options.home));
     const QString programDir = QFileInfo(options.home).absoluteFilePath();
-    kq::InstanceLock lock(programDir);
-    if (auto failure = TakeProgramLock(lock))
+    if (auto failure = run.LockProgramDir(programDir))
         return Fail(io, *failure);
     // While this file stands the demo is unfinished: a later demo clears
     // what this one made and starts again instead of refusing the directory.
@@ -189,13 +188,10 @@ int CmdDemo(const Options &options, const ToolIo &io)
     const kq::AttendanceMonth previous = current.Previous();
     const QDate first = kq::MonthStart(previous, cutoff);
     DemoCounts counts;
-    {
-        kq::staff::DataLock dataLock(session.dataDir);
-        if (dataLock.Take() != kq::InstanceLock::Outcome::Taken)
-            return Fail(io, kExitError, dataLock.Message());
-        if (auto failure = RecordDays(session.sysParam, session.dataDir, first, today, counts))
-            return Fail(io, *failure);
-    }
+    if (auto failure = run.LockDataDir(session.dataDir))
+        return Fail(io, *failure);
+    if (auto failure = RecordDays(session.sysParam, session.dataDir, first, today, counts))
+        return Fail(io, *failure);
     if (!QFile::remove(building))
         return Fail(io, kExitError, QStringLiteral("%1：无法删除").arg(building));
 

@@ -24,18 +24,9 @@ std::optional<Failure> LoadCalendar(const Home &home, kq::HolidayCalendar &calen
     return std::nullopt;
 }
 
-std::optional<Failure> OpenForWriting(const Options &options, Home &home,
-                                      std::optional<kq::InstanceLock> &lock,
-                                      std::optional<kq::staff::DataLock> &dataLock,
-                                      kq::HolidayCalendar &calendar)
+std::optional<Failure> OpenForWriting(Run &run, Home &home, kq::HolidayCalendar &calendar)
 {
-    if (auto failure = OpenHome(options.home, home))
-        return failure;
-    lock.emplace(home.programDir);
-    if (auto failure = TakeProgramLock(*lock))
-        return failure;
-    dataLock.emplace(home.dataDir);
-    if (auto failure = TakeDataLock(*dataLock))
+    if (auto failure = run.OpenHome(home))
         return failure;
     return LoadCalendar(home, calendar);
 }
@@ -139,7 +130,7 @@ int CmdHolidaysList(const Options &options, const ToolIo &io)
     return kExitOk;
 }
 
-int CmdHolidaysAdd(const Options &options, const ToolIo &io)
+int CmdHolidaysAdd(const Options &options, const ToolIo &io, Run &run)
 {
     QDate date;
     if (auto failure = ParseDate(options.positional[0], date))
@@ -153,10 +144,8 @@ int CmdHolidaysAdd(const Options &options, const ToolIo &io)
         return Fail(io, kExitUsage, *problem);
 
     Home home;
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
     kq::HolidayCalendar calendar;
-    if (auto failure = OpenForWriting(options, home, lock, dataLock, calendar))
+    if (auto failure = OpenForWriting(run, home, calendar))
         return Fail(io, *failure);
     const kq::HolidayEntry entry{date, *kind, name};
     const std::optional<kq::HolidayEntry> before = calendar.Find(date);
@@ -173,16 +162,14 @@ int CmdHolidaysAdd(const Options &options, const ToolIo &io)
     return kExitOk;
 }
 
-int CmdHolidaysDelete(const Options &options, const ToolIo &io)
+int CmdHolidaysDelete(const Options &options, const ToolIo &io, Run &run)
 {
     QDate date;
     if (auto failure = ParseDate(options.positional[0], date))
         return Fail(io, *failure);
     Home home;
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
     kq::HolidayCalendar calendar;
-    if (auto failure = OpenForWriting(options, home, lock, dataLock, calendar))
+    if (auto failure = OpenForWriting(run, home, calendar))
         return Fail(io, *failure);
     const std::optional<kq::HolidayEntry> before = calendar.Find(date);
     if (!before)
@@ -195,7 +182,7 @@ int CmdHolidaysDelete(const Options &options, const ToolIo &io)
     return kExitOk;
 }
 
-int CmdHolidaysImport(const Options &options, const ToolIo &io)
+int CmdHolidaysImport(const Options &options, const ToolIo &io, Run &run)
 {
     const bool shipped = options.shipped;
     if (shipped == !options.positional.isEmpty())
@@ -228,10 +215,8 @@ int CmdHolidaysImport(const Options &options, const ToolIo &io)
     }
 
     Home home;
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
     kq::HolidayCalendar calendar;
-    if (auto failure = OpenForWriting(options, home, lock, dataLock, calendar))
+    if (auto failure = OpenForWriting(run, home, calendar))
         return Fail(io, *failure);
     int added = 0;
     int changed = 0;

@@ -172,51 +172,9 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
     return std::nullopt;
 }
 
-// Both files of the register must be there: a writer never starts a fresh
-// one beside the other's members.
-std::optional<Failure> RequireRegisterFiles(const Home &home)
-{
-    for (const QString &path :
-         {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
-        if (!QFileInfo::exists(path))
-            return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(path)};
-    }
-    return std::nullopt;
-}
-
-// The data directory's lock (other program directories may name the same
-// data), then the register's structure: nothing is written onto a damaged
-// register.
-std::optional<Failure> GuardData(const Home &home, std::optional<kq::staff::DataLock> &dataLock)
-{
-    if (auto failure = RequireRegisterFiles(home))
-        return failure;
-    dataLock.emplace(home.dataDir);
-    if (auto failure = TakeDataLock(*dataLock))
-        return failure;
-    if (kq::Status s = kq::staff::PrepareDataForWriting(home.dataDir); !s)
-        return Failure{kExitError, s.error()};
-    return std::nullopt;
-}
-
-// A defined home whose program directory the program does not hold and
-// whose data no other writer holds, locked for as long as the locks live,
-// with a sound register.
-std::optional<Failure> OpenHomeLocked(const Options &options, Home &home,
-                                      std::optional<kq::InstanceLock> &lock,
-                                      std::optional<kq::staff::DataLock> &dataLock)
-{
-    if (auto failure = OpenHome(options.home, home))
-        return failure;
-    lock.emplace(home.programDir);
-    if (auto failure = TakeProgramLock(*lock))
-        return failure;
-    return GuardData(home, dataLock);
-}
-
 } // namespace
 
-int CmdStaffImport(const Options &options, const ToolIo &io)
+int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
 {
     const QString path = options.positional[0];
     std::vector<CsvRow> rows;
@@ -227,8 +185,6 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
 
     Home home;
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
     QTemporaryDir scratch;
     QString target;
     if (options.dryRun) {
@@ -243,10 +199,8 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
             return Fail(io, *failure);
         target = scratch.path();
     } else {
-        if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
+        if (auto failure = run.OpenHome(home))
             return Fail(io, *failure);
-        if (auto unstamped = StampBeforeWriting(home, Today(options, io)))
-            return Fail(io, *unstamped);
         target = home.dataDir;
     }
     kq::staff::StaffRegister reg(target);
@@ -342,14 +296,10 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
     return refused ? kExitFindings : kExitOk;
 }
 
-int CmdStaffDelete(const Options &options, const ToolIo &io)
+int CmdStaffDelete(const Options &options, const ToolIo &io, Run &run)
 {
     Home home;
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
-    if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
-        return Fail(io, *failure);
-    if (auto failure = StampBeforeWriting(home, Today(options, io)))
+    if (auto failure = run.OpenHome(home))
         return Fail(io, *failure);
     std::vector<RowReport> reports;
     qint64 refused = 0;
@@ -378,14 +328,10 @@ int CmdStaffDelete(const Options &options, const ToolIo &io)
     return refused ? kExitFindings : kExitOk;
 }
 
-int CmdCompact(const Options &options, const ToolIo &io)
+int CmdCompact(const Options &options, const ToolIo &io, Run &run)
 {
     Home home;
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
-    if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
-        return Fail(io, *failure);
-    if (auto failure = StampBeforeWriting(home, Today(options, io)))
+    if (auto failure = run.OpenHome(home))
         return Fail(io, *failure);
     int before = 1;
     {
@@ -468,7 +414,7 @@ QHash<QString, int> IndexRegister(const kq::StaffFile &staff, int last)
 }
 } // namespace
 
-int CmdPunchImport(const Options &options, const ToolIo &io)
+int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
 {
     const QString path = options.positional[0];
     std::vector<PunchRow> punches;
@@ -483,11 +429,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
     if (!schedule)
         return Fail(io, kExitError,
                     QStringLiteral("%1：%2").arg(kq::SysParamPath(home.programDir), schedule.error()));
-    std::optional<kq::InstanceLock> lock;
-    std::optional<kq::staff::DataLock> dataLock;
-    if (auto failure = OpenHomeLocked(options, home, lock, dataLock))
-        return Fail(io, *failure);
-    if (auto failure = StampBeforeWriting(home, Today(options, io)))
+    if (auto failure = run.OpenHome(home))
         return Fail(io, *failure);
     kq::StaffFile staff(home.dataDir);
     if (kq::Status s = staff.openReadOnly(); !s)

@@ -12,25 +12,11 @@
 
 namespace kqctl {
 
-int CmdRepair(const Options &options, const ToolIo &io)
+int CmdRepair(const Options &options, const ToolIo &io, Run &run)
 {
     Home home;
-    if (auto failure = OpenHome(options.home, home))
+    if (auto failure = run.OpenHome(home))
         return Fail(io, *failure);
-    // A dry run writes nothing, but it reads the files as the repair would
-    // find them: no other writer may be half way through.
-    kq::InstanceLock lock(home.programDir);
-    if (auto failure = TakeProgramLock(lock))
-        return Fail(io, *failure);
-    kq::staff::DataLock dataLock(home.dataDir);
-    switch (dataLock.Take()) {
-    case kq::InstanceLock::Outcome::Taken:
-        break;
-    case kq::InstanceLock::Outcome::HeldByAnother:
-        return Fail(io, kExitLocked, dataLock.Message());
-    case kq::InstanceLock::Outcome::Failed:
-        return Fail(io, kExitError, dataLock.Message());
-    }
     for (const QString &path :
          {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
         if (!QFileInfo::exists(path))

@@ -1,6 +1,9 @@
 #include "Tool.h"
+#include "Commands.h"
 
+#include "core/records/Attendance.h"
 #include "core/records/RecordFile.h"
+#include "core/records/Staff.h"
 #include "core/shell/ProgramDir.h"
 
 #include <QCoreApplication>
@@ -8,55 +11,10 @@
 #include <QFileInfo>
 
 #include <map>
-#include <set>
 
 namespace kqctl {
 
 namespace {
-const char kUsage[] = R"(用法: kqctl 命令 [参数] [选项]
-
-命令:
-  decode WORD                          状态字的标志、空缺次数和状态文字
-  month STAFFNO MONTH [--year Y]       一名职工的考勤月
-  summary MONTH [--department NAME] [--year Y] [--output FILE]
-                                       部门月汇总（不指定部门时为全部部门；
-                                       --format xlsx 写 Excel 工作簿，每个部门一张表，
-                                       需要 --output）
-  staff list [--all]                   职工名册（--all 含已删除的记录）
-  staff export [--all]                 导出职工名册（默认 CSV）
-  staff import FILE.csv [--dry-run]    按职工记录窗口的新增规则导入职工
-                                       （--dry-run 只检查，不写入）
-  staff delete STAFFNO...              给职工加删除标记（压缩后才去掉）
-  compact                              压缩职工文件和考勤文件，去掉已删除的职工
-  punch import FILE.csv                导入打卡（每行：职工工号,日期,时间）
-  check                                检查数据目录的完整性
-  repair [--apply]                     修复职工名册结构中能安全修复的问题
-                                       （默认只列出要做的修复；--apply 才写入，先保留副本）
-  holidays list [--year Y]             节假日与调休（数据目录中的 KQ_JJR.TXT）
-  holidays import FILE [--year Y]      从节假日文件导入（同一日期以导入的为准）
-  holidays import --shipped [--year Y] 导入程序自带的国务院节假日安排
-  holidays add DATE off|work [NAME]    加入或修改一个日期（off 休息，work 调休上班）
-  holidays delete DATE                 删除一个日期
-  demo --home DIR [--password PW]      在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）
-  adopt FOLDER [--dry-run]             接管原有程序的数据文件夹：SYS_KQ.DAT 指向它，
-                                       文件名改为通常的大小写，考勤记录标上年份
-
-选项:
-  --home DIR                 程序目录（存放 SYS_KQ.DAT）；未给出时取环境变量 KQ_HOME，
-                             再取 ~/.local/share/kq（程序旁有 portable 文件时为程序所在目录）
-  --format table|csv|json    输出格式，默认 table（summary 另有 xlsx）
-  --today YYYY-MM-DD         以该日期为今天（用于可重现的报表）
-  -h, --help                 显示本说明
-)";
-
-const std::set<QString> kValueOptions = {QStringLiteral("--home"),  QStringLiteral("--format"),
-                                         QStringLiteral("--year"),  QStringLiteral("--department"),
-                                         QStringLiteral("--today"), QStringLiteral("--password"),
-                                         QStringLiteral("--output")};
-const std::set<QString> kFlagOptions = {QStringLiteral("--all"),   QStringLiteral("--dry-run"),
-                                        QStringLiteral("--apply"), QStringLiteral("--shipped"),
-                                        QStringLiteral("--help"),  QStringLiteral("-h")};
-
 std::optional<Failure> Usage(const QString &message)
 {
     return Failure{kExitUsage, message};
@@ -120,7 +78,8 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
             name = a.left(eq);
             value = a.mid(eq + 1);
         }
-        if (kFlagOptions.count(name)) {
+        const OptionSpec *spec = FindOption(name);
+        if (spec && spec->value.isEmpty()) {
             if (value)
                 return Usage(QStringLiteral("选项 %1 不带值").arg(name));
             if (name == QStringLiteral("--all"))
@@ -133,7 +92,7 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
                 o.shipped = true;
             else
                 o.help = true;
-        } else if (kValueOptions.count(name)) {
+        } else if (spec) {
             if (!value) {
                 if (i + 1 >= arguments.size())
                     return Usage(QStringLiteral("选项 %1 缺少值").arg(name));
@@ -155,23 +114,49 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
     return std::nullopt;
 }
 
-std::optional<Failure> Accept(const Options &o, const QString &command, const QStringList &allowed,
-                              qsizetype minArgs, qsizetype maxArgs)
+std::optional<Failure> Accept(const Options &o, const Command &command)
 {
-    static const QStringList common = {QStringLiteral("--home"), QStringLiteral("--format"),
-                                       QStringLiteral("--today"), QStringLiteral("--help")};
+    const QStringList allowed = command.Options();
     for (const QString &name : o.given) {
-        if (!common.contains(name) && !allowed.contains(name))
-            return Usage(QStringLiteral("命令 %1 不接受选项 %2").arg(command, name));
+        const OptionSpec *spec = FindOption(name);
+        if (!(spec && spec->common) && !allowed.contains(name))
+            return Usage(QStringLiteral("命令 %1 不接受选项 %2").arg(command.name, name));
     }
-    if (o.format == Format::Xlsx && command != QStringLiteral("summary"))
-        return Usage(QStringLiteral("命令 %1 不能输出 xlsx（只有 summary 可以）").arg(command));
-    if (o.positional.size() < minArgs)
-        return Usage(QStringLiteral("命令 %1 缺少参数（kqctl --help 查看用法）").arg(command));
-    if (o.positional.size() > maxArgs)
-        return Usage(
-            QStringLiteral("命令 %1 的参数过多：%2").arg(command, o.positional.mid(maxArgs).join(u' ')));
+    if (o.format == Format::Xlsx && !command.xlsx)
+        return Usage(QStringLiteral("命令 %1 不能输出 xlsx（只有 summary 可以）").arg(command.name));
+    if (o.positional.size() < command.minArgs)
+        return Usage(QStringLiteral("命令 %1 缺少参数（kqctl --help 查看用法）").arg(command.name));
+    if (o.positional.size() > command.maxArgs)
+        return Usage(QStringLiteral("命令 %1 的参数过多：%2")
+                         .arg(command.name, o.positional.mid(command.maxArgs).join(u' ')));
     return std::nullopt;
+}
+
+std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
+{
+    switch (lock.Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        return std::nullopt;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return Failure{kExitLocked,
+                       QStringLiteral("%1：考勤程序正在使用该目录，请先关闭程序").arg(lock.Path())};
+    case kq::InstanceLock::Outcome::Failed:
+        break;
+    }
+    return Failure{kExitError, lock.Problem()};
+}
+
+std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock)
+{
+    switch (lock.Take()) {
+    case kq::InstanceLock::Outcome::Taken:
+        return std::nullopt;
+    case kq::InstanceLock::Outcome::HeldByAnother:
+        return Failure{kExitLocked, lock.Message()};
+    case kq::InstanceLock::Outcome::Failed:
+        break;
+    }
+    return Failure{kExitError, lock.Message()};
 }
 } // namespace
 
@@ -257,45 +242,74 @@ std::optional<Failure> RequireCutoff(const Home &home)
     return std::nullopt;
 }
 
-std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
+std::optional<Failure> RequireRegisterFiles(const Home &home)
 {
-    switch (lock.Take()) {
-    case kq::InstanceLock::Outcome::Taken:
-        return std::nullopt;
-    case kq::InstanceLock::Outcome::HeldByAnother:
-        return Failure{kExitLocked,
-                       QStringLiteral("%1：考勤程序正在使用该目录，请先关闭程序").arg(lock.Path())};
-    case kq::InstanceLock::Outcome::Failed:
-        break;
+    for (const QString &path :
+         {kq::StaffFile::PathIn(home.dataDir), kq::AttendanceFile::PathIn(home.dataDir)}) {
+        if (!QFileInfo::exists(path))
+            return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(path)};
     }
-    return Failure{kExitError, lock.Problem()};
+    return std::nullopt;
 }
 
-std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock)
+Run::Run(const Options &options, const ToolIo &io, Access access)
+    : m_options(options), m_io(io), m_access(access)
+{}
+
+std::optional<Failure> Run::LockProgramDir(const QString &programDir)
 {
-    switch (lock.Take()) {
-    case kq::InstanceLock::Outcome::Taken:
+    if (m_access == Access::Reads)
         return std::nullopt;
-    case kq::InstanceLock::Outcome::HeldByAnother:
-        return Failure{kExitLocked, lock.Message()};
-    case kq::InstanceLock::Outcome::Failed:
-        break;
+    Q_ASSERT(!m_programLock);
+    m_programLock.emplace(programDir);
+    return TakeProgramLock(*m_programLock);
+}
+
+std::optional<Failure> Run::LockDataDir(const QString &dataDir)
+{
+    if (m_access == Access::Reads)
+        return std::nullopt;
+    Q_ASSERT(!m_dataLock);
+    m_dataLock.emplace(dataDir);
+    return TakeDataLock(*m_dataLock);
+}
+
+std::optional<Failure> Run::OpenHome(Home &home)
+{
+    if (auto failure = kqctl::OpenHome(m_options.home, home))
+        return failure;
+    if (auto failure = LockProgramDir(home.programDir))
+        return failure;
+    if (m_access == Access::Register) {
+        if (auto failure = RequireRegisterFiles(home))
+            return failure;
     }
-    return Failure{kExitError, lock.Message()};
+    if (auto failure = LockDataDir(home.dataDir))
+        return failure;
+    if (m_access != Access::Register)
+        return std::nullopt;
+    if (kq::Status s = kq::staff::PrepareDataForWriting(home.dataDir); !s)
+        return Failure{kExitError, s.error()};
+    return StampBeforeWriting(home, Today(m_options, m_io));
 }
 
 int RunKqctl(const QStringList &arguments, const ToolIo &io)
 {
+    // Hidden: what the package installs as the shell's completion.
+    if (arguments == QStringList{QStringLiteral("--completion"), QStringLiteral("bash")}) {
+        Write(io, BashCompletion().toUtf8());
+        return kExitOk;
+    }
     Options o;
     if (auto failure = Parse(arguments, o))
         return Fail(io, *failure);
     if (o.help || o.positional.isEmpty()) {
         if (o.help) {
-            Write(io, QByteArray(kUsage));
+            Write(io, HelpText().toUtf8());
             return kExitOk;
         }
         if (io.err)
-            io.err->write(kUsage);
+            io.err->write(HelpText().toUtf8());
         return kExitUsage;
     }
     if (!o.given.contains(QStringLiteral("--home"))) {
@@ -303,111 +317,27 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
             QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
         o.home = kq::ChooseProgramDir(kq::CurrentProgramDirInputs(QString(), executableDir)).path;
     }
-    const QString command = o.positional.takeFirst();
-    if (command == QStringLiteral("decode")) {
-        if (auto failure = Accept(o, command, {}, 1, 1))
-            return Fail(io, *failure);
-        return CmdDecode(o, io);
-    }
-    if (command == QStringLiteral("month")) {
-        if (auto failure = Accept(o, command, {QStringLiteral("--year")}, 2, 2))
-            return Fail(io, *failure);
-        return CmdMonth(o, io);
-    }
-    if (command == QStringLiteral("summary")) {
-        if (auto failure = Accept(
-                o, command,
-                {QStringLiteral("--year"), QStringLiteral("--department"), QStringLiteral("--output")}, 1, 1))
-            return Fail(io, *failure);
-        if (o.format == Format::Xlsx && !o.output)
-            return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
-        return CmdSummary(o, io);
-    }
-    if (command == QStringLiteral("check")) {
-        if (auto failure = Accept(o, command, {}, 0, 0))
-            return Fail(io, *failure);
-        return CmdCheck(o, io);
-    }
-    if (command == QStringLiteral("repair")) {
-        if (auto failure = Accept(o, command, {QStringLiteral("--apply")}, 0, 0))
-            return Fail(io, *failure);
-        return CmdRepair(o, io);
-    }
-    if (command == QStringLiteral("staff")) {
+    const QString word = o.positional.takeFirst();
+    const Command *command = nullptr;
+    if (IsGroup(word)) {
         const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
-        if (sub == QStringLiteral("list") || sub == QStringLiteral("export")) {
-            if (auto failure = Accept(o, QStringLiteral("staff ") + sub, {QStringLiteral("--all")}, 0, 0))
-                return Fail(io, *failure);
-            const bool exporting = sub == QStringLiteral("export");
-            if (exporting && !o.formatGiven)
-                o.format = Format::Csv;
-            return CmdStaffList(o, io, exporting);
-        }
-        if (sub == QStringLiteral("import")) {
-            if (auto failure = Accept(o, QStringLiteral("staff import"), {QStringLiteral("--dry-run")}, 1, 1))
-                return Fail(io, *failure);
-            return CmdStaffImport(o, io);
-        }
-        if (sub == QStringLiteral("delete")) {
-            if (auto failure = Accept(o, QStringLiteral("staff delete"), {}, 1, 100000))
-                return Fail(io, *failure);
-            return CmdStaffDelete(o, io);
-        }
-        return Fail(io, kExitUsage,
-                    QStringLiteral("未知的 staff 子命令“%1”（可用 list、export、import、delete）").arg(sub));
+        command = FindCommand(word, sub);
+        if (!command)
+            return Fail(io, kExitUsage,
+                        QStringLiteral("未知的 %1 子命令“%2”（可用 %3）")
+                            .arg(word, sub, SubcommandsOf(word).join(QStringLiteral("、"))));
+    } else {
+        command = FindCommand(word, QString());
+        if (!command)
+            return Fail(io, kExitUsage, QStringLiteral("未知命令“%1”（kqctl --help 查看用法）").arg(word));
     }
-    if (command == QStringLiteral("punch")) {
-        const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
-        if (sub != QStringLiteral("import"))
-            return Fail(io, kExitUsage, QStringLiteral("未知的 punch 子命令“%1”（可用 import）").arg(sub));
-        if (auto failure = Accept(o, QStringLiteral("punch import"), {}, 1, 1))
-            return Fail(io, *failure);
-        return CmdPunchImport(o, io);
-    }
-    if (command == QStringLiteral("holidays")) {
-        const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
-        const QString full = QStringLiteral("holidays ") + sub;
-        if (sub == QStringLiteral("list")) {
-            if (auto failure = Accept(o, full, {QStringLiteral("--year")}, 0, 0))
-                return Fail(io, *failure);
-            return CmdHolidaysList(o, io);
-        }
-        if (sub == QStringLiteral("import")) {
-            if (auto failure = Accept(o, full, {QStringLiteral("--year"), QStringLiteral("--shipped")}, 0, 1))
-                return Fail(io, *failure);
-            return CmdHolidaysImport(o, io);
-        }
-        if (sub == QStringLiteral("add")) {
-            if (auto failure = Accept(o, full, {}, 2, 100))
-                return Fail(io, *failure);
-            return CmdHolidaysAdd(o, io);
-        }
-        if (sub == QStringLiteral("delete")) {
-            if (auto failure = Accept(o, full, {}, 1, 1))
-                return Fail(io, *failure);
-            return CmdHolidaysDelete(o, io);
-        }
-        return Fail(io, kExitUsage,
-                    QStringLiteral("未知的 holidays 子命令“%1”（可用 list、import、add、delete）").arg(sub));
-    }
-    if (command == QStringLiteral("compact")) {
-        if (auto failure = Accept(o, command, {}, 0, 0))
-            return Fail(io, *failure);
-        return CmdCompact(o, io);
-    }
-    if (command == QStringLiteral("adopt")) {
-        if (auto failure = Accept(o, command, {QStringLiteral("--dry-run")}, 1, 1))
-            return Fail(io, *failure);
-        return CmdAdopt(o, io);
-    }
-    if (command == QStringLiteral("demo")) {
-        if (auto failure = Accept(o, command, {QStringLiteral("--password")}, 0, 0))
-            return Fail(io, *failure);
-        if (!o.given.contains(QStringLiteral("--home")))
-            return Fail(io, kExitUsage, QStringLiteral("命令 demo 需要 --home DIR（示范单位所在的目录）"));
-        return CmdDemo(o, io);
-    }
-    return Fail(io, kExitUsage, QStringLiteral("未知命令“%1”（kqctl --help 查看用法）").arg(command));
+    if (auto failure = Accept(o, *command))
+        return Fail(io, *failure);
+    if (!o.formatGiven)
+        o.format = command->defaultFormat;
+    // A dry run writes nothing, so it locks nothing either.
+    Run run(o, io, o.dryRun ? Access::Reads : command->access);
+    return command->run(o, io, run);
 }
 
 } // namespace kqctl

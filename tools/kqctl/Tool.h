@@ -78,38 +78,72 @@ std::optional<Failure> OpenHome(const QString &programDir, Home &home);
 // The attendance month rules need a cutoff day.
 std::optional<Failure> RequireCutoff(const Home &home);
 
-// Takes the program's own lock on its directory (kq.lock), so that the tool
-// never writes beside an open window; the lock of a crashed holder is taken
-// over. The lock is held as long as `lock` lives.
-std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock);
-// The data directory's own lock: another program directory may name the
-// same data.
-std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock);
+// Both register files must be there: a writer never creates one.
+std::optional<Failure> RequireRegisterFiles(const Home &home);
+
+// How a command touches the files, which decides the locks it runs under.
+enum class Access {
+    Reads,    // takes no lock
+    Writes,   // holds the program's lock and the data directory's lock
+    Register, // as Writes, on a sound register whose records carry their years
+};
+
+// The locks of one run of a command, taken as its table entry asks when the
+// command opens what it works on, and held until the run ends. A run with
+// --dry-run reads only. The program's lock (kq.lock) keeps the tool from
+// writing beside an open window; the data directory's lock keeps out
+// another program directory naming the same data. A crashed holder's lock
+// is taken over.
+class Run final
+{
+public:
+    Run(const Options &options, const ToolIo &io, Access access);
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    Access access() const { return m_access; }
+    // The program directory of --home, opened for reading; for a writer
+    // locked, and for a register writer with the register checked (nothing
+    // is written onto a damaged one) and the old program's records stamped
+    // with their years.
+    std::optional<Failure> OpenHome(Home &home);
+    // For the commands that name their own directories (demo, adopt).
+    std::optional<Failure> LockProgramDir(const QString &programDir);
+    std::optional<Failure> LockDataDir(const QString &dataDir);
+
+private:
+    const Options &m_options;
+    const ToolIo &m_io;
+    Access m_access;
+    std::optional<kq::InstanceLock> m_programLock;
+    std::optional<kq::staff::DataLock> m_dataLock;
+};
 
 // Runs one command line (without the program's name) and gives the exit code.
 int RunKqctl(const QStringList &arguments, const ToolIo &io);
 
-// The commands; each writes its report to io.out.
+// The commands; each writes its report to io.out. Those that write get the
+// run and open their files through it.
 int CmdDecode(const Options &options, const ToolIo &io);
 int CmdMonth(const Options &options, const ToolIo &io);
 int CmdSummary(const Options &options, const ToolIo &io);
 int CmdStaffList(const Options &options, const ToolIo &io, bool exportAll);
 int CmdCheck(const Options &options, const ToolIo &io);
-int CmdStaffImport(const Options &options, const ToolIo &io);
-int CmdStaffDelete(const Options &options, const ToolIo &io);
-int CmdCompact(const Options &options, const ToolIo &io);
-int CmdPunchImport(const Options &options, const ToolIo &io);
-int CmdDemo(const Options &options, const ToolIo &io);
-int CmdAdopt(const Options &options, const ToolIo &io);
+int CmdStaffImport(const Options &options, const ToolIo &io, Run &run);
+int CmdStaffDelete(const Options &options, const ToolIo &io, Run &run);
+int CmdCompact(const Options &options, const ToolIo &io, Run &run);
+int CmdPunchImport(const Options &options, const ToolIo &io, Run &run);
+int CmdDemo(const Options &options, const ToolIo &io, Run &run);
+int CmdAdopt(const Options &options, const ToolIo &io, Run &run);
 int CmdHolidaysList(const Options &options, const ToolIo &io);
-int CmdHolidaysImport(const Options &options, const ToolIo &io);
-int CmdHolidaysAdd(const Options &options, const ToolIo &io);
-int CmdHolidaysDelete(const Options &options, const ToolIo &io);
+int CmdHolidaysImport(const Options &options, const ToolIo &io, Run &run);
+int CmdHolidaysAdd(const Options &options, const ToolIo &io, Run &run);
+int CmdHolidaysDelete(const Options &options, const ToolIo &io, Run &run);
 
 // Before a command writes attendance records: records carried over from the
 // old program get their year stamps first.
 std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today);
-int CmdRepair(const Options &options, const ToolIo &io);
+int CmdRepair(const Options &options, const ToolIo &io, Run &run);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);

@@ -12,53 +12,61 @@ RecordFile::~RecordFile()
     close();
 }
 
-Result<std::unique_ptr<QFile>> OpenDataFile(const QString &path, QIODevice::OpenMode mode)
+Status DataFile::reopen(const QString &path, QIODevice::OpenMode mode)
 {
+    close();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(mode))
-        return Result<std::unique_ptr<QFile>>::failure(
-            QStringLiteral("无法打开文件 %1：%2").arg(path, file->errorString()));
-    return file;
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file->errorString()));
+    m_file = std::move(file);
+    return {};
+}
+
+Status DataFile::open(const QString &path)
+{
+    // Unbuffered: a refused write (a full disk) is seen at the write that
+    // made it, not at some later flush, and can be undone there.
+    return reopen(path, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+Status DataFile::openReadOnly(const QString &path)
+{
+    return reopen(path, QIODevice::ReadOnly);
+}
+
+void DataFile::close()
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
 }
 
 Status RecordFile::open()
 {
     close();
-    // Unbuffered: a refused write (a full disk) is seen at the write that
-    // made it, not at some later flush, and can be undone there.
-    auto file = OpenDataFile(m_path, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!file)
-        return Status::failure(file.error());
-    m_file = std::move(*file);
-    return {};
+    return m_file.open(m_path);
 }
 
 Status RecordFile::openReadOnly()
 {
     close();
-    auto file = OpenDataFile(m_path, QIODevice::ReadOnly);
-    if (!file)
-        return Status::failure(file.error());
-    m_file = std::move(*file);
-    return {};
+    return m_file.openReadOnly(m_path);
 }
 
 bool RecordFile::isOpen() const
 {
-    return m_file && m_file->isOpen();
+    return m_file.isOpen();
 }
 
 void RecordFile::close()
 {
-    if (m_file) {
-        // Nobody is left to tell when this fails: the batch's owner syncs
-        // and reports before closing; this only narrows a power cut's loss.
-        if (m_unsynced)
-            SyncToDisk(*m_file);
-        m_unsynced = false;
-        m_file->close();
-        m_file.reset();
-    }
+    // Nobody is left to tell when this fails: the batch's owner syncs and
+    // reports before closing; this only narrows a power cut's loss.
+    if (m_file && m_unsynced)
+        SyncToDisk(*m_file);
+    m_unsynced = false;
+    m_file.close();
 }
 
 qint64 RecordFile::sizeInBytes() const

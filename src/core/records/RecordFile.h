@@ -10,9 +10,29 @@
 
 namespace kq {
 
-// Opens a data file; ReadWrite creates a missing one. The message names the
-// file and the system's reason.
-Result<std::unique_ptr<QFile>> OpenDataFile(const QString &path, QIODevice::OpenMode mode);
+// The handle every data file is opened through, the same way for each: for
+// writing (a missing file is created) or for reading only (nothing is
+// created). A failure's message names the file and the system's reason.
+// Used as a pointer to the open QFile; it is null while closed.
+class DataFile final
+{
+public:
+    // Reopens for reading and writing, creating an empty file when missing.
+    Status open(const QString &path);
+    // Reopens an existing file for reading only.
+    Status openReadOnly(const QString &path);
+    bool isOpen() const { return m_file && m_file->isOpen(); }
+    void close();
+
+    explicit operator bool() const { return m_file != nullptr; }
+    QFile *operator->() const { return m_file.get(); }
+    QFile &operator*() const { return *m_file; }
+
+private:
+    Status reopen(const QString &path, QIODevice::OpenMode mode);
+
+    std::unique_ptr<QFile> m_file;
+};
 
 // A file of fixed-length records numbered from 1. A record read beyond the
 // end of the file, or cut short by it, reads as zero bytes where it has none.
@@ -65,7 +85,7 @@ public:
 private:
     QString m_path;
     int m_recordLength;
-    std::unique_ptr<QFile> m_file;
+    DataFile m_file;
     bool m_deferredSync = false;
     bool m_unsynced = false;
 };

@@ -2,7 +2,6 @@
 
 #include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
-#include "core/records/RecordFile.h"
 
 #include <QDir>
 
@@ -17,30 +16,12 @@ QString RemarksFile::PathIn(const QString &dataDir)
 
 Status RemarksFile::open()
 {
-    close();
-    auto file = OpenDataFile(m_path, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!file)
-        return Status::failure(file.error());
-    m_file = std::move(*file);
-    return {};
+    return m_file.open(m_path);
 }
 
 Status RemarksFile::openReadOnly()
 {
-    close();
-    auto file = OpenDataFile(m_path, QIODevice::ReadOnly);
-    if (!file)
-        return Status::failure(file.error());
-    m_file = std::move(*file);
-    return {};
-}
-
-void RemarksFile::close()
-{
-    if (m_file) {
-        m_file->close();
-        m_file.reset();
-    }
+    return m_file.openReadOnly(m_path);
 }
 
 Result<std::int32_t> RemarksFile::Append(const QString &text)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/records/RecordFile.h"
 #include "core/records/Result.h"
 
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
 namespace kq {
 
@@ -24,8 +23,8 @@ public:
 
     Status open();         // creates the file when missing
     Status openReadOnly(); // creates nothing
-    bool isOpen() const { return m_file && m_file->isOpen(); }
-    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+    void close() { m_file.close(); }
 
     // Appends the text, pushes it to the disk and gives its pointer; refuses
     // a text of more than 99 characters or one the pointer cannot address.
@@ -36,7 +35,7 @@ public:
 
 private:
     QString m_path;
-    std::unique_ptr<QFile> m_file;
+    DataFile m_file;
 };
 
 } // namespace kq

@@ -1,0 +1,434 @@
+#include "Commands.h"
+
+#include <QRegularExpression>
+
+namespace kqctl {
+
+namespace {
+
+int RunDecode(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdDecode(o, io);
+}
+int RunMonth(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdMonth(o, io);
+}
+int RunSummary(const Options &o, const ToolIo &io, Run &)
+{
+    if (o.format == Format::Xlsx && !o.output)
+        return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
+    return CmdSummary(o, io);
+}
+int RunStaffList(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdStaffList(o, io, false);
+}
+int RunStaffExport(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdStaffList(o, io, true);
+}
+int RunCheck(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdCheck(o, io);
+}
+int RunHolidaysList(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdHolidaysList(o, io);
+}
+int RunDemo(const Options &o, const ToolIo &io, Run &run)
+{
+    if (!o.given.contains(QStringLiteral("--home")))
+        return Fail(io, kExitUsage, QStringLiteral("命令 demo 需要 --home DIR（示范单位所在的目录）"));
+    return CmdDemo(o, io, run);
+}
+
+// As many staff numbers as a command line holds.
+constexpr qsizetype kAny = 100000;
+
+std::vector<Command> MakeCommands()
+{
+    std::vector<Command> c;
+    const auto add = [&c](const QString &name, std::vector<Synopsis> synopses, qsizetype minArgs,
+                          qsizetype maxArgs, Access access, CommandFn run,
+                          ArgumentKind kind = ArgumentKind::None) {
+        Command command;
+        command.name = name;
+        command.synopses = std::move(synopses);
+        command.minArgs = minArgs;
+        command.maxArgs = maxArgs;
+        command.access = access;
+        command.run = run;
+        command.argumentKind = kind;
+        c.push_back(std::move(command));
+        return &c.back();
+    };
+    add(QStringLiteral("decode"),
+        {{QStringLiteral("WORD"), QStringLiteral("状态字的标志、空缺次数和状态文字")}}, 1, 1, Access::Reads,
+        RunDecode);
+    add(QStringLiteral("month"),
+        {{QStringLiteral("STAFFNO MONTH [--year Y]"), QStringLiteral("一名职工的考勤月")}}, 2, 2,
+        Access::Reads, RunMonth);
+    add(QStringLiteral("summary"),
+        {{QStringLiteral("MONTH [--department NAME] [--year Y] [--output FILE]"),
+          QStringLiteral("部门月汇总（不指定部门时为全部部门；\n"
+                         "--format xlsx 写 Excel 工作簿，每个部门一张表，\n"
+                         "需要 --output）")}},
+        1, 1, Access::Reads, RunSummary)
+        ->xlsx = true;
+    add(QStringLiteral("staff list"),
+        {{QStringLiteral("[--all]"), QStringLiteral("职工名册（--all 含已删除的记录）")}}, 0, 0,
+        Access::Reads, RunStaffList);
+    add(QStringLiteral("staff export"),
+        {{QStringLiteral("[--all]"), QStringLiteral("导出职工名册（默认 CSV）")}}, 0, 0, Access::Reads,
+        RunStaffExport)
+        ->defaultFormat = Format::Csv;
+    add(QStringLiteral("staff import"),
+        {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("按职工记录窗口的新增规则导入职工\n"
+                                                                 "（--dry-run 只检查，不写入）")}},
+        1, 1, Access::Register, CmdStaffImport, ArgumentKind::CsvFile);
+    add(QStringLiteral("staff delete"),
+        {{QStringLiteral("STAFFNO..."), QStringLiteral("给职工加删除标记（压缩后才去掉）")}}, 1, kAny,
+        Access::Register, CmdStaffDelete);
+    add(QStringLiteral("compact"), {{QString(), QStringLiteral("压缩职工文件和考勤文件，去掉已删除的职工")}},
+        0, 0, Access::Register, CmdCompact);
+    add(QStringLiteral("punch import"),
+        {{QStringLiteral("FILE.csv"), QStringLiteral("导入打卡（每行：职工工号,日期,时间）")}}, 1, 1,
+        Access::Register, CmdPunchImport, ArgumentKind::CsvFile);
+    add(QStringLiteral("check"), {{QString(), QStringLiteral("检查数据目录的完整性")}}, 0, 0, Access::Reads,
+        RunCheck);
+    // A repair that only lists reads the files as the repair would find
+    // them: no other writer may be half way through.
+    add(QStringLiteral("repair"),
+        {{QStringLiteral("[--apply]"),
+          QStringLiteral("修复职工名册结构中能安全修复的问题\n"
+                         "（默认只列出要做的修复；--apply 才写入，先保留副本）")}},
+        0, 0, Access::Writes, CmdRepair);
+    add(QStringLiteral("holidays list"),
+        {{QStringLiteral("[--year Y]"), QStringLiteral("节假日与调休（数据目录中的 KQ_JJR.TXT）")}}, 0, 0,
+        Access::Reads, RunHolidaysList);
+    add(QStringLiteral("holidays import"),
+        {{QStringLiteral("FILE [--year Y]"), QStringLiteral("从节假日文件导入（同一日期以导入的为准）")},
+         {QStringLiteral("--shipped [--year Y]"), QStringLiteral("导入程序自带的国务院节假日安排")}},
+        0, 1, Access::Writes, CmdHolidaysImport, ArgumentKind::File);
+    add(QStringLiteral("holidays add"),
+        {{QStringLiteral("DATE off|work [NAME]"),
+          QStringLiteral("加入或修改一个日期（off 休息，work 调休上班）")}},
+        2, 100, Access::Writes, CmdHolidaysAdd);
+    add(QStringLiteral("holidays delete"), {{QStringLiteral("DATE"), QStringLiteral("删除一个日期")}}, 1, 1,
+        Access::Writes, CmdHolidaysDelete);
+    add(QStringLiteral("demo"),
+        {{QStringLiteral("--home DIR [--password PW]"),
+          QStringLiteral("在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）")}},
+        0, 0, Access::Writes, RunDemo);
+    add(QStringLiteral("adopt"),
+        {{QStringLiteral("FOLDER [--dry-run]"),
+          QStringLiteral("接管原有程序的数据文件夹：SYS_KQ.DAT 指向它，\n"
+                         "文件名改为通常的大小写，考勤记录标上年份")}},
+        1, 1, Access::Writes, CmdAdopt, ArgumentKind::Directory);
+    return c;
+}
+
+std::vector<OptionSpec> MakeOptions()
+{
+    const auto common = [](const QString &name, const QString &value, ArgumentKind kind, QStringList words,
+                           const QString &shown, const QString &text) {
+        return OptionSpec{name, value, kind, std::move(words), shown, text, true};
+    };
+    const auto own = [](const QString &name, const QString &value, ArgumentKind kind = ArgumentKind::None) {
+        return OptionSpec{name, value, kind, {}, {}, {}, false};
+    };
+    return {
+        common(QStringLiteral("--home"), QStringLiteral("DIR"), ArgumentKind::Directory, {},
+               QStringLiteral("--home DIR"),
+               QStringLiteral("程序目录（存放 SYS_KQ.DAT）；未给出时取环境变量 KQ_HOME，\n"
+                              "再取 ~/.local/share/kq（程序旁有 portable 文件时为程序所在目录）")),
+        common(
+            QStringLiteral("--format"), QStringLiteral("FORMAT"), ArgumentKind::None,
+            {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")},
+            QStringLiteral("--format table|csv|json"),
+            QStringLiteral("输出格式，默认 table（summary 另有 xlsx）")),
+        common(QStringLiteral("--today"), QStringLiteral("YYYY-MM-DD"), ArgumentKind::None, {},
+               QStringLiteral("--today YYYY-MM-DD"), QStringLiteral("以该日期为今天（用于可重现的报表）")),
+        common(QStringLiteral("--help"), QString(), ArgumentKind::None, {}, QStringLiteral("-h, --help"),
+               QStringLiteral("显示本说明")),
+        own(QStringLiteral("--year"), QStringLiteral("Y")),
+        own(QStringLiteral("--department"), QStringLiteral("NAME")),
+        own(QStringLiteral("--output"), QStringLiteral("FILE"), ArgumentKind::File),
+        own(QStringLiteral("--password"), QStringLiteral("PW")),
+        own(QStringLiteral("--all"), QString()),
+        own(QStringLiteral("--dry-run"), QString()),
+        own(QStringLiteral("--apply"), QString()),
+        own(QStringLiteral("--shipped"), QString()),
+    };
+}
+
+// The help's columns: where the commands' and the options' texts start.
+constexpr qsizetype kCommandColumn = 37;
+constexpr qsizetype kOptionColumn = 27;
+
+// "  NAME    text": the text at its column, on the next line when the name
+// is too long; further lines of the text under the first.
+QString HelpLines(const QString &name, const QString &text, qsizetype column)
+{
+    const QString indent = QString(column + 2, u' ');
+    const QString nextLine = QStringLiteral("\n") + indent;
+    QString out = QStringLiteral("  ") + name;
+    if (name.size() + 1 > column)
+        out += nextLine;
+    else
+        out += QString(column - name.size(), u' ');
+    out += text.split(u'\n').join(nextLine);
+    out += u'\n';
+    return out;
+}
+
+QString BashWords(const QStringList &words)
+{
+    return QStringLiteral("\"%1\"").arg(words.join(u' '));
+}
+
+// How bash completes a value or an argument of that kind.
+QString CompleteArguments(ArgumentKind kind)
+{
+    switch (kind) {
+    case ArgumentKind::None:
+        return {};
+    case ArgumentKind::CsvFile:
+        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.csv' -- \"$cur\") $(compgen -d -- \"$cur\"))");
+    case ArgumentKind::File:
+        return QStringLiteral("COMPREPLY=($(compgen -f -- \"$cur\"))");
+    case ArgumentKind::Directory:
+        return QStringLiteral("COMPREPLY=($(compgen -d -- \"$cur\"))");
+    }
+    return {};
+}
+
+// The word naming a kind of argument inside the script.
+QString KindWord(ArgumentKind kind)
+{
+    switch (kind) {
+    case ArgumentKind::None:
+        return {};
+    case ArgumentKind::CsvFile:
+        return QStringLiteral("csv");
+    case ArgumentKind::File:
+        return QStringLiteral("file");
+    case ArgumentKind::Directory:
+        return QStringLiteral("directory");
+    }
+    return {};
+}
+
+// The bash lines of one command once its words are known: its own options
+// added to "options", what its arguments are in "arguments".
+QString CommandCase(const Command &command, const QString &indent)
+{
+    QString body;
+    const QStringList own = command.Options();
+    if (!own.isEmpty())
+        body += indent + QStringLiteral("options+=\" ") + own.join(u' ') + QStringLiteral("\"\n");
+    if (command.argumentKind != ArgumentKind::None)
+        body += indent + QStringLiteral("arguments=") + KindWord(command.argumentKind) + u'\n';
+    return body;
+}
+
+} // namespace
+
+QString Command::Word() const
+{
+    return name.section(u' ', 0, 0);
+}
+
+QString Command::Sub() const
+{
+    return name.section(u' ', 1);
+}
+
+QStringList Command::Options() const
+{
+    static const QRegularExpression option(QStringLiteral("--[a-z-]+"));
+    QStringList names;
+    for (const Synopsis &s : synopses) {
+        for (const QRegularExpressionMatch &m : option.globalMatch(s.arguments)) {
+            const OptionSpec *spec = FindOption(m.captured());
+            if (spec && !spec->common && !names.contains(spec->name))
+                names.append(spec->name);
+        }
+    }
+    return names;
+}
+
+const std::vector<Command> &Commands()
+{
+    static const std::vector<Command> commands = MakeCommands();
+    return commands;
+}
+
+const std::vector<OptionSpec> &OptionSpecs()
+{
+    static const std::vector<OptionSpec> options = MakeOptions();
+    return options;
+}
+
+const OptionSpec *FindOption(const QString &name)
+{
+    const QString full = name == QStringLiteral("-h") ? QStringLiteral("--help") : name;
+    for (const OptionSpec &o : OptionSpecs()) {
+        if (o.name == full)
+            return &o;
+    }
+    return nullptr;
+}
+
+const Command *FindCommand(const QString &word, const QString &sub)
+{
+    for (const Command &c : Commands()) {
+        if (c.Word() == word && c.Sub() == sub)
+            return &c;
+    }
+    return nullptr;
+}
+
+bool IsGroup(const QString &word)
+{
+    for (const Command &c : Commands()) {
+        if (c.Word() == word)
+            return !c.Sub().isEmpty();
+    }
+    return false;
+}
+
+QStringList SubcommandsOf(const QString &word)
+{
+    QStringList subs;
+    for (const Command &c : Commands()) {
+        if (c.Word() == word && !c.Sub().isEmpty())
+            subs.append(c.Sub());
+    }
+    return subs;
+}
+
+QString HelpText()
+{
+    QString help = QStringLiteral("用法: kqctl 命令 [参数] [选项]\n\n命令:\n");
+    for (const Command &c : Commands()) {
+        for (const Synopsis &s : c.synopses)
+            help += HelpLines(s.arguments.isEmpty() ? c.name : c.name + u' ' + s.arguments, s.text,
+                              kCommandColumn);
+    }
+    help += QStringLiteral("\n选项:\n");
+    for (const OptionSpec &o : OptionSpecs()) {
+        if (o.common)
+            help += HelpLines(o.shown, o.text, kOptionColumn);
+    }
+    return help;
+}
+
+QString BashCompletion()
+{
+    QStringList words;
+    QStringList common;
+    QStringList valued;
+    QStringList silent;
+    QString values;
+    for (const Command &c : Commands()) {
+        if (!words.contains(c.Word()))
+            words.append(c.Word());
+    }
+    for (const OptionSpec &o : OptionSpecs()) {
+        if (o.common)
+            common.append(o.name);
+        if (o.value.isEmpty())
+            continue;
+        valued.append(o.name);
+        if (!o.words.isEmpty())
+            values += QStringLiteral("    %1) COMPREPLY=($(compgen -W %2 -- \"$cur\")); return ;;\n")
+                          .arg(o.name, BashWords(o.words));
+        else if (o.valueKind != ArgumentKind::None)
+            values += QStringLiteral("    %1) %2; return ;;\n").arg(o.name, CompleteArguments(o.valueKind));
+        else
+            silent.append(o.name);
+    }
+    if (!silent.isEmpty())
+        values += QStringLiteral("    %1) return ;;\n").arg(silent.join(QStringLiteral(" | ")));
+
+    QString kinds;
+    for (const ArgumentKind kind : {ArgumentKind::CsvFile, ArgumentKind::File, ArgumentKind::Directory})
+        kinds += QStringLiteral("    %1) %2 ;;\n").arg(KindWord(kind), CompleteArguments(kind));
+
+    QString cases;
+    for (const QString &word : words) {
+        if (!IsGroup(word)) {
+            const QString body = CommandCase(*FindCommand(word, QString()), QStringLiteral("      "));
+            if (!body.isEmpty())
+                cases += QStringLiteral("    %1)\n%2      ;;\n").arg(word, body);
+            continue;
+        }
+        cases += QStringLiteral("    %1)\n").arg(word);
+        {
+            cases += QStringLiteral("      if [ -z \"$sub\" ]; then\n"
+                                    "        COMPREPLY=($(compgen -W %1 -- \"$cur\"))\n"
+                                    "        return\n"
+                                    "      fi\n"
+                                    "      case \"$sub\" in\n")
+                         .arg(BashWords(SubcommandsOf(word)));
+            for (const Command &c : Commands()) {
+                if (c.Word() != word)
+                    continue;
+                const QString body = CommandCase(c, QStringLiteral("          "));
+                if (!body.isEmpty())
+                    cases += QStringLiteral("        %1)\n%2          ;;\n").arg(c.Sub(), body);
+            }
+            cases += QStringLiteral("      esac\n");
+        }
+        cases += QStringLiteral("      ;;\n");
+    }
+
+    return QStringLiteral(
+               "# bash completion for kqctl, written by `kqctl --completion bash` from its\n"
+               "# table of commands\n"
+               "_kqctl() {\n"
+               "  local cur prev words cword\n"
+               "  _init_completion 2>/dev/null || {\n"
+               "    cur=${COMP_WORDS[COMP_CWORD]}\n"
+               "    prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+               "    words=(\"${COMP_WORDS[@]}\")\n"
+               "    cword=$COMP_CWORD\n"
+               "  }\n"
+               "  local commands=%1\n"
+               "  local options=%2\n"
+               "\n"
+               "  case \"$prev\" in\n"
+               "%3"
+               "  esac\n"
+               "\n"
+               "  # The command and its subcommand: the first words that are not options\n"
+               "  # or option values.\n"
+               "  local command=\"\" sub=\"\" arguments=\"\" i w\n"
+               "  for ((i = 1; i < cword; i++)); do\n"
+               "    w=${words[i]}\n"
+               "    case \"$w\" in\n"
+               "      %4) ((i++)); continue ;;\n"
+               "      -*) continue ;;\n"
+               "    esac\n"
+               "    if [ -z \"$command\" ]; then command=$w; elif [ -z \"$sub\" ]; then sub=$w; fi\n"
+               "  done\n"
+               "\n"
+               "  case \"$command\" in\n"
+               "    \"\") COMPREPLY=($(compgen -W \"$commands $options\" -- \"$cur\")); return ;;\n"
+               "%5"
+               "  esac\n"
+               "  if [[ \"$cur\" == -* ]]; then\n"
+               "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+               "    return\n"
+               "  fi\n"
+               "  case \"$arguments\" in\n"
+               "%6"
+               "  esac\n"
+               "}\n"
+               "complete -F _kqctl kqctl\n")
+        .arg(BashWords(words), BashWords(common), values, valued.join(QStringLiteral(" | ")), cases, kinds);
+}
+
+} // namespace kqctl
