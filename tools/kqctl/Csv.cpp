@@ -130,14 +130,19 @@ bool CsvReader::Fill()
     qint64 lines = 0;
     qint64 quotes = 0;
     for (;;) {
-        const qsizetype room = kMaxCsvRecordBytes - record.size() + 1;
-        const QByteArray piece = m_device.readLine(room + 1);
+        // One buffer for every line: a fresh one of the limit's size for
+        // each line costs more than the parsing.
+        const qsizetype room = kMaxCsvRecordBytes - record.size() + 2;
+        if (m_buffer.size() < room + 1)
+            m_buffer.resize(room + 1);
+        const qint64 got = m_device.readLine(m_buffer.data(), room + 1);
+        const QByteArrayView piece(m_buffer.constData(), std::max<qint64>(got, 0));
         if (piece.isEmpty()) {
             m_ended = true; // the end, or a read that failed
             break;
         }
         if (m_copy) {
-            if (m_copy->write(piece) != piece.size()) {
+            if (m_copy->write(piece.data(), piece.size()) != piece.size()) {
                 m_error =
                     CsvError{m_line, QStringLiteral("无法暂存读入的内容：%1").arg(m_copy->errorString())};
                 return false;

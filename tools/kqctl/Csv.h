@@ -62,6 +62,7 @@ private:
     bool m_first = true;
     bool m_ended = false;
     qint64 m_copied = 0;
+    QByteArray m_buffer;
     std::vector<CsvRow> m_pending; // the records of the last lines gathered
     size_t m_next = 0;
     std::optional<CsvError> m_error;

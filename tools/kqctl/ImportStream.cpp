@@ -170,8 +170,9 @@ bool ImportReport::Add(const RowReport &row)
     ++m_rows;
     ++m_counts[row.status];
     const bool taken = row.status == m_okStatus;
-    if (!taken) {
+    if (!taken)
         ++m_notTaken;
+    if (!taken && m_format == Format::Table) {
         const QList<Cell> cells = Cells(row);
         for (qsizetype i = 0; i < cells.size() && i < m_widths.size(); ++i)
             m_widths[i] = std::max(m_widths[i], DisplayWidth(cells[i].text));
@@ -235,10 +236,11 @@ std::optional<Failure> ImportReport::Emit(const ToolIo &io, const QString &file,
         failure = Replay([&](const RowReport &row) { put(TextRowLine(Cells(row), m_widths)); });
         put((summary + u'\n').toUtf8());
         break;
-    case Format::Csv:
-        put(CsvHeading(columns));
-        failure = Replay([&](const RowReport &row) { put(CsvRowLine(columns, Cells(row))); });
-        break;
+    case Format::Csv: {
+        const QByteArray heading = CsvHeading(columns);
+        put(heading);
+        failure = Replay([&](const RowReport &row) { put(CsvRowLine(columns, Cells(row), heading.size())); });
+    } break;
     case Format::Xlsx:
         break; // an import writes no workbook
     case Format::Json: {
@@ -285,10 +287,10 @@ QByteArray CsvHeading(const QList<Column> &columns)
     return RenderCsv(Table{columns, {}});
 }
 
-QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells)
+QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells, qsizetype headingSize)
 {
     const Table table{columns, {cells}};
-    return RenderCsv(table).mid(CsvHeading(columns).size());
+    return RenderCsv(table).mid(headingSize);
 }
 
 std::pair<QByteArray, QByteArray> JsonAroundRows(const QJsonObject &document)

@@ -125,7 +125,8 @@ private:
 QByteArray TextHeadingLine(const QList<Column> &columns, const QList<int> &widths);
 QByteArray TextRowLine(const QList<Cell> &cells, const QList<int> &widths);
 QByteArray CsvHeading(const QList<Column> &columns);
-QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells);
+// `headingSize`: the size of CsvHeading(columns), which the row follows.
+QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells, qsizetype headingSize);
 // The document up to the rows' array and after it; `document` holds no "rows".
 std::pair<QByteArray, QByteArray> JsonAroundRows(const QJsonObject &document);
 QByteArray JsonRow(const QList<Column> &columns, const QList<Cell> &cells, bool last);
