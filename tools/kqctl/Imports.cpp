@@ -14,6 +14,7 @@
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
+#include "core/terminal/PunchRules.h"
 #include "core/terminal/Schedule.h"
 
 #include <QDir>
@@ -42,16 +43,49 @@ kq::Status SyncIfWritten(kq::RecordFile &file)
     return file.hasUnsyncedWrites() ? file.sync() : kq::Status{};
 }
 
-QString StatusOfMessage(const QString &message)
+// The report's name of a refused add, by the refusal's code.
+QString StatusOf(const kq::staff::EditResult &result)
 {
-    if (message == kq::staff::kMsgNameRequired)
+    using kq::staff::StaffEditError;
+    switch (result.code.as<StaffEditError>().value_or(StaffEditError::NotOpen)) {
+    case StaffEditError::NameRequired:
         return QStringLiteral("name_required");
-    if (message == kq::staff::kMsgNumberRequired)
+    case StaffEditError::NumberRequired:
         return QStringLiteral("number_required");
-    if (message == kq::staff::kMsgAddBadDate)
+    case StaffEditError::BadDate:
         return QStringLiteral("bad_date");
-    if (message == kq::staff::kMsgRegisterFull)
+    case StaffEditError::RegisterFull:
         return QStringLiteral("register_full");
+    case StaffEditError::DuplicateNumber:
+    case StaffEditError::DeletionMark:
+        return QStringLiteral("duplicate");
+    case StaffEditError::WageGradeOutOfRange:
+        return QStringLiteral("bad_wage_grade");
+    case StaffEditError::NumberTooLong:
+    case StaffEditError::NumberNotEncodable:
+    case StaffEditError::UseAdd:
+    case StaffEditError::NotOpen:
+    case StaffEditError::NotFound:
+        break;
+    }
+    return QStringLiteral("refused");
+}
+
+// The report's name of a punch that is not filed, by the refusal's code.
+QString StatusOf(const kq::ErrorCode &code)
+{
+    if (code.as<kq::staff::LookupError>())
+        return QStringLiteral("unknown_staff");
+    if (const std::optional<kq::PunchError> refusal = code.as<kq::PunchError>()) {
+        switch (*refusal) {
+        case kq::PunchError::OutsideWindow:
+            return QStringLiteral("outside_window");
+        case kq::PunchError::FutureDate:
+            return QStringLiteral("future_date");
+        case kq::PunchError::Superseded:
+            return QStringLiteral("superseded");
+        }
+    }
     return QStringLiteral("refused");
 }
 
@@ -211,16 +245,16 @@ int CmdStaffImport(const Options &options, const ToolIo &io)
             ++added;
             break;
         case kq::staff::EditOutcome::Message:
-            line.status = StatusOfMessage(result.message);
+            line.status = StatusOf(result);
             line.message = result.message;
             break;
         case kq::staff::EditOutcome::Beep:
             // The editor only beeps here; the tool has to say why.
-            line.status = QStringLiteral("duplicate");
+            line.status = StatusOf(result);
             line.message = QStringLiteral("职工工号已在名册中（职工记录窗口鸣响拒绝）");
             break;
         case kq::staff::EditOutcome::Silent:
-            line.status = QStringLiteral("bad_wage_grade");
+            line.status = StatusOf(result);
             line.message = QStringLiteral("工资级别超出 16 位整数的范围（职工记录窗口不写入也不提示）");
             break;
         case kq::staff::EditOutcome::Failed:
@@ -369,19 +403,6 @@ std::optional<QString> CheckPunchRow(const CsvRow &row)
     return std::nullopt;
 }
 
-// The terminal's lookup of a typed number (the first record from 2 with that
-// number), answered from one pass over the register instead of one per row.
-QHash<QString, int> IndexRegister(const kq::StaffFile &staff, int last)
-{
-    QHash<QString, int> index;
-    index.reserve(last);
-    for (int n = 2; n <= last; ++n) {
-        const QString key = staff.Read(n).Key();
-        if (!key.isEmpty() && !index.contains(key))
-            index.insert(key, n);
-    }
-    return index;
-}
 } // namespace
 
 int CmdPunchImport(const Options &options, const ToolIo &io)
@@ -420,7 +441,8 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
     if (auto failure = input.Rewind())
         return Fail(io, *failure);
-    const QHash<QString, int> index = IndexRegister(staff, staff.LastRecordNo());
+    kq::staff::StaffNumberIndex index;
+    index.Build(staff, staff.LastRecordNo());
     const int cutoff = home.sys.cutoffDay;
     const QDate today = Today(options, io);
 
@@ -442,35 +464,16 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
     while (input.Next(csvRow)) {
         const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
         RowReport line{p.line, {}, p.number, p.shown, {}};
-        const auto found = index.constFind(p.number);
-        const std::optional<kq::PunchKind> kind = kq::ClassifyNow(*schedule, p.seconds);
-        const kq::DayPlace place = kq::PlaceOf(p.date, cutoff);
-        // The terminal takes at most 10 characters, the attendance key's width.
-        if (p.number.isEmpty() || p.number.size() > 10 || p.number == kq::kDeletedMark ||
-            found == index.cend()) {
-            line.status = QStringLiteral("unknown_staff");
-            line.message = QStringLiteral("没有这个职工工号");
-        } else if (const int pair = staff.Read(*found).recordNo; pair < 2) {
-            line.status = QStringLiteral("unknown_staff");
-            line.message =
-                QStringLiteral("职工记录 %1 没有配对的考勤记录（RecordNo %2）").arg(*found).arg(pair);
-        } else if (!kind) {
-            line.status = QStringLiteral("outside_window");
-            line.message = QStringLiteral("不在任何打卡时段内");
-        } else if (today.isValid() && p.date > today) {
-            // A month of a later year would push this year's month aside.
-            line.status = QStringLiteral("future_date");
-            line.message = QStringLiteral("日期在今天（%1）之后").arg(kq::ShortDate(today));
-        } else if (const int stamped = attendance.Read(pair).YearOf(place.month.index);
-                   stamped > place.month.year) {
-            // Writing would archive and clear the newer year's month.
-            line.status = QStringLiteral("superseded");
-            line.message = QStringLiteral("%1月的考勤已记为 %2 年，不再写入 %3 年的打卡")
-                               .arg(place.month.index)
-                               .arg(stamped)
-                               .arg(place.month.year);
+        const kq::Result<kq::PunchPlan> plan =
+            kq::CheckPunch(index, staff, attendance, *schedule, cutoff, p.number, p.date, p.seconds, today);
+        if (!plan) {
+            line.status = StatusOf(plan.code());
+            line.message = plan.error();
         } else {
-            const kq::Result<kq::PunchResult> punch = kq::RecordPunch(attendance, buffer, pair, place, *kind);
+            const kq::PunchKind &kind = plan->kind;
+            const kq::DayPlace &place = plan->place;
+            const kq::Result<kq::PunchResult> punch =
+                kq::RecordPunch(attendance, buffer, plan->member.attendanceRecord, place, kind);
             if (!punch) {
                 if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
                     return syncFailure(s);
@@ -482,7 +485,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
                                 .arg(recorded)
                                 .arg(punch.error()));
             }
-            line.detail += u' ' + kind->text;
+            line.detail += u' ' + kind.text;
             if (*punch == kq::PunchResult::Recorded) {
                 line.status = QStringLiteral("ok");
                 line.message = QStringLiteral("%1年%2月第 %3 天")
@@ -492,7 +495,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io)
                 ++recorded;
             } else {
                 line.status = QStringLiteral("duplicate");
-                line.message = QStringLiteral("当天已有%1").arg(kind->text);
+                line.message = QStringLiteral("当天已有%1").arg(kind.text);
             }
         }
         report.Add(line);
