@@ -5,6 +5,7 @@
 #include "core/records/Staff.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffIndex.h"
+#include "core/staff/StaffRegister.h"
 #include "core/terminal/PunchRules.h"
 #include "core/terminal/Schedule.h"
 #include "support/TempDir.h"
