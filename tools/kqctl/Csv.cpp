@@ -108,58 +108,91 @@ std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &r
     return std::nullopt;
 }
 
-std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
-{
-    qint64 line = 1;   // the line the record being gathered starts on
-    QByteArray record; // one record: lines until its quotes are closed
-    qint64 linesInRecord = 0;
-    qint64 quotes = 0;
-    bool first = true;
-    std::vector<CsvRow> parsed;
-    const auto flush = [&]() -> std::optional<CsvError> {
-        if (first && record.startsWith("\xEF\xBB\xBF"))
-            record.remove(0, 3);
-        first = false;
-        parsed.clear();
-        if (auto error = ParseCsv(record, parsed)) {
-            error->line += line - 1;
-            return error;
-        }
-        for (CsvRow &row : parsed) {
-            row.line += line - 1;
-            rows.push_back(std::move(row));
-        }
-        line += linesInRecord;
-        record.clear();
-        linesInRecord = 0;
-        quotes = 0;
-        return std::nullopt;
-    };
-    for (;;) {
-        const qsizetype room = kMaxCsvRecordBytes - record.size() + 1;
-        QByteArray piece = device.readLine(room + 1);
-        if (piece.isEmpty())
-            break; // the end, or a read that failed
+CsvReader::CsvReader(QIODevice &device, QIODevice *copy) : m_device(device), m_copy(copy) {}
 
+bool CsvReader::Next(CsvRow &row)
+{
+    while (m_next >= m_pending.size()) {
+        if (m_error || m_ended || !Fill())
+            return false;
+    }
+    row = std::move(m_pending[m_next++]);
+    return true;
+}
+
+// Gathers whole lines until their quotes are balanced (a quoted field may
+// hold line breaks) and parses them; false on an error or at the end.
+bool CsvReader::Fill()
+{
+    m_pending.clear();
+    m_next = 0;
+    QByteArray record;
+    qint64 lines = 0;
+    qint64 quotes = 0;
+    for (;;) {
+        // One buffer for every line: a fresh one of the limit's size for
+        // each line costs more than the parsing.
+        const qsizetype room = kMaxCsvRecordBytes - record.size() + 2;
+        if (m_buffer.size() < room + 1)
+            m_buffer.resize(room + 1);
+        const qint64 got = m_device.readLine(m_buffer.data(), room + 1);
+        const QByteArrayView piece(m_buffer.constData(), std::max<qint64>(got, 0));
+        if (piece.isEmpty()) {
+            m_ended = true; // the end, or a read that failed
+            break;
+        }
+        if (m_copy) {
+            if (m_copy->write(piece.data(), piece.size()) != piece.size()) {
+                m_error =
+                    CsvError{m_line, QStringLiteral("无法暂存读入的内容：%1").arg(m_copy->errorString())};
+                return false;
+            }
+            m_copied += piece.size();
+            if (m_copied > kMaxCsvCopyBytes) {
+                m_error = CsvError{
+                    m_line,
+                    QStringLiteral("输入超过 %1 字节，不是本工具能导入的 CSV 文件").arg(kMaxCsvCopyBytes)};
+                return false;
+            }
+        }
         quotes += piece.count('"');
         record += piece;
-        if (record.size() > kMaxCsvRecordBytes)
-            return CsvError{
-                line,
+        if (record.size() > kMaxCsvRecordBytes) {
+            m_error = CsvError{
+                m_line,
                 QStringLiteral("一行超过 %1 字节，不是本工具能导入的 CSV 文件").arg(kMaxCsvRecordBytes)};
+            return false;
+        }
         if (!piece.endsWith('\n'))
             continue; // the rest of the line, or the end, comes with the next read
-        ++linesInRecord;
-        if (quotes % 2 == 0) {
-            if (auto error = flush())
-                return error;
-        }
+        ++lines;
+        if (quotes % 2 == 0)
+            break;
     }
-    if (!record.isEmpty() || linesInRecord > 0) {
-        if (auto error = flush())
-            return error;
+    if (record.isEmpty())
+        return false;
+    if (m_first && record.startsWith("\xEF\xBB\xBF"))
+        record.remove(0, 3);
+    m_first = false;
+    if (auto error = ParseCsv(record, m_pending)) {
+        error->line += m_line - 1;
+        m_error = error;
+        m_pending.clear();
+        return false;
     }
-    return std::nullopt;
+    for (CsvRow &row : m_pending)
+        row.line += m_line - 1;
+    m_line += lines;
+    return true;
+}
+
+std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
+{
+    CsvReader reader(device);
+    CsvRow row;
+    while (reader.Next(row))
+        rows.push_back(std::move(row));
+    return reader.Error();
 }
 
 } // namespace kqctl

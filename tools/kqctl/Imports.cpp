@@ -1,6 +1,7 @@
 // The commands that write: staff import, staff delete, compact, punch import.
 // Every rule is the staff editor's or the clock-in terminal's own code.
 #include "Csv.h"
+#include "ImportStream.h"
 #include "Progress.h"
 #include "Tool.h"
 
@@ -13,6 +14,7 @@
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
+#include "core/terminal/PunchRules.h"
 #include "core/terminal/Schedule.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <variant>
 
 namespace kqctl {
 
@@ -40,99 +43,49 @@ kq::Status SyncIfWritten(kq::RecordFile &file)
     return file.hasUnsyncedWrites() ? file.sync() : kq::Status{};
 }
 
-// One input row's fate.
-struct RowReport
+// The report's name of a refused add, by the refusal's code.
+QString StatusOf(const kq::staff::EditResult &result)
 {
-    qint64 line = 0;
-    QString status; // stable English name
-    QString staffNumber;
-    QString detail; // what the punch was, for punches
-    QString message;
-};
-
-std::optional<Failure> ReadCsvFile(const QString &path, std::vector<CsvRow> &rows)
-{
-    QFile file(path);
-    if (!file.exists())
-        return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(path)};
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{kExitError, QStringLiteral("%1：无法读取：%2").arg(path, file.errorString())};
-    if (const auto error = ReadCsv(file, rows))
-        return Failure{kExitError,
-                       QStringLiteral("%1:%2: %3").arg(path).arg(error->line).arg(error->message)};
-    return std::nullopt;
-}
-
-// Drops a first row that is the heading, in Chinese as the export writes it
-// or in the JSON keys; any other first row is data.
-void DropHeading(std::vector<CsvRow> &rows, const QStringList &captions, const QStringList &keys)
-{
-    if (rows.empty())
-        return;
-    QStringList first = rows.front().fields;
-    for (QString &f : first)
-        f = f.trimmed();
-    if (first == captions || first == keys)
-        rows.erase(rows.begin());
-}
-
-std::optional<Failure> RequireColumns(const QString &path, const std::vector<CsvRow> &rows, qsizetype columns)
-{
-    for (const CsvRow &row : rows) {
-        if (row.fields.size() != columns)
-            return Failure{kExitError, QStringLiteral("%1:%2: 应有 %3 列，实有 %4 列")
-                                           .arg(path)
-                                           .arg(row.line)
-                                           .arg(columns)
-                                           .arg(row.fields.size())};
+    using kq::staff::StaffEditError;
+    switch (result.code.as<StaffEditError>().value_or(StaffEditError::NotOpen)) {
+    case StaffEditError::NameRequired:
+        return QStringLiteral("name_required");
+    case StaffEditError::NumberRequired:
+        return QStringLiteral("number_required");
+    case StaffEditError::BadDate:
+        return QStringLiteral("bad_date");
+    case StaffEditError::RegisterFull:
+        return QStringLiteral("register_full");
+    case StaffEditError::DuplicateNumber:
+    case StaffEditError::DeletionMark:
+        return QStringLiteral("duplicate");
+    case StaffEditError::WageGradeOutOfRange:
+        return QStringLiteral("bad_wage_grade");
+    case StaffEditError::NumberTooLong:
+    case StaffEditError::NumberNotEncodable:
+    case StaffEditError::UseAdd:
+    case StaffEditError::NotOpen:
+    case StaffEditError::NotFound:
+        break;
     }
-    return std::nullopt;
+    return QStringLiteral("refused");
 }
 
-// The report of an import: every row in CSV and JSON, the rows that were
-// not taken in a table, and the counts.
-void EmitReport(const ToolIo &io, const Options &options, const QString &file,
-                const std::vector<RowReport> &reports, bool withDetail, const QString &okStatus,
-                const QString &summary, QJsonObject json)
+// The report's name of a punch that is not filed, by the refusal's code.
+QString StatusOf(const kq::ErrorCode &code)
 {
-    Table table;
-    table.columns = {{QStringLiteral("line"), QStringLiteral("行")},
-                     {QStringLiteral("status"), QStringLiteral("结果")},
-                     {QStringLiteral("staff_number"), QStringLiteral("职工工号")}};
-    if (withDetail)
-        table.columns.append({QStringLiteral("punch"), QStringLiteral("打卡")});
-    table.columns.append({QStringLiteral("message"), QStringLiteral("说明")});
-    Table refused{table.columns, {}};
-    qint64 notTaken = 0;
-    for (const RowReport &r : reports) {
-        QList<Cell> cells{Cell::Int(r.line), Cell::Text(r.status), Cell::Text(r.staffNumber)};
-        if (withDetail)
-            cells.append(r.detail.isEmpty() ? Cell::Null() : Cell::Text(r.detail));
-        cells.append(Cell::Text(r.message));
-        table.rows.append(cells);
-        if (r.status != okStatus) {
-            refused.rows.append(cells);
-            ++notTaken;
+    if (code.as<kq::staff::LookupError>())
+        return QStringLiteral("unknown_staff");
+    if (const std::optional<kq::PunchError> refusal = code.as<kq::PunchError>()) {
+        switch (*refusal) {
+        case kq::PunchError::OutsideWindow:
+            return QStringLiteral("outside_window");
+        case kq::PunchError::FutureDate:
+            return QStringLiteral("future_date");
+        case kq::PunchError::Superseded:
+            return QStringLiteral("superseded");
         }
     }
-    json.insert(QStringLiteral("file"), file);
-    json.insert(QStringLiteral("rows"), RowsToJson(table));
-    if (options.format == Format::Table)
-        Write(io, notTaken ? RenderText(refused, {}, {summary}) : (summary + u'\n').toUtf8());
-    else
-        Emit(io, options.format, table, json);
-}
-
-QString StatusOfMessage(const QString &message)
-{
-    if (message == kq::staff::kMsgNameRequired)
-        return QStringLiteral("name_required");
-    if (message == kq::staff::kMsgNumberRequired)
-        return QStringLiteral("number_required");
-    if (message == kq::staff::kMsgAddBadDate)
-        return QStringLiteral("bad_date");
-    if (message == kq::staff::kMsgRegisterFull)
-        return QStringLiteral("register_full");
     return QStringLiteral("refused");
 }
 
@@ -177,11 +130,8 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
 int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
 {
     const QString path = options.positional[0];
-    std::vector<CsvRow> rows;
-    if (auto failure = ReadCsvFile(path, rows))
-        return Fail(io, *failure);
-    DropHeading(rows, StaffCaptions(), StaffKeys());
-    if (auto failure = RequireColumns(path, rows, kq::staff::BoxCount))
+    ImportInput input(path, StaffCaptions(), StaffKeys());
+    if (auto failure = input.Check())
         return Fail(io, *failure);
 
     Home home;
@@ -203,16 +153,20 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, *failure);
         target = home.dataDir;
     }
+    ImportReport report(options.format, false, QStringLiteral("added"));
+    if (auto failure = report.Open())
+        return Fail(io, *failure);
+    if (auto failure = input.Rewind())
+        return Fail(io, *failure);
     kq::staff::StaffRegister reg(target);
     // The scratch copy has the staff file alone; its original was checked.
     if (kq::Status s = reg.Open(!options.dryRun); !s)
         return Fail(io, kExitError, s.error());
 
-    std::vector<RowReport> reports;
-    reports.reserve(rows.size());
     qint64 added = 0;
+    qint64 rows = 0;
     Progress progress(io, options.dryRun ? QStringLiteral("检查职工") : QStringLiteral("导入职工"),
-                      static_cast<qint64>(rows.size()));
+                      input.Rows());
     qint64 addedSynced = 0;
     // A failed push leaves the rows since the last one in doubt: none of them
     // is reported as added.
@@ -228,33 +182,34 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
     QString cuts;
     reg.SetCutAnnouncer([&cuts](const QString &warning) { cuts = warning.trimmed(); });
     reg.BeginBatch();
-    for (const CsvRow &row : rows) {
+    CsvRow row;
+    while (input.Next(row)) {
         cuts.clear();
         kq::staff::StaffForm form;
         for (int box = 0; box < kq::staff::BoxCount; ++box)
             form[box] = RestoreFormula(row.fields[box]);
-        RowReport report{row.line, {}, kq::StripSpaces(form[kq::staff::StaffNumberBox]), {}, {}};
+        RowReport line{row.line, {}, kq::StripSpaces(form[kq::staff::StaffNumberBox]), {}, {}};
         const kq::staff::EditResult result = reg.Add(form);
         switch (result.outcome) {
         case kq::staff::EditOutcome::Written:
-            report.status = QStringLiteral("added");
-            report.message = QStringLiteral("记录 %1").arg(reg.LastRecordNo());
+            line.status = QStringLiteral("added");
+            line.message = QStringLiteral("记录 %1").arg(reg.LastRecordNo());
             if (!cuts.isEmpty())
-                report.message += u' ' + QString(cuts).replace(u'\n', u' ');
+                line.message += u' ' + QString(cuts).replace(u'\n', u' ');
             ++added;
             break;
         case kq::staff::EditOutcome::Message:
-            report.status = StatusOfMessage(result.message);
-            report.message = result.message;
+            line.status = StatusOf(result);
+            line.message = result.message;
             break;
         case kq::staff::EditOutcome::Beep:
             // The editor only beeps here; the tool has to say why.
-            report.status = QStringLiteral("duplicate");
-            report.message = QStringLiteral("职工工号已在名册中（职工记录窗口鸣响拒绝）");
+            line.status = StatusOf(result);
+            line.message = QStringLiteral("职工工号已在名册中（职工记录窗口鸣响拒绝）");
             break;
         case kq::staff::EditOutcome::Silent:
-            report.status = QStringLiteral("bad_wage_grade");
-            report.message = QStringLiteral("工资级别超出 16 位整数的范围（职工记录窗口不写入也不提示）");
+            line.status = StatusOf(result);
+            line.message = QStringLiteral("工资级别超出 16 位整数的范围（职工记录窗口不写入也不提示）");
             break;
         case kq::staff::EditOutcome::Failed:
             if (kq::Status s = reg.EndBatch(); !s)
@@ -267,32 +222,33 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
                             .arg(added)
                             .arg(result.message));
         }
-        reports.push_back(report);
-        if (static_cast<qint64>(reports.size()) % kRowsPerSync == 0) {
+        report.Add(line);
+        if (++rows % kRowsPerSync == 0) {
             if (kq::Status s = reg.EndBatch(); !s)
                 return syncFailure(s);
             addedSynced = added;
             reg.BeginBatch();
         }
-        progress.Step(static_cast<qint64>(reports.size()));
+        progress.Step(rows);
     }
     if (kq::Status s = reg.EndBatch(); !s)
         return syncFailure(s);
     progress.Finish();
     reg.Close();
+    if (auto changed = input.Finish())
+        return Fail(io, kExitError,
+                    QStringLiteral("%1，此前的 %2 行已写入").arg(changed->message).arg(added));
 
-    const qint64 refused = static_cast<qint64>(reports.size()) - added;
+    const qint64 refused = rows - added;
     const QString summary =
         options.dryRun
-            ? QStringLiteral("检查 %1 行：可新增 %2，拒绝 %3（未写入）")
-                  .arg(reports.size())
-                  .arg(added)
-                  .arg(refused)
-            : QStringLiteral("导入 %1 行：新增 %2，拒绝 %3").arg(reports.size()).arg(added).arg(refused);
-    EmitReport(io, options, path, reports, false, QStringLiteral("added"), summary,
-               QJsonObject{{QStringLiteral("dry_run"), options.dryRun},
-                           {QStringLiteral("added"), added},
-                           {QStringLiteral("refused"), refused}});
+            ? QStringLiteral("检查 %1 行：可新增 %2，拒绝 %3（未写入）").arg(rows).arg(added).arg(refused)
+            : QStringLiteral("导入 %1 行：新增 %2，拒绝 %3").arg(rows).arg(added).arg(refused);
+    if (auto failure = report.Emit(io, path, summary,
+                                   QJsonObject{{QStringLiteral("dry_run"), options.dryRun},
+                                               {QStringLiteral("added"), added},
+                                               {QStringLiteral("refused"), refused}}))
+        return Fail(io, *failure);
     return refused ? kExitFindings : kExitOk;
 }
 
@@ -301,30 +257,32 @@ int CmdStaffDelete(const Options &options, const ToolIo &io, Run &run)
     Home home;
     if (auto failure = run.OpenHome(home))
         return Fail(io, *failure);
-    std::vector<RowReport> reports;
-    qint64 refused = 0;
+    ImportReport report(options.format, false, QStringLiteral("deleted"));
+    if (auto failure = report.Open())
+        return Fail(io, *failure);
     qint64 argument = 0;
     for (const QString &number : options.positional) {
         ++argument;
         const kq::Result<int> deleted = kq::staff::DeleteStaffNumber(home.dataDir, number);
         if (deleted) {
-            reports.push_back({argument,
-                               QStringLiteral("deleted"),
-                               kq::StripSpaces(number),
-                               {},
-                               QStringLiteral("记录 %1 已标记删除").arg(*deleted)});
+            report.Add({argument,
+                        QStringLiteral("deleted"),
+                        kq::StripSpaces(number),
+                        {},
+                        QStringLiteral("记录 %1 已标记删除").arg(*deleted)});
         } else {
-            reports.push_back(
-                {argument, QStringLiteral("refused"), kq::StripSpaces(number), {}, deleted.error()});
-            ++refused;
+            report.Add({argument, QStringLiteral("refused"), kq::StripSpaces(number), {}, deleted.error()});
         }
     }
-    const qint64 done = static_cast<qint64>(reports.size()) - refused;
-    EmitReport(io, options, QString(), reports, false, QStringLiteral("deleted"),
-               QStringLiteral("标记删除 %1 名，未找到 %2 名；运行 kqctl compact 去掉已删除的记录")
-                   .arg(done)
-                   .arg(refused),
-               QJsonObject{{QStringLiteral("deleted"), done}, {QStringLiteral("refused"), refused}});
+    const qint64 refused = report.NotTaken();
+    const qint64 done = report.Rows() - refused;
+    if (auto failure =
+            report.Emit(io, QString(),
+                        QStringLiteral("标记删除 %1 名，未找到 %2 名；运行 kqctl compact 去掉已删除的记录")
+                            .arg(done)
+                            .arg(refused),
+                        QJsonObject{{QStringLiteral("deleted"), done}, {QStringLiteral("refused"), refused}}))
+        return Fail(io, *failure);
     return refused ? kExitFindings : kExitOk;
 }
 
@@ -370,55 +328,35 @@ struct PunchRow
     QString shown; // date and time as given, for the report
 };
 
-std::optional<Failure> ReadPunchRows(const QString &path, std::vector<PunchRow> &punches)
+// A row of a punch file read, or what is wrong with it.
+std::variant<PunchRow, QString> ReadPunchRow(const CsvRow &row)
 {
-    std::vector<CsvRow> rows;
-    if (auto failure = ReadCsvFile(path, rows))
-        return failure;
-    DropHeading(rows, {QStringLiteral("职工工号"), QStringLiteral("日期"), QStringLiteral("时间")},
-                {QStringLiteral("staff_number"), QStringLiteral("date"), QStringLiteral("time")});
-    if (auto failure = RequireColumns(path, rows, 3))
-        return failure;
-    punches.reserve(rows.size());
-    for (const CsvRow &row : rows) {
-        const std::optional<QDate> date = kq::staff::ParseTypedDate(row.fields[1]);
-        if (!date)
-            return Failure{kExitError, QStringLiteral("%1:%2: 日期无效：“%3”（应为 年-月-日）")
-                                           .arg(path)
-                                           .arg(row.line)
-                                           .arg(row.fields[1])};
-        const std::optional<int> seconds = kq::ParseTimeOfDay(row.fields[2]);
-        if (!seconds)
-            return Failure{kExitError, QStringLiteral("%1:%2: 时间无效：“%3”（应为 时:分 或 时:分:秒）")
-                                           .arg(path)
-                                           .arg(row.line)
-                                           .arg(row.fields[2])};
-        punches.push_back({row.line, kq::StripSpaces(row.fields[0]), *date, *seconds,
-                           QStringLiteral("%1 %2").arg(kq::ShortDate(*date), row.fields[2].trimmed())});
-    }
+    const std::optional<QDate> date = kq::staff::ParseTypedDate(row.fields[1]);
+    if (!date)
+        return QStringLiteral("日期无效：“%1”（应为 年-月-日）").arg(row.fields[1]);
+    const std::optional<int> seconds = kq::ParseTimeOfDay(row.fields[2]);
+    if (!seconds)
+        return QStringLiteral("时间无效：“%1”（应为 时:分 或 时:分:秒）").arg(row.fields[2]);
+    return PunchRow{row.line, kq::StripSpaces(row.fields[0]), *date, *seconds,
+                    QStringLiteral("%1 %2").arg(kq::ShortDate(*date), row.fields[2].trimmed())};
+}
+
+std::optional<QString> CheckPunchRow(const CsvRow &row)
+{
+    const auto read = ReadPunchRow(row);
+    if (const QString *refused = std::get_if<QString>(&read))
+        return *refused;
     return std::nullopt;
 }
 
-// The terminal's lookup of a typed number (the first record from 2 with that
-// number), answered from one pass over the register instead of one per row.
-QHash<QString, int> IndexRegister(const kq::StaffFile &staff, int last)
-{
-    QHash<QString, int> index;
-    index.reserve(last);
-    for (int n = 2; n <= last; ++n) {
-        const QString key = staff.Read(n).Key();
-        if (!key.isEmpty() && !index.contains(key))
-            index.insert(key, n);
-    }
-    return index;
-}
 } // namespace
 
 int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
 {
     const QString path = options.positional[0];
-    std::vector<PunchRow> punches;
-    if (auto failure = ReadPunchRows(path, punches))
+    ImportInput input(path, {QStringLiteral("职工工号"), QStringLiteral("日期"), QStringLiteral("时间")},
+                      {QStringLiteral("staff_number"), QStringLiteral("date"), QStringLiteral("time")});
+    if (auto failure = input.Check(CheckPunchRow))
         return Fail(io, *failure);
     Home home;
     if (auto failure = OpenHome(options.home, home))
@@ -440,16 +378,21 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
                     QStringLiteral("%1：文件不存在").arg(kq::AttendanceFile::PathIn(home.dataDir)));
     if (kq::Status s = attendance.open(); !s)
         return Fail(io, kExitError, s.error());
-    const QHash<QString, int> index = IndexRegister(staff, staff.LastRecordNo());
+    ImportReport report(options.format, true, QStringLiteral("ok"));
+    if (auto failure = report.Open())
+        return Fail(io, *failure);
+    if (auto failure = input.Rewind())
+        return Fail(io, *failure);
+    kq::staff::StaffNumberIndex index;
+    index.Build(staff, staff.LastRecordNo());
     const int cutoff = home.sys.cutoffDay;
     const QDate today = Today(options, io);
 
-    std::vector<RowReport> reports;
-    reports.reserve(punches.size());
     qint64 recorded = 0;
     qint64 recordedSynced = 0;
+    qint64 rows = 0;
     kq::AttendanceRecord buffer;
-    Progress progress(io, QStringLiteral("导入打卡"), static_cast<qint64>(punches.size()));
+    Progress progress(io, QStringLiteral("导入打卡"), input.Rows());
     const auto syncFailure = [&](const kq::Status &s) {
         progress.Finish();
         return Fail(io, kExitError,
@@ -459,37 +402,20 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
                         .arg(s.error()));
     };
     attendance.raw().setDeferredSync(true);
-    for (const PunchRow &p : punches) {
-        RowReport report{p.line, {}, p.number, p.shown, {}};
-        const auto found = index.constFind(p.number);
-        const std::optional<kq::PunchKind> kind = kq::ClassifyNow(*schedule, p.seconds);
-        const kq::DayPlace place = kq::PlaceOf(p.date, cutoff);
-        // The terminal takes at most 10 characters, the attendance key's width.
-        if (p.number.isEmpty() || p.number.size() > 10 || p.number == kq::kDeletedMark ||
-            found == index.cend()) {
-            report.status = QStringLiteral("unknown_staff");
-            report.message = QStringLiteral("没有这个职工工号");
-        } else if (const int pair = staff.Read(*found).recordNo; pair < 2) {
-            report.status = QStringLiteral("unknown_staff");
-            report.message =
-                QStringLiteral("职工记录 %1 没有配对的考勤记录（RecordNo %2）").arg(*found).arg(pair);
-        } else if (!kind) {
-            report.status = QStringLiteral("outside_window");
-            report.message = QStringLiteral("不在任何打卡时段内");
-        } else if (today.isValid() && p.date > today) {
-            // A month of a later year would push this year's month aside.
-            report.status = QStringLiteral("future_date");
-            report.message = QStringLiteral("日期在今天（%1）之后").arg(kq::ShortDate(today));
-        } else if (const int stamped = attendance.Read(pair).YearOf(place.month.index);
-                   stamped > place.month.year) {
-            // Writing would archive and clear the newer year's month.
-            report.status = QStringLiteral("superseded");
-            report.message = QStringLiteral("%1月的考勤已记为 %2 年，不再写入 %3 年的打卡")
-                                 .arg(place.month.index)
-                                 .arg(stamped)
-                                 .arg(place.month.year);
+    CsvRow csvRow;
+    while (input.Next(csvRow)) {
+        const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
+        RowReport line{p.line, {}, p.number, p.shown, {}};
+        const kq::Result<kq::PunchPlan> plan =
+            kq::CheckPunch(index, staff, attendance, *schedule, cutoff, p.number, p.date, p.seconds, today);
+        if (!plan) {
+            line.status = StatusOf(plan.code());
+            line.message = plan.error();
         } else {
-            const kq::Result<kq::PunchResult> punch = kq::RecordPunch(attendance, buffer, pair, place, *kind);
+            const kq::PunchKind &kind = plan->kind;
+            const kq::DayPlace &place = plan->place;
+            const kq::Result<kq::PunchResult> punch =
+                kq::RecordPunch(attendance, buffer, plan->member.attendanceRecord, place, kind);
             if (!punch) {
                 if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
                     return syncFailure(s);
@@ -501,45 +427,47 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
                                 .arg(recorded)
                                 .arg(punch.error()));
             }
-            report.detail += u' ' + kind->text;
+            line.detail += u' ' + kind.text;
             if (*punch == kq::PunchResult::Recorded) {
-                report.status = QStringLiteral("ok");
-                report.message = QStringLiteral("%1年%2月第 %3 天")
-                                     .arg(place.month.year)
-                                     .arg(place.month.index)
-                                     .arg(place.position);
+                line.status = QStringLiteral("ok");
+                line.message = QStringLiteral("%1年%2月第 %3 天")
+                                   .arg(place.month.year)
+                                   .arg(place.month.index)
+                                   .arg(place.position);
                 ++recorded;
             } else {
-                report.status = QStringLiteral("duplicate");
-                report.message = QStringLiteral("当天已有%1").arg(kind->text);
+                line.status = QStringLiteral("duplicate");
+                line.message = QStringLiteral("当天已有%1").arg(kind.text);
             }
         }
-        reports.push_back(report);
-        if (static_cast<qint64>(reports.size()) % kRowsPerSync == 0) {
+        report.Add(line);
+        if (++rows % kRowsPerSync == 0) {
             if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
                 return syncFailure(s);
             recordedSynced = recorded;
         }
-        progress.Step(static_cast<qint64>(reports.size()));
+        progress.Step(rows);
     }
     if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
         return syncFailure(s);
     attendance.raw().setDeferredSync(false);
     progress.Finish();
+    if (auto changed = input.Finish())
+        return Fail(io, kExitError,
+                    QStringLiteral("%1，此前的 %2 次打卡已写入").arg(changed->message).arg(recorded));
 
-    const qint64 notTaken = static_cast<qint64>(reports.size()) - recorded;
-    qint64 duplicates = 0;
-    for (const RowReport &r : reports)
-        duplicates += r.status == QStringLiteral("duplicate") ? 1 : 0;
-    EmitReport(io, options, path, reports, true, QStringLiteral("ok"),
-               QStringLiteral("导入 %1 行：登记 %2，重复 %3，其他未登记 %4")
-                   .arg(reports.size())
-                   .arg(recorded)
-                   .arg(duplicates)
-                   .arg(notTaken - duplicates),
-               QJsonObject{{QStringLiteral("recorded"), recorded},
-                           {QStringLiteral("duplicate"), duplicates},
-                           {QStringLiteral("refused"), notTaken - duplicates}});
+    const qint64 notTaken = rows - recorded;
+    const qint64 duplicates = report.Count(QStringLiteral("duplicate"));
+    if (auto failure = report.Emit(io, path,
+                                   QStringLiteral("导入 %1 行：登记 %2，重复 %3，其他未登记 %4")
+                                       .arg(rows)
+                                       .arg(recorded)
+                                       .arg(duplicates)
+                                       .arg(notTaken - duplicates),
+                                   QJsonObject{{QStringLiteral("recorded"), recorded},
+                                               {QStringLiteral("duplicate"), duplicates},
+                                               {QStringLiteral("refused"), notTaken - duplicates}}))
+        return Fail(io, *failure);
     // Duplicates are what a repeated import is meant to meet.
     return notTaken - duplicates ? kExitFindings : kExitOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/Attendance.h"
+#include "core/records/Result.h"
 #include "core/records/Staff.h"
 
 #include <QByteArray>
@@ -37,6 +38,31 @@ struct StaffForm final
     QString &operator[](int box) { return boxes[static_cast<size_t>(box)]; }
     const QString &operator[](int box) const { return boxes[static_cast<size_t>(box)]; }
 };
+
+// Why an add or a modification was refused, beside the message shown.
+enum class StaffEditError {
+    NameRequired,
+    NumberRequired,
+    NumberTooLong,
+    NumberNotEncodable,
+    BadDate,
+    UseAdd,
+    DuplicateNumber,
+    DeletionMark,
+    WageGradeOutOfRange,
+    RegisterFull,
+    NotOpen,
+    NotFound,
+};
+
+} // namespace kq::staff
+
+template <> struct kq::ErrorAreaOf<kq::staff::StaffEditError>
+{
+    static constexpr ErrorArea value = ErrorArea::StaffEdit;
+};
+
+namespace kq::staff {
 
 inline const QString kMsgNameRequired = QStringLiteral("必须填写职工姓名！   ");
 inline const QString kMsgNumberRequired = QStringLiteral("必须填写职工工号！   ");

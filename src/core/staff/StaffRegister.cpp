@@ -22,13 +22,13 @@ QString NumberKeyAt(const QByteArray &records, int index)
         DecodeText(QByteArrayView(records).sliced(qsizetype(index) * kStaffRecordLength + 82, 12)));
 }
 
-EditResult Refused(const QString &message)
+EditResult Refused(StaffEditError code, const QString &message)
 {
-    return {EditOutcome::Message, message};
+    return {EditOutcome::Message, message, code};
 }
 EditResult Failed(const Status &status)
 {
-    return {EditOutcome::Failed, status.error()};
+    return {EditOutcome::Failed, status.error(), status.code()};
 }
 } // namespace
 
@@ -36,11 +36,11 @@ Result<QString> StoredStaffNumber(const QString &typed)
 {
     QByteArray bytes = EncodeText(typed);
     if (DecodeText(bytes) != typed)
-        return Result<QString>::failure(kMsgNumberNotEncodable);
+        return Result<QString>::failure(StaffEditError::NumberNotEncodable, kMsgNumberNotEncodable);
     while (bytes.endsWith(' '))
         bytes.chop(1);
     if (bytes.size() > 12)
-        return Result<QString>::failure(kMsgNumberTooLong);
+        return Result<QString>::failure(StaffEditError::NumberTooLong, kMsgNumberTooLong);
     return StripSpaces(DecodeText(EncodeField(typed, 12)));
 }
 
@@ -77,7 +77,7 @@ Status StaffRegister::Open(bool checkStructure)
     m_staff = std::move(staff);
     m_attendanceFile = std::move(attendance);
     m_lastRecordNo = m_staff->LastRecordNo();
-    BuildIndex();
+    m_index.Build(*m_staff, m_lastRecordNo);
     m_cursor = 2;
     m_current = StaffRecord::FromBytes({});
     m_attendance = AttendanceRecord();
@@ -176,17 +176,17 @@ std::optional<EditResult> CheckRequired(const StaffForm &form, const QString &ba
                                         QDate &seniority)
 {
     if (StripSpaces(form[NameBox]).isEmpty())
-        return Refused(kMsgNameRequired);
+        return Refused(StaffEditError::NameRequired, kMsgNameRequired);
     number = StripSpaces(form[StaffNumberBox]);
     if (number.isEmpty())
-        return Refused(kMsgNumberRequired);
+        return Refused(StaffEditError::NumberRequired, kMsgNumberRequired);
     const Result<QString> stored = StoredStaffNumber(form[StaffNumberBox]);
     if (!stored)
-        return Refused(stored.error());
+        return EditResult{EditOutcome::Message, stored.error(), stored.code()};
     number = *stored;
     const std::optional<QDate> date = ParseTypedDate(form[SeniorityDateBox]);
     if (!date)
-        return Refused(badDateMessage);
+        return Refused(StaffEditError::BadDate, badDateMessage);
     seniority = *date;
     return std::nullopt;
 }
@@ -199,16 +199,18 @@ EditResult StaffRegister::Add(const StaffForm &form)
     if (std::optional<EditResult> refused = CheckRequired(form, kMsgAddBadDate, number, seniority))
         return *refused;
     if (!IsOpen())
-        return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
+        return Failed(Status::failure(StaffEditError::NotOpen, QStringLiteral("员工文件未打开。")));
     // The deletion mark is no staff number: a member added under it would
     // vanish at the next compaction.
-    if (IsDeletionMark(form[StaffNumberBox]) || FindNumber(number))
-        return {EditOutcome::Beep, {}};
+    if (IsDeletionMark(form[StaffNumberBox]))
+        return {EditOutcome::Beep, {}, StaffEditError::DeletionMark};
+    if (FindNumber(number))
+        return {EditOutcome::Beep, {}, StaffEditError::DuplicateNumber};
     StaffRecord record = StaffRecord::FromBytes({});
     if (!FillRecord(record, form))
-        return {EditOutcome::Silent, {}};
+        return {EditOutcome::Silent, {}, StaffEditError::WageGradeOutOfRange};
     if (m_lastRecordNo >= kMaxRecordNo)
-        return Refused(kMsgRegisterFull);
+        return Refused(StaffEditError::RegisterFull, kMsgRegisterFull);
 
     AnnounceCuts(form);
 
@@ -241,7 +243,6 @@ EditResult StaffRegister::Add(const StaffForm &form)
     if (Status s = WriteHeaderCount(n); !s)
         return undo(s);
     m_lastRecordNo = n;
-    m_keys.resize(std::size_t(n) + 1);
     Reindex(n);
     return {};
 }
@@ -253,16 +254,16 @@ EditResult StaffRegister::Modify(const StaffForm &form)
     if (std::optional<EditResult> refused = CheckRequired(form, kMsgModifyBadDate, number, seniority))
         return *refused;
     if (m_current.recordNo == 0)
-        return Refused(kMsgUseAdd);
+        return Refused(StaffEditError::UseAdd, kMsgUseAdd);
     if (!IsOpen())
-        return Failed(Status::failure(QStringLiteral("员工文件未打开。")));
+        return Failed(Status::failure(StaffEditError::NotOpen, QStringLiteral("员工文件未打开。")));
     // Refused as an add refuses it: the member would vanish at the next
     // compaction.
     if (IsDeletionMark(form[StaffNumberBox]))
-        return {EditOutcome::Beep, {}};
+        return {EditOutcome::Beep, {}, StaffEditError::DeletionMark};
     StaffRecord record = m_current;
     if (!FillRecord(record, form))
-        return {EditOutcome::Silent, {}};
+        return {EditOutcome::Silent, {}, StaffEditError::WageGradeOutOfRange};
     AnnounceCuts(form);
     m_current = record;
     const Status written = m_staff->Write(m_cursor, m_current);
@@ -286,7 +287,7 @@ EditResult StaffRegister::Modify(const StaffForm &form)
 EditResult StaffRegister::Delete()
 {
     if (m_cursor < 2 || m_cursor > m_lastRecordNo || !IsOpen())
-        return {EditOutcome::Beep, {}};
+        return {EditOutcome::Beep, {}, {}};
     const int pair = m_current.recordNo;
     // The record as read or as last modified: text typed and not saved goes.
     m_current.staffNumber = kDeletedMark;
@@ -318,10 +319,7 @@ Result<int> StaffRegister::CompactAndClose(const QDate &today)
 
 std::optional<int> StaffRegister::FindNumber(const QString &number) const
 {
-    const auto found = m_byKey.constFind(StripSpaces(number));
-    if (found == m_byKey.cend() || found->empty())
-        return std::nullopt;
-    return found->front();
+    return m_index.Find(number, 1);
 }
 
 void StaffRegister::AnnounceCuts(const StaffForm &form) const
@@ -332,43 +330,12 @@ void StaffRegister::AnnounceCuts(const StaffForm &form) const
         m_announceCuts(warning);
 }
 
-void StaffRegister::BuildIndex()
-{
-    m_keys.assign(std::size_t(m_lastRecordNo) + 1, QString());
-    m_byKey.clear();
-    m_byKey.reserve(m_lastRecordNo);
-    constexpr int kChunk = 512;
-    for (int first = 1; first <= m_lastRecordNo; first += kChunk) {
-        const int count = std::min(kChunk, m_lastRecordNo - first + 1);
-        const QByteArray block = m_staff->raw().readBlock(first, count);
-        for (int i = 0; i < count; ++i) {
-            const int n = first + i;
-            m_keys[std::size_t(n)] = NumberKeyAt(block, i);
-            m_byKey[m_keys[std::size_t(n)]].push_back(n); // n rises: each list stays in order
-        }
-    }
-}
-
-void StaffRegister::Unindex(int n)
-{
-    const auto found = m_byKey.find(m_keys[std::size_t(n)]);
-    if (found == m_byKey.end())
-        return;
-    std::vector<int> &numbers = *found;
-    numbers.erase(std::remove(numbers.begin(), numbers.end(), n), numbers.end());
-    if (numbers.empty())
-        m_byKey.erase(found);
-}
-
 void StaffRegister::Reindex(int n)
 {
     // Records past the last in use are outside the duplicate check.
     if (n < 1 || n > m_lastRecordNo || !IsOpen())
         return;
-    Unindex(n);
-    m_keys[std::size_t(n)] = NumberKeyAt(m_staff->raw().read(n), 0);
-    std::vector<int> &numbers = m_byKey[m_keys[std::size_t(n)]];
-    numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), n), n);
+    m_index.Set(n, NumberKeyAt(m_staff->raw().read(n), 0));
 }
 
 void StaffRegister::BeginBatch()
@@ -415,7 +382,7 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
 {
     const QString wanted = StripSpaces(staffNumber);
     if (wanted.isEmpty() || wanted == kDeletedMark)
-        return Result<int>::failure(kMsgNumberRequired);
+        return Result<int>::failure(StaffEditError::NumberRequired, kMsgNumberRequired);
     DataLock lock(dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
         return Result<int>::failure(lock.Message());
@@ -429,7 +396,8 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
         return Result<int>::failure(s.error());
     const std::optional<int> found = staff.Find(wanted, 2, staff.LastRecordNo());
     if (!found)
-        return Result<int>::failure(QStringLiteral("没有工号为 %1 的职工。").arg(wanted));
+        return Result<int>::failure(StaffEditError::NotFound,
+                                    QStringLiteral("没有工号为 %1 的职工。").arg(wanted));
     if (Status s = MarkDeleted(staff, attendance, *found); !s)
         return Result<int>::failure(s.error());
     return *found;

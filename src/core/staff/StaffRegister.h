@@ -5,6 +5,7 @@
 #include "core/records/Staff.h"
 #include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffForm.h"
+#include "core/staff/StaffIndex.h"
 
 #include <QDate>
 #include <QHash>
@@ -29,6 +30,7 @@ struct EditResult final
 {
     EditOutcome outcome = EditOutcome::Written;
     QString message;
+    ErrorCode code; // a StaffEditError for a refusal
 };
 
 // What showing a record produced.
@@ -112,10 +114,8 @@ public:
 
 private:
     Status WriteHeaderCount(int lastRecordNo);
-    void BuildIndex();
     // Takes record n's staff number, as the file now holds it, into the index.
     void Reindex(int n);
-    void Unindex(int n);
     void AnnounceCuts(const StaffForm &form) const;
 
     QString m_dataDir;
@@ -128,12 +128,8 @@ private:
     AttendanceRecord m_attendance;
     bool m_inBatch = false;
     std::function<void(const QString &)> m_announceCuts;
-    // The duplicate check runs on every add: a scan of the register each
-    // time made a bulk import quadratic. keys[n] is record n's stripped
-    // number (n from 1 to the last in use); byKey holds, for each number,
-    // the record numbers that carry it, lowest first.
-    std::vector<QString> m_keys;
-    QHash<QString, std::vector<int>> m_byKey;
+    // Records 1 to the last in use, for the duplicate check of every add.
+    StaffNumberIndex m_index;
 };
 
 // The staff number as the staff record will hold it, stripped, or the

@@ -169,6 +169,7 @@ void ClockInTerminal::CheckClockAtLoad(double now)
         return;
     }
     m_lastRecordNo = s.staffFile->LastRecordNo();
+    m_index.Build(*s.staffFile, m_lastRecordNo);
 
     const AttendanceRecord header = s.attendanceFile->Read(1);
     double lastCloseSecs = RoundHalfEven(LeadingNumber(header.StaffKey()));
@@ -400,7 +401,7 @@ void ClockInTerminal::HandleEntry(const QString &entry)
     const QString number = StripSpaces(entry);
     if (number.isEmpty())
         return;
-    if (number.size() > 10) {
+    if (number.size() > staff::kMaxPunchNumberLength) {
         m_view.result = QStringLiteral("Error!");
         m_view.resultColour = kErrorColour;
         return;
@@ -408,16 +409,21 @@ void ClockInTerminal::HandleEntry(const QString &entry)
     if (!s.staffFile || !s.attendanceFile || !m_kind)
         return;
 
-    const std::optional<int> found = s.staffFile->Find(number, 2, m_lastRecordNo);
-    if (!found) {
+    Result<staff::PunchMember> member = staff::LookUpPunchMember(m_index, *s.staffFile, number);
+    if (!member && member.code() == ErrorCode(staff::LookupError::Unknown)) {
+        // The register may have changed on the disk since the day was loaded.
+        m_index.Build(*s.staffFile, m_lastRecordNo);
+        member = staff::LookUpPunchMember(m_index, *s.staffFile, number);
+    }
+    if (!member) {
         PlayIfPresent(kUnknownSound);
         m_view.resultColour = kErrorColour;
         return;
     }
-    s.staffBuffer = s.staffFile->Read(*found);
+    s.staffBuffer = s.staffFile->Read(member->staffRecord);
     EntryChanged(QString());
     const Result<PunchResult> punch =
-        RecordPunch(*s.attendanceFile, s.attendanceBuffer, s.staffBuffer.recordNo, m_today, *m_kind);
+        RecordPunch(*s.attendanceFile, s.attendanceBuffer, member->attendanceRecord, m_today, *m_kind);
     if (!punch) {
         // The punch is not on the disk: the member must not walk away
         // believing it is.

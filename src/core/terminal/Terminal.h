@@ -2,6 +2,7 @@
 
 #include "core/records/Calendar.h"
 #include "core/records/Rgb.h"
+#include "core/staff/StaffIndex.h"
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 
@@ -144,6 +145,8 @@ private:
     // No absence question after a set-back clock or an unusable set-up.
     bool m_absenceBlocked = false;
     int m_lastRecordNo = 1;
+    // The staff numbers of records 1 to m_lastRecordNo, for every punch.
+    staff::StaffNumberIndex m_index;
 
     bool m_promptPlayed = false;
     bool m_cameraOn = false;

@@ -1,0 +1,325 @@
+#include "ImportStream.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QJsonDocument>
+
+namespace kqctl {
+
+namespace {
+QString TempTemplate(const QString &what)
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kqctl-%1-XXXXXX").arg(what));
+}
+
+// Reports are written out in pieces of about this size.
+constexpr qsizetype kOutputChunk = 64 * 1024;
+} // namespace
+
+ImportInput::ImportInput(QString path, QStringList captions, QStringList keys)
+    : m_path(std::move(path)), m_captions(std::move(captions)), m_keys(std::move(keys))
+{}
+
+std::optional<Failure> ImportInput::Check(const RowCheck &check)
+{
+    m_check = check;
+    m_file.setFileName(m_path);
+    if (!m_file.exists())
+        return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(m_path)};
+    if (!m_file.open(QIODevice::ReadOnly))
+        return Failure{kExitError, QStringLiteral("%1：无法读取：%2").arg(m_path, m_file.errorString())};
+    QIODevice *copy = nullptr;
+    if (m_file.isSequential()) {
+        m_copy = std::make_unique<QTemporaryFile>(TempTemplate(QStringLiteral("input")));
+        if (!m_copy->open())
+            return Failure{kExitError, QStringLiteral("无法建立临时文件：%1").arg(m_copy->errorString())};
+        copy = m_copy.get();
+    }
+    CsvReader reader(m_file, copy);
+    std::optional<Failure> columns;
+    std::optional<Failure> refused;
+    CsvRow row;
+    bool first = true;
+    while (reader.Next(row)) {
+        if (first) {
+            first = false;
+            QStringList fields = row.fields;
+            for (QString &f : fields)
+                f = f.trimmed();
+            if (fields == m_captions || fields == m_keys) {
+                m_headed = true;
+                continue;
+            }
+        }
+        ++m_rows;
+        if (row.fields.size() != m_captions.size()) {
+            if (!columns)
+                columns = Failure{kExitError, QStringLiteral("%1:%2: 应有 %3 列，实有 %4 列")
+                                                  .arg(m_path)
+                                                  .arg(row.line)
+                                                  .arg(m_captions.size())
+                                                  .arg(row.fields.size())};
+            continue;
+        }
+        if (check && !refused) {
+            if (const std::optional<QString> message = check(row))
+                refused =
+                    Failure{kExitError, QStringLiteral("%1:%2: %3").arg(m_path).arg(row.line).arg(*message)};
+        }
+    }
+    if (const std::optional<CsvError> &error = reader.Error())
+        return Failure{kExitError,
+                       QStringLiteral("%1:%2: %3").arg(m_path).arg(error->line).arg(error->message)};
+    if (m_file.error() != QFileDevice::NoError)
+        return Failure{kExitError, QStringLiteral("%1：读取失败：%2").arg(m_path, m_file.errorString())};
+    if (columns)
+        return columns;
+    return refused;
+}
+
+std::optional<Failure> ImportInput::Rewind()
+{
+    if (m_copy) {
+        if (!m_copy->flush() || !m_copy->seek(0))
+            return Failure{kExitError, QStringLiteral("无法读回临时文件：%1").arg(m_copy->errorString())};
+        m_file.close(); // all it gave is in the copy
+        m_second = m_copy.get();
+    } else {
+        if (!m_file.seek(0))
+            return Failure{kExitError,
+                           QStringLiteral("%1：无法再次读取：%2").arg(m_path, m_file.errorString())};
+        m_second = &m_file;
+    }
+    m_reader = std::make_unique<CsvReader>(*m_second);
+    m_given = 0;
+    m_changed.reset();
+    if (m_headed) {
+        CsvRow heading;
+        if (!m_reader->Next(heading))
+            m_changed = Changed(heading.line);
+    }
+    return std::nullopt;
+}
+
+bool ImportInput::Next(CsvRow &row)
+{
+    if (!m_reader || m_changed)
+        return false;
+    if (!m_reader->Next(row)) {
+        if (m_reader->Error())
+            m_changed = Changed(m_reader->Error()->line);
+        else if (m_given != m_rows)
+            m_changed = Changed(row.line);
+        return false;
+    }
+    ++m_given;
+    if (m_given > m_rows || row.fields.size() != m_captions.size() || (m_check && m_check(row))) {
+        m_changed = Changed(row.line);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Failure> ImportInput::Finish() const
+{
+    return m_changed;
+}
+
+std::optional<Failure> ImportInput::Changed(qint64 line) const
+{
+    return Failure{kExitError, QStringLiteral("%1:%2: 文件在导入过程中被改动").arg(m_path).arg(line)};
+}
+
+ImportReport::ImportReport(Format format, bool withDetail, QString okStatus)
+    : m_format(format), m_withDetail(withDetail), m_okStatus(std::move(okStatus))
+{
+    for (const Column &c : Columns())
+        m_widths.append(DisplayWidth(c.header));
+}
+
+std::optional<Failure> ImportReport::Open()
+{
+    m_spool.setFileTemplate(TempTemplate(QStringLiteral("report")));
+    if (!m_spool.open())
+        return Failure{kExitError, QStringLiteral("无法建立临时文件：%1").arg(m_spool.errorString())};
+    return std::nullopt;
+}
+
+QList<Column> ImportReport::Columns() const
+{
+    QList<Column> columns = {{QStringLiteral("line"), QStringLiteral("行")},
+                             {QStringLiteral("status"), QStringLiteral("结果")},
+                             {QStringLiteral("staff_number"), QStringLiteral("职工工号")}};
+    if (m_withDetail)
+        columns.append({QStringLiteral("punch"), QStringLiteral("打卡")});
+    columns.append({QStringLiteral("message"), QStringLiteral("说明")});
+    return columns;
+}
+
+QList<Cell> ImportReport::Cells(const RowReport &row) const
+{
+    QList<Cell> cells{Cell::Int(row.line), Cell::Text(row.status), Cell::Text(row.staffNumber)};
+    if (m_withDetail)
+        cells.append(row.detail.isEmpty() ? Cell::Null() : Cell::Text(row.detail));
+    cells.append(Cell::Text(row.message));
+    return cells;
+}
+
+bool ImportReport::Add(const RowReport &row)
+{
+    ++m_rows;
+    ++m_counts[row.status];
+    const bool taken = row.status == m_okStatus;
+    if (!taken)
+        ++m_notTaken;
+    if (!taken && m_format == Format::Table) {
+        const QList<Cell> cells = Cells(row);
+        for (qsizetype i = 0; i < cells.size() && i < m_widths.size(); ++i)
+            m_widths[i] = std::max(m_widths[i], DisplayWidth(cells[i].text));
+    }
+    if (!m_error.isEmpty())
+        return false;
+    // A table shows only the rows not taken.
+    if (m_format == Format::Table && taken)
+        return true;
+    QDataStream out(&m_spool);
+    out << row.line << row.status << row.staffNumber << row.detail << row.message;
+    if (out.status() != QDataStream::Ok || m_spool.error() != QFileDevice::NoError) {
+        m_error = m_spool.errorString();
+        return false;
+    }
+    return true;
+}
+
+qint64 ImportReport::Count(const QString &status) const
+{
+    return m_counts.value(status);
+}
+
+std::optional<Failure> ImportReport::Replay(const std::function<void(const RowReport &)> &each)
+{
+    if (!m_error.isEmpty())
+        return Failure{kExitError, QStringLiteral("无法暂存逐行报告：%1").arg(m_error)};
+    if (!m_spool.flush() || !m_spool.seek(0))
+        return Failure{kExitError, QStringLiteral("无法读回逐行报告：%1").arg(m_spool.errorString())};
+    QDataStream in(&m_spool);
+    while (!in.atEnd()) {
+        RowReport row;
+        in >> row.line >> row.status >> row.staffNumber >> row.detail >> row.message;
+        if (in.status() != QDataStream::Ok)
+            return Failure{kExitError, QStringLiteral("无法读回逐行报告：%1").arg(m_spool.errorString())};
+        each(row);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> ImportReport::Emit(const ToolIo &io, const QString &file, const QString &summary,
+                                          QJsonObject json)
+{
+    const QList<Column> columns = Columns();
+    QByteArray pending;
+    const auto put = [&](const QByteArray &bytes) {
+        pending += bytes;
+        if (pending.size() >= kOutputChunk) {
+            Write(io, pending);
+            pending.clear();
+        }
+    };
+    std::optional<Failure> failure;
+    switch (m_format) {
+    case Format::Table:
+        if (m_notTaken == 0) {
+            put((summary + u'\n').toUtf8());
+            break;
+        }
+        put(TextHeadingLine(columns, m_widths));
+        failure = Replay([&](const RowReport &row) { put(TextRowLine(Cells(row), m_widths)); });
+        put((summary + u'\n').toUtf8());
+        break;
+    case Format::Csv: {
+        const QByteArray heading = CsvHeading(columns);
+        put(heading);
+        failure = Replay([&](const RowReport &row) { put(CsvRowLine(columns, Cells(row), heading.size())); });
+    } break;
+    case Format::Xlsx:
+        break; // an import writes no workbook
+    case Format::Json: {
+        json.insert(QStringLiteral("file"), file);
+        const auto [before, after] = JsonAroundRows(json);
+        put(before);
+        qint64 n = 0;
+        failure = Replay([&](const RowReport &row) { put(JsonRow(columns, Cells(row), ++n == m_rows)); });
+        put(after);
+        break;
+    }
+    }
+    if (failure)
+        return Failure{kExitError, QStringLiteral("%1（%2）").arg(failure->message, summary)};
+    Write(io, pending);
+    return std::nullopt;
+}
+
+// RenderText pads each column to the widest of its heading and its cells:
+// a row of blanks of the final widths gives one row the whole table's widths.
+QByteArray TextHeadingLine(const QList<Column> &columns, const QList<int> &widths)
+{
+    Table table{columns, {}};
+    QList<Cell> blanks;
+    for (const int w : widths)
+        blanks.append(Cell::Text(QString(w, u' ')));
+    table.rows.append(blanks);
+    const QByteArray text = RenderText(table);
+    return text.left(text.indexOf('\n') + 1);
+}
+
+QByteArray TextRowLine(const QList<Cell> &cells, const QList<int> &widths)
+{
+    Table table;
+    for (const int w : widths)
+        table.columns.append({QString(), QString(w, u' ')});
+    table.rows.append(cells);
+    const QByteArray text = RenderText(table);
+    return text.mid(text.indexOf('\n') + 1);
+}
+
+QByteArray CsvHeading(const QList<Column> &columns)
+{
+    return RenderCsv(Table{columns, {}});
+}
+
+QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells, qsizetype headingSize)
+{
+    const Table table{columns, {cells}};
+    return RenderCsv(table).mid(headingSize);
+}
+
+std::pair<QByteArray, QByteArray> JsonAroundRows(const QJsonObject &document)
+{
+    QJsonObject empty = document;
+    empty.insert(QStringLiteral("rows"), QJsonArray());
+    const QByteArray text = RenderJson(empty);
+    // The rows' key sorts after the others: the array closes the document.
+    const QByteArray tail("[\n    ]\n}\n");
+    Q_ASSERT(text.endsWith(tail));
+    const qsizetype open = text.size() - tail.size() + 2;
+    return {text.left(open), text.mid(open)};
+}
+
+QByteArray JsonRow(const QList<Column> &columns, const QList<Cell> &cells, bool last)
+{
+    QJsonObject object;
+    for (qsizetype i = 0; i < cells.size() && i < columns.size(); ++i)
+        object.insert(columns[i].key, cells[i].json);
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Inside the document's array an object stands two levels in.
+    QByteArray out;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            out += QByteArray(8, ' ') + line + '\n';
+    }
+    out.chop(1);
+    out += last ? "\n" : ",\n";
+    return out;
+}
+
+} // namespace kqctl

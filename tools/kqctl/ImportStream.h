@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Csv.h"
+#include "Output.h"
+#include "Tool.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kqctl {
+
+// The CSV file of an import, read twice so that no row is held in memory:
+// once to check every row before anything is written, once to write. An
+// input that cannot be read twice (a pipe, /dev/stdin, a device) is kept in
+// a temporary file while it is read the first time.
+class ImportInput final
+{
+public:
+    // The first row is dropped when it is the heading, in Chinese as the
+    // export writes it or in the JSON keys; every row must have as many
+    // fields as the heading.
+    ImportInput(QString path, QStringList captions, QStringList keys);
+    ImportInput(const ImportInput &) = delete;
+    ImportInput &operator=(const ImportInput &) = delete;
+
+    // A row's own check beyond its number of fields: the message of what is
+    // wrong with it, or nothing.
+    using RowCheck = std::function<std::optional<QString>(const CsvRow &row)>;
+
+    // The first reading. A bad file is reported as it always was: a fault of
+    // the CSV itself first, then the first row with the wrong number of
+    // fields, then the first row its check refuses.
+    std::optional<Failure> Check(const RowCheck &check = {});
+    // The rows after the heading, known once Check has passed.
+    qint64 Rows() const { return m_rows; }
+
+    // The second reading: the rows after the heading one by one, as Check
+    // found them. Fails when the file no longer reads as it did (changed in
+    // between); the caller has then written the rows before.
+    std::optional<Failure> Rewind();
+    bool Next(CsvRow &row);
+    std::optional<Failure> Finish() const;
+
+    const QString &Path() const { return m_path; }
+
+private:
+    std::optional<Failure> Changed(qint64 line) const;
+
+    QString m_path;
+    QStringList m_captions;
+    QStringList m_keys;
+    QFile m_file;
+    std::unique_ptr<QTemporaryFile> m_copy;
+    QIODevice *m_second = nullptr;
+    std::unique_ptr<CsvReader> m_reader;
+    bool m_headed = false; // the first row is the heading
+    qint64 m_rows = 0;
+    qint64 m_given = 0; // rows given by Next
+    RowCheck m_check;
+    mutable std::optional<Failure> m_changed;
+};
+
+// One input row's fate.
+struct RowReport final
+{
+    qint64 line = 0;
+    QString status; // stable English name
+    QString staffNumber;
+    QString detail; // what the punch was, for punches
+    QString message;
+};
+
+// The report of an import: every row in CSV and JSON, the rows that were
+// not taken in a table, and the counts. The rows wait in a temporary file,
+// not in memory, until the counts that head the report are known.
+class ImportReport final
+{
+public:
+    ImportReport(Format format, bool withDetail, QString okStatus);
+    ImportReport(const ImportReport &) = delete;
+    ImportReport &operator=(const ImportReport &) = delete;
+
+    // Made before anything is written, so that an import never writes rows
+    // it cannot report.
+    std::optional<Failure> Open();
+    // False when the row could not be kept (see Error).
+    bool Add(const RowReport &row);
+    qint64 Rows() const { return m_rows; }
+    qint64 NotTaken() const { return m_notTaken; }
+    qint64 Count(const QString &status) const;
+    QString Error() const { return m_error; }
+
+    // Writes the report: the table of rows not taken with the summary, or
+    // every row as CSV or in the JSON document beside `json`'s keys.
+    std::optional<Failure> Emit(const ToolIo &io, const QString &file, const QString &summary,
+                                QJsonObject json);
+
+    QList<Column> Columns() const;
+    QList<Cell> Cells(const RowReport &row) const;
+
+private:
+    std::optional<Failure> Replay(const std::function<void(const RowReport &)> &each);
+
+    Format m_format;
+    bool m_withDetail;
+    QString m_okStatus;
+    QTemporaryFile m_spool;
+    QList<int> m_widths; // of the table's columns over its rows
+    qint64 m_rows = 0;
+    qint64 m_notTaken = 0;
+    QHash<QString, qint64> m_counts; // rows by status
+    QString m_error;
+};
+
+// The table, CSV and JSON renderers fed one row at a time; the same bytes
+// as RenderText, RenderCsv and RenderJson give for the whole table.
+QByteArray TextHeadingLine(const QList<Column> &columns, const QList<int> &widths);
+QByteArray TextRowLine(const QList<Cell> &cells, const QList<int> &widths);
+QByteArray CsvHeading(const QList<Column> &columns);
+// `headingSize`: the size of CsvHeading(columns), which the row follows.
+QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells, qsizetype headingSize);
+// The document up to the rows' array and after it; `document` holds no "rows".
+std::pair<QByteArray, QByteArray> JsonAroundRows(const QJsonObject &document);
+QByteArray JsonRow(const QList<Column> &columns, const QList<Cell> &cells, bool last);
+
+} // namespace kqctl
