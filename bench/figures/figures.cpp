@@ -253,6 +253,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // A register alone, for profiling: kq_figures make DATA_DIR MEMBERS.
+    if (args.size() == 4 && args[1] == QStringLiteral("make"))
+        return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME\n");
         return 2;
