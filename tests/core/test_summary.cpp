@@ -82,7 +82,10 @@ TEST(Summary, RateAndNumberForms)
     {
         double value;
         const char *text;
-    } numbers[] = {{12, "12"}, {-4, "-4"}, {50, "50"}, {87.5, "87.5"}, {0, "0"}, {-0.0, "0"}};
+    } numbers[] = {
+        {12, "12"},      {-4, "-4"},        {50, "50"},           {87.5, "87.5"},
+        {0, "0"},        {-0.0, "0"},       {-123456, "-123456"}, {999999999999999.0, "999999999999999"},
+        {1e15, "1e+15"}, {-2e16, "-2e+16"}, {0.5, "0.5"}};
     for (const auto &n : numbers)
         EXPECT_EQ(NumberText(n.value), QString::fromLatin1(n.text)) << n.text;
 }

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QJsonObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using kqctl::Cell;
@@ -30,7 +32,8 @@ Table Awkward(int copies)
                        Cell::Text(QStringLiteral("=SUM(A1)"))});
         t.rows.append({Cell::Text(QStringLiteral(" two\nlines ")), Cell::Int(i)});
         t.rows.append({Cell::Text(QStringLiteral("a")), Cell::Int(1), Cell::Text(QStringLiteral("b")),
-                       Cell::Text(QStringLiteral("名字很长很长很长的人")), Cell::Text(QStringLiteral("extra"))});
+                       Cell::Text(QStringLiteral("名字很长很长很长的人")),
+                       Cell::Text(QStringLiteral("extra"))});
         t.rows.append({Cell::Shown(QStringLiteral("是"), true), Cell::Shown(QString(), 0.0, true),
                        Cell::Text(QStringLiteral("+1")), Cell::Text(QStringLiteral("\u00e9\U0001F600"))});
     }
@@ -45,8 +48,7 @@ kqctl::RowSource SourceOf(const Table &table)
     };
 }
 
-template <typename Write>
-QByteArray Written(Write write)
+template <typename Write> QByteArray Written(Write write)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -74,7 +76,8 @@ TEST(KqctlStreamedOutput, GivesTheBytesOfTheHeldRenderers)
                   kqctl::RenderCsv(table));
 
         // The rows' key sorts between the others, first and last.
-        for (const QString &key : {QStringLiteral("rows"), QStringLiteral("a_rows"), QStringLiteral("z_rows")}) {
+        for (const QString &key :
+             {QStringLiteral("rows"), QStringLiteral("a_rows"), QStringLiteral("z_rows")}) {
             SCOPED_TRACE(key.toStdString());
             const QJsonObject document{{QStringLiteral("month"), 6},
                                        {QStringLiteral("first_day"), QStringLiteral("2024-05-26")},
@@ -90,14 +93,40 @@ TEST(KqctlStreamedOutput, GivesTheBytesOfTheHeldRenderers)
     }
 }
 
+TEST(KqctlStreamedOutput, WritesBeforeTheLastRowIsMade)
+{
+    // Were the rows held until the end, nothing would be written while the
+    // source is still handing them out.
+    const Table table = Awkward(2000);
+    const QJsonObject document{{QStringLiteral("month"), 6}};
+    const std::function<void(QIODevice &, const kqctl::RowSource &)> writers[] = {
+        [](QIODevice &out, const kqctl::RowSource &rows) { kqctl::StreamText(out, kColumns, rows); },
+        [](QIODevice &out, const kqctl::RowSource &rows) { kqctl::StreamCsv(out, kColumns, rows); },
+        [&](QIODevice &out, const kqctl::RowSource &rows) {
+            kqctl::StreamJson(out, document, QStringLiteral("rows"), kColumns, rows);
+        },
+    };
+    for (const auto &write : writers) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        qint64 writtenBeforeTheEnd = 0;
+        write(buffer, [&](const kqctl::RowSink &sink) {
+            for (const QList<Cell> &row : table.rows)
+                sink(row);
+            writtenBeforeTheEnd = buffer.size();
+        });
+        EXPECT_GT(writtenBeforeTheEnd, 0);
+        EXPECT_GT(buffer.size(), writtenBeforeTheEnd);
+    }
+}
+
 TEST(KqctlStreamedOutput, TheTableWidensItsColumnsForRowsStillToCome)
 {
     // The widest value comes last: the first lines are padded for it.
     Table t{{{QStringLiteral("n"), QStringLiteral("n")}, {QStringLiteral("v"), QStringLiteral("v")}}, {}};
     t.rows.append({Cell::Text(QStringLiteral("a")), Cell::Int(1)});
     t.rows.append({Cell::Text(QStringLiteral("张三丰")), Cell::Int(1000)});
-    const QByteArray text =
-        Written([&](QIODevice &out) { kqctl::StreamText(out, t.columns, SourceOf(t)); });
+    const QByteArray text = Written([&](QIODevice &out) { kqctl::StreamText(out, t.columns, SourceOf(t)); });
     EXPECT_EQ(QString::fromUtf8(text), QStringLiteral("n       v\n"
                                                       "a          1\n"
                                                       "张三丰  1000\n"));

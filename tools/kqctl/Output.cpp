@@ -77,7 +77,8 @@ QString TextLine(const QList<Cell> &row, const QList<int> &widths)
 {
     QString line;
     for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-        line += (i ? QStringLiteral("  ") : QString()) + Pad(Printable(row[i].text), widths[i], row[i].numeric);
+        line +=
+            (i ? QStringLiteral("  ") : QString()) + Pad(Printable(row[i].text), widths[i], row[i].numeric);
     return TrimRight(line) + u'\n';
 }
 
@@ -186,8 +187,8 @@ QByteArray RenderJson(const QJsonObject &document)
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &rows, const QStringList &heading,
-                const QStringList &footer)
+void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &rows,
+                const QStringList &heading, const QStringList &footer)
 {
     QList<int> widths;
     for (const Column &c : columns)
@@ -223,16 +224,17 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
                 const QList<Column> &columns, const RowSource &rows)
 {
     // The document is written as Qt writes it with the rows left empty, and
-    // the rows go in where that empty array stands. Keys are written in
-    // order and a string's line breaks are escaped, so the key's line is
-    // found once, at the top level.
+    // the rows go in where that empty array stands. A string's quotes and
+    // line breaks are escaped, so the key's line is found once, at the top
+    // level.
     QJsonObject rest = document;
     rest.insert(rowsKey, QJsonArray());
     const QByteArray whole = RenderJson(rest);
-    const QByteArray emptyRows = "\n    \"" + rowsKey.toUtf8() + "\": []";
-    const qsizetype at = whole.indexOf(emptyRows);
+    const QByteArray key = "\n    \"" + rowsKey.toUtf8() + "\": ";
+    const QByteArray emptyRows = "[\n    ]";
+    const qsizetype at = whole.indexOf(key + emptyRows);
     if (at < 0) {
-        // Not reached with Qt's own writer; the held form is still right.
+        // Not reached with the writer of this Qt; the held form is still right.
         QJsonArray all;
         rows([&](const QList<Cell> &row) { all.append(RowObject(row, columns)); });
         rest.insert(rowsKey, all);
@@ -240,8 +242,8 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
         return;
     }
     BlockedOutput blocked(out);
-    const qsizetype keyEnd = at + emptyRows.size() - 2; // before "[]"
-    blocked.add(whole.left(keyEnd));
+    const qsizetype rowsAt = at + key.size();
+    blocked.add(whole.left(rowsAt));
     bool first = true;
     rows([&](const QList<Cell> &row) {
         // An element of the top-level array stands two levels in.
@@ -251,11 +253,8 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
         blocked.add(QByteArray(first ? "[\n        " : ",\n        ") + element);
         first = false;
     });
-    if (first)
-        blocked.add(QByteArray("[]"));
-    else
-        blocked.add(QByteArray("\n    ]"));
-    blocked.add(whole.mid(keyEnd + 2));
+    blocked.add(first ? emptyRows : QByteArray("\n    ]"));
+    blocked.add(whole.mid(rowsAt + emptyRows.size()));
 }
 
 } // namespace kqctl

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -73,6 +74,10 @@ QString NumberText(double value)
 {
     if (value == 0)
         return QStringLiteral("0"); // never "-0"
+    // Counts are whole numbers: written as integers they read the same as
+    // in the general form, without its costly digit generation.
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
 }
 
