@@ -256,6 +256,19 @@ int main(int argc, char **argv)
     // A register alone, for profiling: kq_figures make DATA_DIR MEMBERS.
     if (args.size() == 4 && args[1] == QStringLiteral("make"))
         return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
+    // The whole register's month summary N times, for profiling.
+    if (args.size() == 4 && args[1] == QStringLiteral("summarise")) {
+        kq::StaffFile staff(args[2]);
+        kq::AttendanceFile attendance(args[2]);
+        kq::RemarksFile remarks(args[2]);
+        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+            return 2;
+        const int last = staff.LastRecordNo();
+        for (int i = 0; i < args[3].toInt(); ++i)
+            (void)kq::SummariseDepartments(kq::DepartmentsOf(staff, last), staff, last, attendance, remarks,
+                                           kq::AttendanceMonth{6, kYear}, kCutoff, kq::RestDayRule(kRestDays));
+        return 0;
+    }
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME\n");
         return 2;

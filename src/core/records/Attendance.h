@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace kq {
 
@@ -74,6 +75,7 @@ public:
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
 
 private:
+    explicit AttendanceRecord(QByteArray whole) : m_bytes(std::move(whole)) {}
     bool HasMarker() const;
     QByteArray m_bytes;
 };
