@@ -256,6 +256,9 @@ int main(int argc, char **argv)
     // A register alone, for profiling: kq_figures make DATA_DIR MEMBERS.
     if (args.size() == 4 && args[1] == QStringLiteral("make"))
         return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
+    // One exit compaction of DATA_DIR, for profiling.
+    if (args.size() == 3 && args[1] == QStringLiteral("compact"))
+        return kq::staff::CompactRegister(args[2], QDate(kYear, 6, 14)) ? 0 : 2;
     // The whole register's month summary N times, for profiling.
     if (args.size() == 4 && args[1] == QStringLiteral("summarise")) {
         kq::StaffFile staff(args[2]);
