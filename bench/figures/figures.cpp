@@ -10,6 +10,8 @@
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 
+#include "../SampleRegister.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,71 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCutoff = 25;
 constexpr int kRestDays = 706; // Sunday and Saturday
-constexpr int kYear = 2024;
-constexpr int kDepartments = 64; // about 512 members each at 32,766
-
-QString DepartmentName(int i)
-{
-    return QStringLiteral("部门%1").arg(i % kDepartments);
-}
-
-// A register of `members`: a year of punches for every member, a remark on
-// one day in ten, one member in fifty deleted.
-bool MakeRegister(const QString &dataDir, int members)
-{
-    for (const QString &path : {kq::StaffFile::PathIn(dataDir), kq::AttendanceFile::PathIn(dataDir),
-                                kq::RemarksFile::PathIn(dataDir)})
-        QFile::remove(path);
-    kq::StaffFile staff(dataDir);
-    kq::AttendanceFile attendance(dataDir);
-    kq::RemarksFile remarks(dataDir);
-    if (!staff.open() || !attendance.open() || !remarks.open())
-        return false;
-    std::vector<std::int32_t> pointers;
-    for (const QString &text : {QStringLiteral("@上午补卡"), QStringLiteral("@下"), QStringLiteral("@@ 出差"),
-                                QStringLiteral("病假")}) {
-        const auto p = remarks.Append(text);
-        if (!p)
-            return false;
-        pointers.push_back(*p);
-    }
-    QByteArray staffBlock;
-    QByteArray attendanceBlock;
-    int blockFirst = 2;
-    for (int i = 0; i < members; ++i) {
-        const int n = i + 2;
-        kq::StaffRecord r;
-        r.name = QStringLiteral("职工%1").arg(i);
-        r.staffNumber = i % 50 == 7 ? QStringLiteral("***") : QString::number(100000 + i);
-        r.department = DepartmentName(i);
-        r.sex = QStringLiteral("男");
-        r.recordNo = static_cast<std::int16_t>(n);
-        kq::AttendanceRecord a;
-        a.SetStaffKey(r.Key());
-        for (int month = 1; month <= 12; ++month) {
-            a.SetYear(month, kYear);
-            for (int p = 1; p <= 31; ++p) {
-                a.SetStatusWord(p, month, (p + i) % 7 == 3 ? 84 : (p + i) % 11 == 5 ? 86 : 85);
-                if ((p + i + month) % 10 == 0)
-                    a.SetRemarkPointer(p, month, pointers[static_cast<size_t>((p + i) % 4)]);
-            }
-        }
-        staffBlock.append(r.ToBytes());
-        attendanceBlock.append(a.ToBytes());
-        if (attendanceBlock.size() >= (1 << 20) || i + 1 == members) {
-            if (!staff.raw().writeBlockUnsynced(blockFirst, staffBlock) ||
-                !attendance.raw().writeBlockUnsynced(blockFirst, attendanceBlock))
-                return false;
-            blockFirst = n + 1;
-            staffBlock.clear();
-            attendanceBlock.clear();
-        }
-    }
-    kq::AttendanceRecord header;
-    header.SetStaffKey(QStringLiteral("0"));
-    return staff.WriteHeader(members + 1) && attendance.Write(1, header) && staff.raw().sync() &&
-           attendance.raw().sync();
-}
+using kq::bench::DepartmentName;
+using kq::bench::kYear;
+using kq::bench::MakeRegister;
 
 double Seconds(Clock::duration d)
 {
@@ -229,9 +169,9 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
     kq::AttendanceRecord buffer;
     const double punch = Median(9, [&] {
         // Skip deleted members, whose numbers no one punches.
-        if (member % 50 == 7)
+        if (kq::bench::IsDeleted(member))
             --member;
-        const std::optional<int> found = staff.Find(QString::number(100000 + member), 2, last);
+        const std::optional<int> found = staff.Find(kq::bench::StaffNumberOf(member), 2, last);
         if (found) {
             const kq::StaffRecord r = staff.Read(*found);
             (void)kq::RecordPunch(attendance, buffer, r.recordNo, today, kind);
@@ -269,7 +209,8 @@ int main(int argc, char **argv)
         const int last = staff.LastRecordNo();
         for (int i = 0; i < args[3].toInt(); ++i)
             (void)kq::SummariseDepartments(kq::DepartmentsOf(staff, last), staff, last, attendance, remarks,
-                                           kq::AttendanceMonth{6, kYear}, kCutoff, kq::RestDayRule(kRestDays));
+                                           kq::AttendanceMonth{6, kYear}, kCutoff,
+                                           kq::RestDayRule(kRestDays));
         return 0;
     }
     if (args.size() < 4) {
