@@ -42,10 +42,6 @@ AttendanceRecord::AttendanceRecord() : m_bytes(kAttendanceRecordLength, '\0') {}
 
 AttendanceRecord AttendanceRecord::FromBytes(const QByteArray &bytes)
 {
-    // Records read whole are the common case of every scan: shared, not
-    // zeroed and copied.
-    if (bytes.size() == kAttendanceRecordLength)
-        return AttendanceRecord(bytes);
     AttendanceRecord r;
     r.m_bytes = bytes.left(kAttendanceRecordLength);
     r.m_bytes.append(QByteArray(kAttendanceRecordLength - r.m_bytes.size(), '\0'));

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
 
 namespace kq {
 
@@ -75,7 +74,6 @@ public:
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
 
 private:
-    explicit AttendanceRecord(QByteArray whole) : m_bytes(std::move(whole)) {}
     bool HasMarker() const;
     QByteArray m_bytes;
 };
