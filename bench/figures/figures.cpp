@@ -1,11 +1,14 @@
 // The figures ./benchmark prints: each operation on registers made here,
 // beside the floor it cannot beat, both measured in the same run.
+#include "core/processing/ProcessingDesk.h"
 #include "core/records/Attendance.h"
 #include "core/records/BlockReader.h"
 #include "core/records/FileSync.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/shell/Session.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/StaffRegister.h"
 #include "core/summary/Summary.h"
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
@@ -109,6 +112,27 @@ Child MedianRun(int runs, const QStringList &arguments)
     return m;
 }
 
+// The peak memory of a program, in kB; -1 when it cannot be known. A child
+// spawned from here would be charged this program's own peak (the kernel
+// keeps the larger of the memory before and after the exec), so the run goes
+// through time(1), whose own footprint is small.
+long PeakMemoryKb(const QStringList &arguments, const QString &scratch)
+{
+    const QString time = QStringLiteral("/usr/bin/time");
+    if (!QFile::exists(time))
+        return -1;
+    QFile::remove(scratch);
+    const Child child =
+        Run(QStringList{time, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), scratch} +
+            arguments);
+    QFile f(scratch);
+    if (child.status != 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const long kb = QString::fromLatin1(f.readAll()).trimmed().toLong(&ok);
+    return ok ? kb : -1;
+}
+
 qint64 ReadWhole(const QString &path)
 {
     QFile f(path);
@@ -187,6 +211,46 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
     Line(what.constData(), punch, "read RD_XX.DAT + write & sync", floor, 1.5);
 }
 
+// The windows that open on the register: the staff editor up to its first
+// record shown, the processing window up to the month of the last member
+// looked up. The core code each window calls, in process.
+void Windows(const QString &dataDir, int members)
+{
+    const QDate today(kYear, 6, 14);
+    bool shown = true;
+    const double editor = Median(5, [&] {
+        kq::staff::StaffRegister reg(dataDir);
+        shown = shown && reg.Open().ok() && reg.BrowseTo(2, today) == 2;
+        reg.Close();
+    });
+    if (!shown)
+        std::printf("the staff editor did not open\n");
+    const QByteArray editorWhat =
+        QStringLiteral("staff editor opened, %1 members, first record").arg(members).toUtf8();
+    Line(editorWhat.constData(), editor, "absolute target 50 ms", 0.050, 1.0);
+
+    kq::Session session;
+    session.dataDir = dataDir;
+    session.sysParam.cutoffDay = kCutoff;
+    session.sysParam.restDays = kRestDays;
+    int member = members - 1;
+    bool found = true;
+    const double processing = Median(5, [&] {
+        if (kq::bench::IsDeleted(member))
+            --member;
+        kq::ProcessingDesk desk(session);
+        found = found && desk.Load().ok() &&
+                desk.Lookup(kq::bench::StaffNumberOf(member)) == kq::LookupOutcome::Found;
+        desk.Close();
+        --member;
+    });
+    if (!found)
+        std::printf("the processing window did not find its member\n");
+    const QByteArray processingWhat =
+        QStringLiteral("processing window opened, %1 members, last looked up").arg(members).toUtf8();
+    Line(processingWhat.constData(), processing, "absolute target 50 ms", 0.050, 1.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,6 +263,15 @@ int main(int argc, char **argv)
     // One exit compaction of DATA_DIR, for profiling.
     if (args.size() == 3 && args[1] == QStringLiteral("compact"))
         return kq::staff::CompactRegister(args[2], QDate(kYear, 6, 14)) ? 0 : 2;
+    // The staff editor's opening N times, for profiling.
+    if (args.size() == 4 && args[1] == QStringLiteral("open")) {
+        for (int i = 0; i < args[3].toInt(); ++i) {
+            kq::staff::StaffRegister reg(args[2]);
+            if (!reg.Open() || reg.BrowseTo(2, QDate(kYear, 6, 14)) != 2)
+                return 2;
+        }
+        return 0;
+    }
     // The whole register's month summary N times, for profiling.
     if (args.size() == 4 && args[1] == QStringLiteral("summarise")) {
         kq::StaffFile staff(args[2]);
@@ -287,16 +360,27 @@ int main(int argc, char **argv)
                           QStringLiteral("--format"), QStringLiteral("csv")});
         if (all.status != 0)
             std::printf("kqctl summary failed (exit %d)\n", all.status);
-        const QByteArray memory =
-            QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
-                .arg(all.maxRssKb / 1024.0, 0, 'f', 1)
-                .arg(all.maxRssKb <= 40 * 1024 ? QStringLiteral("ok") : QStringLiteral("MISSED"))
-                .toUtf8();
-        if (all.maxRssKb > 40 * 1024)
+        long peakKb = -1;
+        for (int i = 0; i < 2; ++i)
+            peakKb = std::max(peakKb, PeakMemoryKb({kqctl, QStringLiteral("summary"), QStringLiteral("6"),
+                                                    QStringLiteral("--year"), QString::number(kYear),
+                                                    QStringLiteral("--home"), bigHome,
+                                                    QStringLiteral("--format"), QStringLiteral("csv")},
+                                                   QDir(bigHome).filePath(QStringLiteral("time.txt"))));
+        const bool memoryHolds = peakKb >= 0 && peakKb <= 40 * 1024;
+        if (!memoryHolds)
             ++g_failures;
+        const QByteArray memory =
+            peakKb < 0 ? QByteArray("  peak memory unknown (no /usr/bin/time)")
+                       : QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
+                             .arg(peakKb / 1024.0, 0, 'f', 1)
+                             .arg(memoryHolds ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                             .toUtf8();
         Line("kqctl summary, whole register (process)", all.seconds, "read RD_XX.DAT + KQ_JL.DAT", read, 0,
              memory.constData());
     }
+
+    Windows(bigData, bigMembers);
 
     {
         // Compaction of a copy each time, so every run has the same work.
