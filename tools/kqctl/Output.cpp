@@ -232,7 +232,7 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
     const QByteArray whole = RenderJson(rest);
     const QByteArray key = "\n    \"" + rowsKey.toUtf8() + "\": ";
     const QByteArray emptyRows = "[\n    ]";
-    const qsizetype at = whole.indexOf(key + emptyRows);
+    const qsizetype at = whole.indexOf(QByteArray(key + emptyRows));
     if (at < 0) {
         // Not reached with the writer of this Qt; the held form is still right.
         QJsonArray all;
@@ -250,7 +250,7 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
         QByteArray element = QJsonDocument(RowObject(row, columns)).toJson(QJsonDocument::Indented);
         element.chop(1); // its final line break
         element.replace("\n", "\n        ");
-        blocked.add(QByteArray(first ? "[\n        " : ",\n        ") + element);
+        blocked.add(QByteArray(QByteArray(first ? "[\n        " : ",\n        ") + element));
         first = false;
     });
     blocked.add(first ? emptyRows : QByteArray("\n    ]"));
