@@ -16,7 +16,7 @@ void BM_FindLastMember(benchmark::State &state)
 {
     kq::StaffFile staff(kq::bench::SampleRegister());
     (void)staff.openReadOnly();
-    const QString wanted = QString::number(100000 + kMembers + 1);
+    const QString wanted = kq::bench::StaffNumberOf(kMembers - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(staff.Find(wanted, 2, kMembers + 1));
 }

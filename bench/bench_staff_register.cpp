@@ -39,7 +39,7 @@ void BM_DuplicateCheckOfTheLastOf30000(benchmark::State &state)
 {
     kq::staff::StaffRegister reg(kq::bench::SampleRegister());
     (void)reg.Open();
-    const QString wanted = QString::number(100000 + kMembers + 1);
+    const QString wanted = kq::bench::StaffNumberOf(kMembers - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(reg.FindNumber(wanted));
 }

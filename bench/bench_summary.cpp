@@ -6,52 +6,34 @@
 #include "core/records/Text.h"
 #include "core/summary/Summary.h"
 
-#include <QDir>
-#include <QTemporaryDir>
+#include "SampleRegister.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int kMembers = 30000;
+using kq::bench::kMembers;
 constexpr int kCutoff = 25;
 constexpr int kRestDays = 600;
 // With the shipped holiday calendar, as an organisation that took it counts.
 const kq::RestDayRule kRest(kRestDays, std::make_shared<const kq::HolidayCalendar>(kq::ShippedHolidays()));
-const kq::AttendanceMonth kMonth{3, 2023};
+const kq::AttendanceMonth kMonth{3, kq::bench::kYear};
 
-// One data directory for all runs, built on first use.
+// The shared register, opened once for all runs.
 struct Register
 {
-    QTemporaryDir dir;
-    kq::StaffFile staff{dir.path()};
-    kq::AttendanceFile attendance{dir.path()};
-    kq::RemarksFile remarks{dir.path()};
+    kq::StaffFile staff{kq::bench::SampleRegister()};
+    kq::AttendanceFile attendance{kq::bench::SampleRegister()};
+    kq::RemarksFile remarks{kq::bench::SampleRegister()};
     int last = 1;
+    int live = 0;
 
     Register()
     {
-        if (!staff.open() || !attendance.open() || !remarks.open())
+        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
             return;
-        const auto pointer = remarks.Append(QStringLiteral("@上午补卡"));
-        for (int i = 0; i < kMembers; ++i) {
-            const int n = i + 2;
-            kq::StaffRecord r;
-            r.name = QStringLiteral("职工%1").arg(i);
-            r.staffNumber = QString::number(100000 + i);
-            r.department = QStringLiteral("部门%1").arg(i % 40);
-            r.recordNo = static_cast<std::int16_t>(n);
-            (void)staff.raw().writeUnsynced(n, r.ToBytes());
-            kq::AttendanceRecord a;
-            a.SetStaffKey(r.staffNumber);
-            for (int p = 1; p <= 28; ++p)
-                a.SetStatusWord(p, kMonth.index, p % 7 == 3 ? 84 : 85);
-            if (pointer.ok())
-                a.SetRemarkPointer(3, kMonth.index, *pointer);
-            (void)attendance.raw().writeUnsynced(n, a.ToBytes());
-        }
-        last = kMembers + 1;
-        (void)staff.WriteHeader(last);
-        (void)attendance.raw().sync();
+        last = staff.LastRecordNo();
+        for (int i = 0; i < kMembers; ++i)
+            live += kq::bench::IsDeleted(i) ? 0 : 1;
     }
 };
 
@@ -71,7 +53,7 @@ void SummaryOfAllDepartments(benchmark::State &state)
              kq::SummariseDepartments(kq::DepartmentsOf(records), records, r.last, r.attendance, r.remarks,
                                       kMonth, kCutoff, kRest))
             rows += static_cast<int>(d.rows.size());
-        if (rows != kMembers)
+        if (rows != r.live)
             state.SkipWithError("not every member was summarised");
     }
     state.SetItemsProcessed(state.iterations() * kMembers);

@@ -5,7 +5,7 @@ KQ_BUILD_PACKAGES=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libben
   libqt6widgets6 libqt6printsupport6 libqt6dbus6 libqt6serialport6
   libqt6multimedia6 libqt6multimediawidgets6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
-  xvfb xauth x11-utils xdotool faketime imagemagick poppler-utils
+  xvfb xauth x11-utils xdotool faketime imagemagick poppler-utils time
   espeak-ng sox libsox-fmt-mp3 lame socat pulseaudio dbus clang-format
   libxlsxwriter-dev pkg-config fonts-wqy-microhei python3-openpyxl clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file)

@@ -1,14 +1,19 @@
 // The figures ./benchmark prints: each operation on registers made here,
 // beside the floor it cannot beat, both measured in the same run.
+#include "core/processing/ProcessingDesk.h"
 #include "core/records/Attendance.h"
 #include "core/records/BlockReader.h"
 #include "core/records/FileSync.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/shell/Session.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/StaffRegister.h"
 #include "core/summary/Summary.h"
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
+
+#include "../SampleRegister.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,71 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCutoff = 25;
 constexpr int kRestDays = 706; // Sunday and Saturday
-constexpr int kYear = 2024;
-constexpr int kDepartments = 64; // about 512 members each at 32,766
-
-QString DepartmentName(int i)
-{
-    return QStringLiteral("部门%1").arg(i % kDepartments);
-}
-
-// A register of `members`: a year of punches for every member, a remark on
-// one day in ten, one member in fifty deleted.
-bool MakeRegister(const QString &dataDir, int members)
-{
-    for (const QString &path : {kq::StaffFile::PathIn(dataDir), kq::AttendanceFile::PathIn(dataDir),
-                                kq::RemarksFile::PathIn(dataDir)})
-        QFile::remove(path);
-    kq::StaffFile staff(dataDir);
-    kq::AttendanceFile attendance(dataDir);
-    kq::RemarksFile remarks(dataDir);
-    if (!staff.open() || !attendance.open() || !remarks.open())
-        return false;
-    std::vector<std::int32_t> pointers;
-    for (const QString &text : {QStringLiteral("@上午补卡"), QStringLiteral("@下"), QStringLiteral("@@ 出差"),
-                                QStringLiteral("病假")}) {
-        const auto p = remarks.Append(text);
-        if (!p)
-            return false;
-        pointers.push_back(*p);
-    }
-    QByteArray staffBlock;
-    QByteArray attendanceBlock;
-    int blockFirst = 2;
-    for (int i = 0; i < members; ++i) {
-        const int n = i + 2;
-        kq::StaffRecord r;
-        r.name = QStringLiteral("职工%1").arg(i);
-        r.staffNumber = i % 50 == 7 ? QStringLiteral("***") : QString::number(100000 + i);
-        r.department = DepartmentName(i);
-        r.sex = QStringLiteral("男");
-        r.recordNo = static_cast<std::int16_t>(n);
-        kq::AttendanceRecord a;
-        a.SetStaffKey(r.Key());
-        for (int month = 1; month <= 12; ++month) {
-            a.SetYear(month, kYear);
-            for (int p = 1; p <= 31; ++p) {
-                a.SetStatusWord(p, month, (p + i) % 7 == 3 ? 84 : (p + i) % 11 == 5 ? 86 : 85);
-                if ((p + i + month) % 10 == 0)
-                    a.SetRemarkPointer(p, month, pointers[static_cast<size_t>((p + i) % 4)]);
-            }
-        }
-        staffBlock.append(r.ToBytes());
-        attendanceBlock.append(a.ToBytes());
-        if (attendanceBlock.size() >= (1 << 20) || i + 1 == members) {
-            if (!staff.raw().writeBlockUnsynced(blockFirst, staffBlock) ||
-                !attendance.raw().writeBlockUnsynced(blockFirst, attendanceBlock))
-                return false;
-            blockFirst = n + 1;
-            staffBlock.clear();
-            attendanceBlock.clear();
-        }
-    }
-    kq::AttendanceRecord header;
-    header.SetStaffKey(QStringLiteral("0"));
-    return staff.WriteHeader(members + 1) && attendance.Write(1, header) && staff.raw().sync() &&
-           attendance.raw().sync();
-}
+using kq::bench::DepartmentName;
+using kq::bench::kYear;
+using kq::bench::MakeRegister;
 
 double Seconds(Clock::duration d)
 {
@@ -169,6 +112,27 @@ Child MedianRun(int runs, const QStringList &arguments)
     return m;
 }
 
+// The peak memory of a program, in kB; -1 when it cannot be known. A child
+// spawned from here would be charged this program's own peak (the kernel
+// keeps the larger of the memory before and after the exec), so the run goes
+// through time(1), whose own footprint is small.
+long PeakMemoryKb(const QStringList &arguments, const QString &scratch)
+{
+    const QString time = QStringLiteral("/usr/bin/time");
+    if (!QFile::exists(time))
+        return -1;
+    QFile::remove(scratch);
+    const Child child =
+        Run(QStringList{time, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), scratch} +
+            arguments);
+    QFile f(scratch);
+    if (child.status != 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const long kb = QString::fromLatin1(f.readAll()).trimmed().toLong(&ok);
+    return ok ? kb : -1;
+}
+
 qint64 ReadWhole(const QString &path)
 {
     QFile f(path);
@@ -229,9 +193,9 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
     kq::AttendanceRecord buffer;
     const double punch = Median(9, [&] {
         // Skip deleted members, whose numbers no one punches.
-        if (member % 50 == 7)
+        if (kq::bench::IsDeleted(member))
             --member;
-        const std::optional<int> found = staff.Find(QString::number(100000 + member), 2, last);
+        const std::optional<int> found = staff.Find(kq::bench::StaffNumberOf(member), 2, last);
         if (found) {
             const kq::StaffRecord r = staff.Read(*found);
             (void)kq::RecordPunch(attendance, buffer, r.recordNo, today, kind);
@@ -247,12 +211,81 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
     Line(what.constData(), punch, "read RD_XX.DAT + write & sync", floor, 1.5);
 }
 
+// The windows that open on the register: the staff editor up to its first
+// record shown, the processing window up to the month of the last member
+// looked up. The core code each window calls, in process.
+void Windows(const QString &dataDir, int members)
+{
+    const QDate today(kYear, 6, 14);
+    bool shown = true;
+    const double editor = Median(5, [&] {
+        kq::staff::StaffRegister reg(dataDir);
+        shown = shown && reg.Open().ok() && reg.BrowseTo(2, today) == 2;
+        reg.Close();
+    });
+    if (!shown)
+        std::printf("the staff editor did not open\n");
+    const QByteArray editorWhat =
+        QStringLiteral("staff editor opened, %1 members, first record").arg(members).toUtf8();
+    Line(editorWhat.constData(), editor, "absolute target 50 ms", 0.050, 1.0);
+
+    kq::Session session;
+    session.dataDir = dataDir;
+    session.sysParam.cutoffDay = kCutoff;
+    session.sysParam.restDays = kRestDays;
+    int member = members - 1;
+    bool found = true;
+    const double processing = Median(5, [&] {
+        if (kq::bench::IsDeleted(member))
+            --member;
+        kq::ProcessingDesk desk(session);
+        found = found && desk.Load().ok() &&
+                desk.Lookup(kq::bench::StaffNumberOf(member)) == kq::LookupOutcome::Found;
+        desk.Close();
+        --member;
+    });
+    if (!found)
+        std::printf("the processing window did not find its member\n");
+    const QByteArray processingWhat =
+        QStringLiteral("processing window opened, %1 members, last looked up").arg(members).toUtf8();
+    Line(processingWhat.constData(), processing, "absolute target 50 ms", 0.050, 1.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // A register alone, for profiling: kq_figures make DATA_DIR MEMBERS.
+    if (args.size() == 4 && args[1] == QStringLiteral("make"))
+        return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
+    // One exit compaction of DATA_DIR, for profiling.
+    if (args.size() == 3 && args[1] == QStringLiteral("compact"))
+        return kq::staff::CompactRegister(args[2], QDate(kYear, 6, 14)) ? 0 : 2;
+    // The staff editor's opening N times, for profiling.
+    if (args.size() == 4 && args[1] == QStringLiteral("open")) {
+        for (int i = 0; i < args[3].toInt(); ++i) {
+            kq::staff::StaffRegister reg(args[2]);
+            if (!reg.Open() || reg.BrowseTo(2, QDate(kYear, 6, 14)) != 2)
+                return 2;
+        }
+        return 0;
+    }
+    // The whole register's month summary N times, for profiling.
+    if (args.size() == 4 && args[1] == QStringLiteral("summarise")) {
+        kq::StaffFile staff(args[2]);
+        kq::AttendanceFile attendance(args[2]);
+        kq::RemarksFile remarks(args[2]);
+        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+            return 2;
+        const int last = staff.LastRecordNo();
+        for (int i = 0; i < args[3].toInt(); ++i)
+            (void)kq::SummariseDepartments(kq::DepartmentsOf(staff, last), staff, last, attendance, remarks,
+                                           kq::AttendanceMonth{6, kYear}, kCutoff,
+                                           kq::RestDayRule(kRestDays));
+        return 0;
+    }
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME\n");
         return 2;
@@ -327,16 +360,27 @@ int main(int argc, char **argv)
                           QStringLiteral("--format"), QStringLiteral("csv")});
         if (all.status != 0)
             std::printf("kqctl summary failed (exit %d)\n", all.status);
-        const QByteArray memory =
-            QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
-                .arg(all.maxRssKb / 1024.0, 0, 'f', 1)
-                .arg(all.maxRssKb <= 40 * 1024 ? QStringLiteral("ok") : QStringLiteral("MISSED"))
-                .toUtf8();
-        if (all.maxRssKb > 40 * 1024)
+        long peakKb = -1;
+        for (int i = 0; i < 2; ++i)
+            peakKb = std::max(peakKb, PeakMemoryKb({kqctl, QStringLiteral("summary"), QStringLiteral("6"),
+                                                    QStringLiteral("--year"), QString::number(kYear),
+                                                    QStringLiteral("--home"), bigHome,
+                                                    QStringLiteral("--format"), QStringLiteral("csv")},
+                                                   QDir(bigHome).filePath(QStringLiteral("time.txt"))));
+        const bool memoryHolds = peakKb >= 0 && peakKb <= 40 * 1024;
+        if (!memoryHolds)
             ++g_failures;
+        const QByteArray memory =
+            peakKb < 0 ? QByteArray("  peak memory unknown (no /usr/bin/time)")
+                       : QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
+                             .arg(peakKb / 1024.0, 0, 'f', 1)
+                             .arg(memoryHolds ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                             .toUtf8();
         Line("kqctl summary, whole register (process)", all.seconds, "read RD_XX.DAT + KQ_JL.DAT", read, 0,
              memory.constData());
     }
+
+    Windows(bigData, bigMembers);
 
     {
         // Compaction of a copy each time, so every run has the same work.

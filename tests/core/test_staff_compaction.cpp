@@ -135,6 +135,31 @@ TEST(StaffCompaction, DropsADeletedRecordAndRenumbersBothFiles)
     ExpectConsistentPair(dir, {QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("1004")});
 }
 
+TEST(StaffCompaction, AStaffRecordTravelsByteForByteSaveItsRecordNo)
+{
+    // Bytes a decode and encode would not give back: a lone 0xFF and a
+    // lead byte without its second byte in the name, a field filled with
+    // NULs instead of spaces, a lead byte cut off by the end of the post.
+    test::TempDir dir;
+    WriteRegister(dir.path(), {{QStringLiteral("***"), 2}, {QStringLiteral("2002"), 3}}, 3);
+    QFile file(StaffFile::PathIn(dir.path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray record = Rec(file.readAll(), 122, 3);
+    PutBytes(record, 0, QByteArray("\xff\x81 A\xb0\xa1\xfe\x7f", 8));
+    PutBytes(record, 8, QByteArray(8, '\0'));
+    PutBytes(record, 94, QByteArray("POST      A\xb0", 12));
+    ASSERT_TRUE(file.seek(2 * 122));
+    ASSERT_EQ(file.write(record), 122);
+    file.close();
+
+    const Result<int> n = CompactRegister(dir.path(), kToday);
+    ASSERT_TRUE(n) << n.error().toStdString();
+    EXPECT_EQ(*n, 2);
+    PutI16(record, 120, 2);
+    EXPECT_EQ(Rec(dir.read(kStaffName), 122, 2), record);
+    ExpectConsistentPair(dir, {QStringLiteral("2002")});
+}
+
 TEST(StaffCompaction, DeletingTheOnlyMemberLeavesTwoHeaders)
 {
     test::TempDir dir;

@@ -68,6 +68,29 @@ TEST(Summary, CountsOneDay)
     }
 }
 
+TEST(Summary, CountingAStatusWordEqualsCountingItsFlags)
+{
+    // Every combination of the ten flags, with bits above them set or not,
+    // under each correction, on working and rest days.
+    for (std::uint32_t low = 0; low < 1024; ++low) {
+        for (const std::uint32_t high : {0u, 0x400u, 0x80000C00u}) {
+            const auto word = static_cast<std::int32_t>(low | high);
+            DayFlags flags{};
+            flags[0] = word;
+            for (int k = 1; k <= 10; ++k)
+                flags[static_cast<size_t>(k)] = (word >> (k - 1)) & 1;
+            for (const Correction c :
+                 {Correction::None, Correction::Morning, Correction::Afternoon, Correction::WholeDay}) {
+                for (const bool rest : {false, true}) {
+                    const std::string what = std::to_string(word) + " correction " +
+                                             std::to_string(static_cast<int>(c)) + (rest ? " rest" : "");
+                    ExpectTotals(CountWord(word, c, rest), CountDay(ApplyCorrection(flags, c), rest), what);
+                }
+            }
+        }
+    }
+}
+
 TEST(Summary, RateAndNumberForms)
 {
     EXPECT_FALSE(AttendanceRate(MonthTotals{}).has_value());
@@ -82,7 +105,10 @@ TEST(Summary, RateAndNumberForms)
     {
         double value;
         const char *text;
-    } numbers[] = {{12, "12"}, {-4, "-4"}, {50, "50"}, {87.5, "87.5"}, {0, "0"}, {-0.0, "0"}};
+    } numbers[] = {
+        {12, "12"},      {-4, "-4"},        {50, "50"},           {87.5, "87.5"},
+        {0, "0"},        {-0.0, "0"},       {-123456, "-123456"}, {999999999999999.0, "999999999999999"},
+        {1e15, "1e+15"}, {-2e16, "-2e+16"}, {0.5, "0.5"}};
     for (const auto &n : numbers)
         EXPECT_EQ(NumberText(n.value), QString::fromLatin1(n.text)) << n.text;
 }

@@ -42,6 +42,62 @@ QString TrimRight(QString text)
         text.chop(1);
     return text;
 }
+
+// Collects the output in blocks, so that streaming costs one write per block
+// rather than one per line.
+class BlockedOutput final
+{
+public:
+    explicit BlockedOutput(QIODevice &out) : m_out(out) {}
+    ~BlockedOutput() { flush(); }
+    BlockedOutput(const BlockedOutput &) = delete;
+    BlockedOutput &operator=(const BlockedOutput &) = delete;
+
+    void add(const QString &text) { add(text.toUtf8()); }
+    void add(const QByteArray &bytes)
+    {
+        m_buffer += bytes;
+        if (m_buffer.size() >= kBlock)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_buffer.isEmpty())
+            m_out.write(m_buffer);
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 64 * 1024;
+    QIODevice &m_out;
+    QByteArray m_buffer;
+};
+
+QString TextLine(const QList<Cell> &row, const QList<int> &widths)
+{
+    QString line;
+    for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
+        line +=
+            (i ? QStringLiteral("  ") : QString()) + Pad(Printable(row[i].text), widths[i], row[i].numeric);
+    return TrimRight(line) + u'\n';
+}
+
+QString CsvLine(const QList<Cell> &row)
+{
+    QStringList fields;
+    // A text opened in a spreadsheet must never run as a formula.
+    for (const Cell &cell : row)
+        fields.append(CsvField(cell.numeric ? cell.text : NeutraliseFormula(cell.text)));
+    return fields.join(u',') + QStringLiteral("\r\n");
+}
+
+QJsonObject RowObject(const QList<Cell> &row, const QList<Column> &columns)
+{
+    QJsonObject object;
+    for (qsizetype i = 0; i < row.size() && i < columns.size(); ++i)
+        object.insert(columns[i].key, row[i].json);
+    return object;
+}
 } // namespace
 
 int DisplayWidth(const QString &text)
@@ -129,6 +185,76 @@ QJsonArray RowsToJson(const Table &table)
 QByteArray RenderJson(const QJsonObject &document)
 {
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &rows,
+                const QStringList &heading, const QStringList &footer)
+{
+    QList<int> widths;
+    for (const Column &c : columns)
+        widths.append(DisplayWidth(c.header));
+    rows([&widths](const QList<Cell> &row) {
+        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], DisplayWidth(Printable(row[i].text)));
+    });
+    BlockedOutput blocked(out);
+    for (const QString &line : heading)
+        blocked.add(Printable(line) + u'\n');
+    QString line;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        line += (i ? QStringLiteral("  ") : QString()) + Pad(columns[i].header, widths[i], false);
+    blocked.add(TrimRight(line) + u'\n');
+    rows([&](const QList<Cell> &row) { blocked.add(TextLine(row, widths)); });
+    for (const QString &f : footer)
+        blocked.add(Printable(f) + u'\n');
+}
+
+void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &rows)
+{
+    BlockedOutput blocked(out);
+    QStringList fields;
+    for (const Column &c : columns)
+        fields.append(CsvField(c.header));
+    blocked.add(QByteArray("\xEF\xBB\xBF"));
+    blocked.add(fields.join(u',') + QStringLiteral("\r\n"));
+    rows([&blocked](const QList<Cell> &row) { blocked.add(CsvLine(row)); });
+}
+
+void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rowsKey,
+                const QList<Column> &columns, const RowSource &rows)
+{
+    // The document is written as Qt writes it with the rows left empty, and
+    // the rows go in where that empty array stands. A string's quotes and
+    // line breaks are escaped, so the key's line is found once, at the top
+    // level.
+    QJsonObject rest = document;
+    rest.insert(rowsKey, QJsonArray());
+    const QByteArray whole = RenderJson(rest);
+    const QByteArray key = "\n    \"" + rowsKey.toUtf8() + "\": ";
+    const QByteArray emptyRows = "[\n    ]";
+    const qsizetype at = whole.indexOf(QByteArray(key + emptyRows));
+    if (at < 0) {
+        // Not reached with the writer of this Qt; the held form is still right.
+        QJsonArray all;
+        rows([&](const QList<Cell> &row) { all.append(RowObject(row, columns)); });
+        rest.insert(rowsKey, all);
+        out.write(RenderJson(rest));
+        return;
+    }
+    BlockedOutput blocked(out);
+    const qsizetype rowsAt = at + key.size();
+    blocked.add(whole.left(rowsAt));
+    bool first = true;
+    rows([&](const QList<Cell> &row) {
+        // An element of the top-level array stands two levels in.
+        QByteArray element = QJsonDocument(RowObject(row, columns)).toJson(QJsonDocument::Indented);
+        element.chop(1); // its final line break
+        element.replace("\n", "\n        ");
+        blocked.add(QByteArray(QByteArray(first ? "[\n        " : ",\n        ") + element));
+        first = false;
+    });
+    blocked.add(first ? emptyRows : QByteArray("\n    ]"));
+    blocked.add(whole.mid(rowsAt + emptyRows.size()));
 }
 
 } // namespace kqctl

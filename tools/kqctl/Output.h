@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace kqctl {
 
@@ -54,5 +57,21 @@ QByteArray RenderCsv(const Table &table);
 // The rows as JSON objects keyed by the columns' keys.
 QJsonArray RowsToJson(const Table &table);
 QByteArray RenderJson(const QJsonObject &document);
+
+// The rows of a report handed out one at a time, so that a report of the
+// whole register never holds a cell per member. A source is called once per
+// pass its writer needs.
+using RowSink = std::function<void(const QList<Cell> &row)>;
+using RowSource = std::function<void(const RowSink &sink)>;
+
+// The same bytes as RenderText, RenderCsv and RenderJson give, written to
+// `out` as they are made. The aligned table goes over the rows twice: once
+// for the widths of its columns, once to write them.
+void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &rows,
+                const QStringList &heading = {}, const QStringList &footer = {});
+void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &rows);
+// `document` with `rowsKey` added, holding the rows as RowsToJson gives them.
+void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rowsKey,
+                const QList<Column> &columns, const RowSource &rows);
 
 } // namespace kqctl

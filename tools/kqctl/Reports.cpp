@@ -296,16 +296,14 @@ int CmdSummary(const Options &options, const ToolIo &io)
     const kq::AttendanceMonth month = options.year ? kq::AttendanceMonth{index, *options.year}
                                                    : kq::LatestMonth(index, Today(options, io), cutoff);
 
-    Table table;
-    table.columns = {{QStringLiteral("staff_number"), QStringLiteral("职工工号")},
-                     {QStringLiteral("name"), QStringLiteral("名称")},
-                     {QStringLiteral("department"), QStringLiteral("部门")}};
-    table.columns.append(kTotalsColumns);
+    QList<Column> columns = {{QStringLiteral("staff_number"), QStringLiteral("职工工号")},
+                             {QStringLiteral("name"), QStringLiteral("名称")},
+                             {QStringLiteral("department"), QStringLiteral("部门")}};
+    columns.append(kTotalsColumns);
     Table totalsTable;
     totalsTable.columns = {{QStringLiteral("department"), QStringLiteral("部门")},
                            {QStringLiteral("members"), QStringLiteral("人数")}};
     totalsTable.columns.append(kTotalsColumns);
-    QJsonArray memberRows;
     // The month under way is counted up to today.
     const auto summaries = kq::SummariseDepartments(
         departments, *files.staff, last, *files.attendance, *files.remarks, month, cutoff,
@@ -321,53 +319,64 @@ int CmdSummary(const Options &options, const ToolIo &io)
         return kExitOk;
     }
     for (const kq::DepartmentSummary &summary : summaries) {
-        const QString &department = summary.department;
-        Table members{table.columns, {}};
-        for (const kq::SummaryRow &row : summary.rows) {
-            QList<Cell> cells{Cell::Text(row.staffNumber), Cell::Text(kq::NormalizeSpaces(row.name)),
-                              Cell::Text(row.department)};
-            cells.append(TotalsCells(row.totals));
-            members.rows.append(cells);
-        }
-        // The rows are kept once: as JSON when that is what is asked for.
-        if (options.format == Format::Json) {
-            for (const QJsonValue &v : RowsToJson(members))
-                memberRows.append(v);
-        }
-        table.rows.append(members.rows);
-        QList<Cell> totalsRow{Cell::Null(), Cell::Text(kq::kDepartmentTotalsCaption), Cell::Text(department)};
-        totalsRow.append(TotalsCells(summary.totals));
-        table.rows.append(totalsRow);
-        QList<Cell> departmentRow{Cell::Text(department),
+        QList<Cell> departmentRow{Cell::Text(summary.department),
                                   Cell::Int(static_cast<qint64>(summary.rows.size()))};
         departmentRow.append(TotalsCells(summary.totals));
         totalsTable.rows.append(departmentRow);
     }
-    QJsonObject json{
+    // The rows are made as they are written, never held: a whole register's
+    // summary is a line per member.
+    const auto memberCells = [](const kq::SummaryRow &row) {
+        QList<Cell> cells{Cell::Text(row.staffNumber), Cell::Text(kq::NormalizeSpaces(row.name)),
+                          Cell::Text(row.department)};
+        cells.append(TotalsCells(row.totals));
+        return cells;
+    };
+    const RowSource memberRows = [&](const RowSink &sink) {
+        for (const kq::DepartmentSummary &summary : summaries) {
+            for (const kq::SummaryRow &row : summary.rows)
+                sink(memberCells(row));
+        }
+    };
+    // Each department's members and then its totals.
+    const RowSource tableRows = [&](const RowSink &sink) {
+        for (const kq::DepartmentSummary &summary : summaries) {
+            for (const kq::SummaryRow &row : summary.rows)
+                sink(memberCells(row));
+            QList<Cell> totalsRow{Cell::Null(), Cell::Text(kq::kDepartmentTotalsCaption),
+                                  Cell::Text(summary.department)};
+            totalsRow.append(TotalsCells(summary.totals));
+            sink(totalsRow);
+        }
+    };
+    const QJsonObject json{
         {QStringLiteral("month"), month.index},
         {QStringLiteral("year"), month.year},
         {QStringLiteral("first_day"), kq::MonthStart(month, cutoff).toString(Qt::ISODate)},
         {QStringLiteral("last_day"), kq::MonthEnd(month, cutoff).toString(Qt::ISODate)},
-        {QStringLiteral("rows"), memberRows},
         {QStringLiteral("department_totals"), RowsToJson(totalsTable)},
     };
     const QStringList heading = {QStringLiteral("考勤汇总  %1").arg(MonthCaption(month, cutoff))};
-    if (!options.output) {
+    const auto writeTo = [&](QIODevice &out) {
         if (options.format == Format::Csv)
-            Write(io, kq::SummaryCsv(summaries));
+            kq::StreamSummaryCsv(summaries, out);
+        else if (options.format == Format::Json)
+            StreamJson(out, json, QStringLiteral("rows"), columns, memberRows);
         else
-            Emit(io, options.format, table, json, heading);
+            StreamText(out, columns, tableRows, heading);
+    };
+    if (!options.output) {
+        if (io.out)
+            writeTo(*io.out);
         return kExitOk;
     }
-    QByteArray bytes;
-    if (options.format == Format::Csv)
-        bytes = kq::SummaryCsv(summaries);
-    else if (options.format == Format::Json)
-        bytes = RenderJson(json);
-    else
-        bytes = RenderText(table, heading);
     // Whole or not at all: a full disk leaves no cut file reported as saved.
-    if (const kq::Status s = kq::WriteWholeFile(*options.output, bytes); !s)
+    if (const kq::Status s = kq::WriteWholeFile(*options.output,
+                                                [&](QIODevice &out) {
+                                                    writeTo(out);
+                                                    return true; // a short write stays in the file's error
+                                                });
+        !s)
         return Fail(io, kExitError, s.error());
     return kExitOk;
 }

@@ -12,6 +12,11 @@ namespace kq {
 
 Status WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
+    return WriteWholeFile(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+}
+
+Status WriteWholeFile(const QString &path, const std::function<bool(QIODevice &out)> &write)
+{
     QSaveFile file(path);
     // A write the disk takes in part leaves Qt without the system's reason;
     // errno still holds it.
@@ -27,7 +32,8 @@ Status WriteWholeFile(const QString &path, const QByteArray &bytes)
     // The commit flushes the last bytes while closing and does not see a
     // refusal there: a full disk would leave a cut file under the name.
     // Flushed and synced here, a refusal shows before anything is renamed.
-    if (file.write(bytes) != bytes.size() || !SyncToDisk(file))
+    // A write refused on the way is also remembered by the file.
+    if (!write(file) || file.error() != QFileDevice::NoError || !SyncToDisk(file))
         return failed();
     if (!file.commit())
         return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));

@@ -14,6 +14,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <system_error>
@@ -21,6 +24,11 @@
 namespace kq::staff {
 
 namespace {
+
+// Where a staff record keeps the fields compaction looks at.
+constexpr int kStaffNumberOffset = 82;
+constexpr int kStaffNumberWidth = 12;
+constexpr int kRecordNoOffset = 120;
 
 std::filesystem::path NativePath(const QString &path)
 {
@@ -108,30 +116,39 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         attendanceBlock.clear();
         return {};
     };
+    // Nothing writes the old files meanwhile: their length is asked once.
+    const qint64 attendanceCount = oldAttendance.raw().recordCount();
     int n = 1;
     for (int r = 2; r <= last; ++r) {
-        StaffRecord staff = StaffRecord::FromBytes(staffReader.at(r).toByteArray());
-        if (!staff.IsLive())
+        // The records are copied as bytes, only the staff record's RecordNo
+        // changing: what is not decoded cannot come back altered, and the
+        // code page converter is asked for the staff number alone.
+        const QByteArrayView staffBytes = staffReader.at(r);
+        const QString key = StripSpaces(DecodeText(staffBytes.sliced(kStaffNumberOffset, kStaffNumberWidth)));
+        if (key.isEmpty() || key == kDeletedMark)
             continue;
-        AttendanceRecord attendance;
-        if (staff.recordNo < 2) {
-            SetUpAttendance(attendance, staff.Key(), today);
+        const auto recordNo = qFromLittleEndian<std::int16_t>(staffBytes.data() + kRecordNoOffset);
+        QByteArray staffRecord = staffBytes.toByteArray();
+        ++n;
+        PutI16(staffRecord, kRecordNoOffset, static_cast<std::int16_t>(n));
+        if (recordNo < 2) {
+            AttendanceRecord attendance;
+            SetUpAttendance(attendance, key, today);
+            attendanceBlock.append(attendance.ToBytes());
         } else {
             // A damaged RecordNo must not hand one member's history to another.
-            attendance = AttendanceRecord::FromBytes(attendanceReader.at(staff.recordNo).toByteArray());
-            const QString key = StripSpaces(attendance.StaffKey());
-            const QString expected = StripSpaces(DecodeText(EncodeField(staff.Key(), 10)));
-            if (staff.recordNo > oldAttendance.raw().recordCount() || (!key.isEmpty() && key != expected))
+            const QByteArrayView attendance = attendanceReader.at(recordNo);
+            const QString attendanceKey = StripSpaces(DecodeText(attendance.first(10)));
+            const QString expected = StripSpaces(DecodeText(EncodeField(key, 10)));
+            if (recordNo > attendanceCount || (!attendanceKey.isEmpty() && attendanceKey != expected))
                 return R::failure(QStringLiteral("职工记录 %1（工号 %2）与考勤记录 %3 不配对，压缩未进行；"
                                                  "请运行 kqctl repair 查看")
                                       .arg(r)
-                                      .arg(staff.Key())
-                                      .arg(staff.recordNo));
+                                      .arg(key)
+                                      .arg(recordNo));
+            attendanceBlock.append(attendance);
         }
-        ++n;
-        staff.recordNo = static_cast<std::int16_t>(n);
-        staffBlock.append(staff.ToBytes());
-        attendanceBlock.append(attendance.ToBytes());
+        staffBlock.append(staffRecord);
         if (attendanceBlock.size() >= BlockReader::kBlockBytes) {
             if (Status s = flush(); !s)
                 return R::failure(s.error());
@@ -183,15 +200,31 @@ QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
     if (const QString header = StripSpaces(DecodeText(attendance.read(10)));
         !header.isEmpty() && header != QString::number(n))
         return QStringLiteral("新的考勤文件表头与职工文件不符");
+    // The attendance file is read front to back in blocks: only each
+    // record's key is looked at.
+    constexpr int kPerBlock = 64;
+    QByteArray block;
+    int blockFirst = 0;
     for (int r = 2; r <= n; ++r) {
-        const StaffRecord record =
-            StaffRecord::FromBytes(staffBytes.mid(qsizetype(r - 1) * kStaffRecordLength, kStaffRecordLength));
-        if (!record.IsLive() || record.recordNo != r)
+        const QByteArrayView staffRecord =
+            QByteArrayView(staffBytes).sliced(qsizetype(r - 1) * kStaffRecordLength, kStaffRecordLength);
+        const QString staffKey =
+            StripSpaces(DecodeText(staffRecord.sliced(kStaffNumberOffset, kStaffNumberWidth)));
+        if (staffKey.isEmpty() || staffKey == kDeletedMark ||
+            qFromLittleEndian<std::int16_t>(staffRecord.data() + kRecordNoOffset) != r)
             return QStringLiteral("新的职工文件记录 %1 不完整").arg(r);
-        if (!attendance.seek(qint64(r - 1) * kAttendanceRecordLength))
-            return QStringLiteral("新的考勤文件无法读取");
-        const QString key = StripSpaces(DecodeText(attendance.read(10)));
-        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(record.Key(), 10))))
+        if (blockFirst == 0 || r >= blockFirst + kPerBlock) {
+            const int count = std::min(kPerBlock, n - r + 1);
+            if (!attendance.seek(qint64(r - 1) * kAttendanceRecordLength))
+                return QStringLiteral("新的考勤文件无法读取");
+            block = attendance.read(qint64(count) * kAttendanceRecordLength);
+            if (block.size() != qint64(count) * kAttendanceRecordLength)
+                return QStringLiteral("新的考勤文件无法读取");
+            blockFirst = r;
+        }
+        const QString key = StripSpaces(DecodeText(
+            QByteArrayView(block).sliced(qsizetype(r - blockFirst) * kAttendanceRecordLength, 10)));
+        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(staffKey, 10))))
             return QStringLiteral("新文件的记录 %1 不配对").arg(r);
     }
     return {};

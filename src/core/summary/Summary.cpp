@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -38,6 +39,63 @@ MonthTotals CountDay(const DayFlags &flags, bool restDay)
         punches += f(i);
     t.vacancy = (restDay ? 0 : kWorkingDayBase) - punches - 2 * t.absence;
     return t;
+}
+
+namespace {
+// Set bits of a word, without relying on the processor's own instruction
+// (the build targets every x86-64).
+constexpr int Ones(std::uint32_t x)
+{
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+// A day's five counts in whole numbers, from its flags as bits: flag k is
+// bit k - 1.
+struct WordCounts final
+{
+    int normal = 0;
+    int late = 0;
+    int early = 0;
+    int vacancy = 0;
+    int absence = 0;
+
+    void add(std::uint32_t word, Correction correction, bool restDay)
+    {
+        constexpr std::uint32_t kMorningOn = 0b0000000101;  // flags 1, 3
+        constexpr std::uint32_t kMorningOff = 0b0100001010; // flags 2, 4, 9
+        constexpr std::uint32_t kAfternoonOn = 0b0001010000;
+        constexpr std::uint32_t kAfternoonOff = 0b1010100000; // flags 6, 8, 10
+        if (correction == Correction::Morning || correction == Correction::WholeDay)
+            word = (word | kMorningOn) & ~kMorningOff;
+        if (correction == Correction::Afternoon || correction == Correction::WholeDay)
+            word = (word | kAfternoonOn) & ~kAfternoonOff;
+        const int dayNormal = Ones(word & 0b0001010101u);  // flags 1, 3, 5, 7
+        const int dayLate = Ones(word & 0b0000100010u);    // flags 2, 6
+        const int dayEarly = Ones(word & 0b0010001000u);   // flags 4, 8
+        const int dayAbsence = Ones(word & 0b1100000000u); // flags 9, 10
+        const int punches = Ones(word & 0xFFu);            // flags 1 to 8
+        normal += dayNormal;
+        late += dayLate;
+        early += dayEarly;
+        absence += dayAbsence;
+        vacancy += (restDay ? 0 : kWorkingDayBase) - punches - 2 * dayAbsence;
+    }
+
+    MonthTotals totals() const
+    {
+        return {static_cast<double>(normal), static_cast<double>(late), static_cast<double>(early),
+                static_cast<double>(vacancy), static_cast<double>(absence)};
+    }
+};
+} // namespace
+
+MonthTotals CountWord(std::int32_t word, Correction correction, bool restDay)
+{
+    WordCounts counts;
+    counts.add(static_cast<std::uint32_t>(word), correction, restDay);
+    return counts.totals();
 }
 
 MonthTotals CountDay(const AttendanceDay &day)
@@ -73,6 +131,10 @@ QString NumberText(double value)
 {
     if (value == 0)
         return QStringLiteral("0"); // never "-0"
+    // Counts are whole numbers: written as integers they read the same as
+    // in the general form, without its costly digit generation.
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
 }
 
@@ -199,20 +261,16 @@ public:
 
     MonthTotals Count(const AttendanceRecord &record)
     {
-        MonthTotals totals;
+        WordCounts counts;
         // A month stamped with another year reads as empty.
         const bool holds = record.MonthHoldsYear(m_month.index, m_month.year);
         for (int position = 1; position <= m_length; ++position) {
             const std::int32_t word = holds ? record.StatusWord(position, m_month.index) : 0;
             const std::int32_t pointer = holds ? record.RemarkPointer(position, m_month.index) : 0;
-            DayFlags flags{};
-            flags[0] = word;
-            for (int k = 1; k <= 10; ++k)
-                flags[static_cast<size_t>(k)] = (word & (1 << (k - 1))) != 0 ? 1 : 0;
             const Correction correction = pointer > 0 ? CorrectionAt(pointer) : Correction::None;
-            totals += CountDay(ApplyCorrection(flags, correction), m_rest[static_cast<size_t>(position)]);
+            counts.add(static_cast<std::uint32_t>(word), correction, m_rest[static_cast<size_t>(position)]);
         }
-        return totals;
+        return counts.totals();
     }
 
 private:

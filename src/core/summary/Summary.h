@@ -40,6 +40,10 @@ MonthTotals CountDay(const DayFlags &flags, bool restDay);
 // nothing.
 MonthTotals CountDay(const AttendanceDay &day);
 
+// The same straight from a day's status word (its flags are bits 0 to 9),
+// without building the flags: what the summaries of many members count by.
+MonthTotals CountWord(std::int32_t word, Correction correction, bool restDay);
+
 MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days);
 // A day after `today` has no status yet and counts nothing, so the month
 // under way shows no vacancies for the days still to come; an invalid

@@ -56,8 +56,9 @@ Status SummaryBrowser::Open(const QDate &today)
             return s;
     }
     m_lastRecordNo = std::max(1, m_staff->LastRecordNo());
-    m_records = ReadStaffRecords(*m_staff, m_lastRecordNo);
-    m_departments = DepartmentsOf(m_records);
+    // Read in blocks on every count, never held: a click on a department
+    // of a large register costs one pass over the staff file.
+    m_departments = DepartmentsOf(*m_staff, m_lastRecordNo);
     return {};
 }
 
@@ -70,10 +71,11 @@ void SummaryBrowser::Close()
 
 void SummaryBrowser::Recompute(const QDate &today)
 {
-    if (!m_chosen || !m_attendance || !m_remarks)
+    if (!m_chosen || !m_staff || !m_attendance || !m_remarks)
         return;
-    m_summary = SummariseDepartment(m_summary.department, m_records, m_lastRecordNo, *m_attendance,
-                                    *m_remarks, m_month, m_cutoff, m_rest, today);
+    m_summary = SummariseDepartments({m_summary.department}, *m_staff, m_lastRecordNo, *m_attendance,
+                                     *m_remarks, m_month, m_cutoff, m_rest, today)
+                    .front();
 }
 
 void SummaryBrowser::ChooseDepartment(const QString &text, const QDate &today)

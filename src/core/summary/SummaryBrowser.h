@@ -98,7 +98,6 @@ private:
     std::unique_ptr<AttendanceFile> m_attendance;
     std::unique_ptr<RemarksFile> m_remarks;
     int m_lastRecordNo = 1;
-    std::vector<StaffRecord> m_records;
     QStringList m_departments;
     AttendanceMonth m_month;
     bool m_chosen = false;

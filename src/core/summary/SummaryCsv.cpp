@@ -3,6 +3,8 @@
 #include "core/records/CsvCell.h"
 #include "core/records/Text.h"
 
+#include <QBuffer>
+
 namespace kq {
 
 namespace {
@@ -30,19 +32,37 @@ QStringList SummaryHeadings()
             QStringLiteral("空缺"),     QStringLiteral("缺勤"), QStringLiteral("全勤率")};
 }
 
-QByteArray SummaryCsv(const std::vector<DepartmentSummary> &summaries)
+void StreamSummaryCsv(const std::vector<DepartmentSummary> &summaries, QIODevice &out)
 {
-    QString out = Line(SummaryHeadings());
+    // Written in blocks: a register's summary is tens of thousands of lines.
+    constexpr qsizetype kBlock = 64 * 1024;
+    QByteArray block("\xEF\xBB\xBF");
+    block += Line(SummaryHeadings()).toUtf8();
+    const auto add = [&](const QStringList &fields) {
+        block += Line(fields).toUtf8();
+        if (block.size() >= kBlock) {
+            out.write(block);
+            block.clear();
+        }
+    };
     for (const DepartmentSummary &summary : summaries) {
         for (const SummaryRow &row : summary.rows)
-            out += Line(QStringList{NeutraliseFormula(row.staffNumber),
-                                    NeutraliseFormula(NormalizeSpaces(row.name)),
-                                    NeutraliseFormula(row.department)} +
-                        CountFields(row.totals));
-        out += Line(QStringList{QString(), kDepartmentTotalsCaption, NeutraliseFormula(summary.department)} +
-                    CountFields(summary.totals));
+            add(QStringList{NeutraliseFormula(row.staffNumber), NeutraliseFormula(NormalizeSpaces(row.name)),
+                            NeutraliseFormula(row.department)} +
+                CountFields(row.totals));
+        add(QStringList{QString(), kDepartmentTotalsCaption, NeutraliseFormula(summary.department)} +
+            CountFields(summary.totals));
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    if (!block.isEmpty())
+        out.write(block);
+}
+
+QByteArray SummaryCsv(const std::vector<DepartmentSummary> &summaries)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    StreamSummaryCsv(summaries, buffer);
+    return buffer.data();
 }
 
 } // namespace kq

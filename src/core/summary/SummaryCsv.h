@@ -3,6 +3,7 @@
 #include "core/summary/Summary.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QStringList>
 
 #include <vector>
@@ -18,5 +19,7 @@ QStringList SummaryHeadings();
 // where they hold a comma, a quote, a line break or spaces at either end;
 // texts that a spreadsheet would take for a formula begin with an apostrophe.
 QByteArray SummaryCsv(const std::vector<DepartmentSummary> &summaries);
+// The same written to `out` block by block, without holding the whole text.
+void StreamSummaryCsv(const std::vector<DepartmentSummary> &summaries, QIODevice &out);
 
 } // namespace kq
