@@ -1,6 +1,7 @@
 #include "core/ports/Prompter.h"
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
@@ -430,6 +431,49 @@ private Q_SLOTS:
         f.Click(2);
         QCOMPARE(f.prompter.beeps, 1);
         QCOMPARE(f.dir.read(QStringLiteral("RD_XX.DAT")), before);
+    }
+
+    void eachBoxShowsAndWritesItsCataloguesField()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        f.Open();
+        // A distinct text in every box, written with "修改" and read back by field.
+        for (const StaffField &field : kStaffFields) {
+            if (field.box < 0)
+                continue;
+            QLineEdit *box = f.Box(field.box);
+            QVERIFY(box);
+            QCOMPARE(box->accessibleName(), field.Caption());
+            // The caption beside the box names the same field.
+            const QLabel *caption = f.window->findChild<QLabel *>(QStringLiteral("Label1_%1").arg(field.box));
+            QVERIFY(caption);
+            QString shown = caption->text();
+            shown.remove(u'*').remove(u' ').remove(u'：');
+            QCOMPARE(shown, field.Caption());
+            if (field.box == staff::StaffNumberBox)
+                continue;
+            const QString text = field.kind == FieldKind::Text ? (field.box == staff::SeniorityDateBox
+                                                                      ? QStringLiteral("2002-3-4")
+                                                                      : QStringLiteral("f%1").arg(field.box))
+                                                               : QStringLiteral("%1").arg(40 + field.box);
+            f.Type(field.box, text);
+        }
+        f.Click(2);
+        const StaffRecord written = f.Staff(2);
+        for (const StaffField &field : kStaffFields) {
+            if (field.box < 0 || field.box == staff::StaffNumberBox)
+                continue;
+            if (field.kind == FieldKind::Text) {
+                const QString expected = field.box == staff::SeniorityDateBox
+                                             ? QStringLiteral("2002-3-4")
+                                             : QStringLiteral("f%1").arg(field.box);
+                QCOMPARE(StripSpaces(written.*(field.text)), expected);
+            } else {
+                QCOMPARE(static_cast<int>(written.*(field.number)), 40 + field.box);
+            }
+        }
+        QCOMPARE(written.Key(), QStringLiteral("1001"));
     }
 
     void deleteAsksFirstWithNoAsTheDefault()

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace kq;
@@ -192,6 +193,27 @@ private Q_SLOTS:
 
     // A refused password makes the menu usable; the entry then brings the
     // loaded window forward and builds no second one.
+    void eachBoxStandsBesideItsCaption()
+    {
+        Fixture f;
+        f.menu->OpenEntry(GateCaller::SysDef);
+        QVERIFY(f.window);
+        for (int i = 0; i < kSysDefBoxCount; ++i) {
+            QLineEdit *box = f.Box(i);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("Text1_%1").arg(i));
+            // The caption is in the same frame, on the same row, left of the box.
+            const QLabel *caption = nullptr;
+            for (const QLabel *l : box->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                if (l->text() == sysdef::BoxLabel(i))
+                    caption = l;
+            }
+            QVERIFY2(caption, qPrintable(sysdef::BoxLabel(i)));
+            QVERIFY(caption->x() < box->x());
+            QVERIFY(std::abs(caption->y() - box->y()) < box->height());
+        }
+    }
+
     void oneWindowHoweverOftenItIsChosen()
     {
         Fixture f;

@@ -7,6 +7,7 @@
 
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/staff/Compaction.h"
@@ -89,26 +90,6 @@ QString StatusOf(const kq::ErrorCode &code)
     return QStringLiteral("refused");
 }
 
-const QStringList &StaffCaptions()
-{
-    static const QStringList captions = {
-        QStringLiteral("姓名"),     QStringLiteral("民族"),     QStringLiteral("性别"),
-        QStringLiteral("身份证号"), QStringLiteral("文化程度"), QStringLiteral("从事专业"),
-        QStringLiteral("联系方式"), QStringLiteral("工龄起计"), QStringLiteral("职工工号"),
-        QStringLiteral("所在部门"), QStringLiteral("聘任岗位"), QStringLiteral("工资级别")};
-    return captions;
-}
-
-const QStringList &StaffKeys()
-{
-    static const QStringList keys = {
-        QStringLiteral("name"),       QStringLiteral("ethnicity"),      QStringLiteral("sex"),
-        QStringLiteral("id_number"),  QStringLiteral("education"),      QStringLiteral("speciality"),
-        QStringLiteral("contact"),    QStringLiteral("seniority_date"), QStringLiteral("staff_number"),
-        QStringLiteral("department"), QStringLiteral("post"),           QStringLiteral("wage_grade")};
-    return keys;
-}
-
 // A dry run adds to a copy of the register in a scratch directory, so that
 // each row meets exactly the checks a real import would, earlier rows of the
 // file included, and the data directory is not touched.
@@ -130,7 +111,7 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
 int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
 {
     const QString path = options.positional[0];
-    ImportInput input(path, StaffCaptions(), StaffKeys());
+    ImportInput input(path, kq::StaffBoxCaptions(), kq::StaffBoxKeys());
     if (auto failure = input.Check())
         return Fail(io, *failure);
 

@@ -6,6 +6,7 @@
 #include "core/records/BlockReader.h"
 #include "core/records/Calendar.h"
 #include "core/records/DayStatus.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
@@ -14,6 +15,7 @@
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/StaffForm.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
 #include "export/SummaryExport.h"
@@ -52,6 +54,12 @@ QString Field(const QString &text)
     while (end > 0 && text[end - 1].unicode() <= 32)
         --end;
     return text.left(end);
+}
+
+// A staff field's column: its key and its caption.
+Column ColumnOf(const kq::StaffField &field)
+{
+    return {field.Key(), field.Caption()};
 }
 
 // The five counts and the rate, as cells and as JSON.
@@ -399,31 +407,17 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
     Table table;
     if (exporting) {
         // The staff editor's boxes, in the order of its focus.
-        table.columns = {
-            {QStringLiteral("name"), QStringLiteral("姓名")},
-            {QStringLiteral("ethnicity"), QStringLiteral("民族")},
-            {QStringLiteral("sex"), QStringLiteral("性别")},
-            {QStringLiteral("id_number"), QStringLiteral("身份证号")},
-            {QStringLiteral("education"), QStringLiteral("文化程度")},
-            {QStringLiteral("speciality"), QStringLiteral("从事专业")},
-            {QStringLiteral("contact"), QStringLiteral("联系方式")},
-            {QStringLiteral("seniority_date"), QStringLiteral("工龄起计")},
-            {QStringLiteral("staff_number"), QStringLiteral("职工工号")},
-            {QStringLiteral("department"), QStringLiteral("所在部门")},
-            {QStringLiteral("post"), QStringLiteral("聘任岗位")},
-            {QStringLiteral("wage_grade"), QStringLiteral("工资级别")},
-        };
+        for (int box = 0; box < kq::kStaffBoxFields; ++box)
+            table.columns.append(ColumnOf(kq::kStaffFields[static_cast<size_t>(box)]));
     } else {
-        table.columns = {
-            {QStringLiteral("record_no"), QStringLiteral("记录号")},
-            {QStringLiteral("staff_number"), QStringLiteral("职工工号")},
-            {QStringLiteral("name"), QStringLiteral("姓名")},
-            {QStringLiteral("sex"), QStringLiteral("性别")},
-            {QStringLiteral("department"), QStringLiteral("所在部门")},
-            {QStringLiteral("post"), QStringLiteral("聘任岗位")},
-            {QStringLiteral("seniority_date"), QStringLiteral("工龄起计")},
-            {QStringLiteral("deleted"), QStringLiteral("状态")},
-        };
+        table.columns = {ColumnOf(kq::StaffFieldNamed("record_no")),
+                         ColumnOf(kq::StaffFieldNamed("staff_number")),
+                         ColumnOf(kq::StaffFieldNamed("name")),
+                         ColumnOf(kq::StaffFieldNamed("sex")),
+                         ColumnOf(kq::StaffFieldNamed("department")),
+                         ColumnOf(kq::StaffFieldNamed("post")),
+                         ColumnOf(kq::StaffFieldNamed("seniority_date")),
+                         {QStringLiteral("deleted"), QStringLiteral("状态")}};
     }
     kq::BlockReader reader(files.staff->raw());
     kq::BlockReader attendanceReader(attendance.raw());
@@ -437,12 +431,19 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
                 : kq::AttendanceRecord();
         const QString name = kq::ShownName(r, pair);
         if (exporting) {
-            table.rows.append({Cell::Text(Field(name)), Cell::Text(Field(r.ethnicity)),
-                               Cell::Text(Field(r.sex)), Cell::Text(Field(kq::ShownIdNumber(r, pair))),
-                               Cell::Text(Field(r.education)), Cell::Text(Field(r.speciality)),
-                               Cell::Text(Field(r.contact)), Cell::Text(Field(r.seniorityDate)),
-                               Cell::Text(Field(r.staffNumber)), Cell::Text(Field(r.department)),
-                               Cell::Text(Field(r.post)), Cell::Int(r.wageGrade)});
+            QList<Cell> row;
+            for (int box = 0; box < kq::kStaffBoxFields; ++box) {
+                const kq::StaffField &f = kq::kStaffFields[static_cast<size_t>(box)];
+                if (f.kind == kq::FieldKind::Int16)
+                    row.append(Cell::Int(r.*(f.number)));
+                else if (box == kq::staff::NameBox)
+                    row.append(Cell::Text(Field(name)));
+                else if (box == kq::staff::IdNumberBox)
+                    row.append(Cell::Text(Field(kq::ShownIdNumber(r, pair))));
+                else
+                    row.append(Cell::Text(Field(r.*(f.text))));
+            }
+            table.rows.append(row);
         } else {
             table.rows.append({Cell::Int(n), Cell::Text(r.Key()), Cell::Text(kq::NormalizeSpaces(name)),
                                Cell::Text(kq::StripSpaces(r.sex)), Cell::Text(kq::StripSpaces(r.department)),

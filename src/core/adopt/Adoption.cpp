@@ -3,9 +3,9 @@
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
 #include "core/records/Attendance.h"
-#include "core/records/Bytes.h"
 #include "core/records/Calendar.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Staff.h"
@@ -23,39 +23,30 @@
 namespace kq::adopt {
 
 namespace {
-constexpr int kStatusOffset = 20;
-constexpr int kRemarkOffset = 1684;
-constexpr int kMarkerOffset = 3348;
-constexpr int kStoragePathOffset = 68;
-constexpr int kStoragePathWidth = 68;
-constexpr int kDatabaseNameOffset = 136;
-constexpr int kDatabaseNameWidth = 20;
+constexpr const SysParamField &kStoragePath = SysParamFieldNamed("storage_path");
+constexpr const SysParamField &kDatabaseName = SysParamFieldNamed("database_name");
+constexpr int kStoragePathWidth = kStoragePath.width;
+constexpr int kDatabaseNameWidth = kDatabaseName.width;
 // Records read at a time while looking for unmarked ones.
 constexpr int kScanBlock = 64;
 
 const QString kBackupName = QStringLiteral("KQ_JL.DAT.before-adoption");
 
-bool MonthHoldsData(const QByteArray &bytes, int month)
+bool MonthHoldsData(const AttendanceRecord &record, int month)
 {
     for (int p = 0; p < kPositions; ++p) {
-        const int offset = AttendanceRecord::Offset(p, month);
-        if (GetI32(bytes, kStatusOffset + offset) != 0 || GetI32(bytes, kRemarkOffset + offset) != 0)
+        if (record.StatusWord(p, month) != 0 || record.RemarkPointer(p, month) != 0)
             return true;
     }
     return false;
 }
 
-bool HasMarker(const QByteArray &bytes)
+bool NeedsStamps(const AttendanceRecord &record)
 {
-    return bytes.mid(kMarkerOffset, 4) == QByteArrayLiteral("KQY1");
-}
-
-bool NeedsStamps(const QByteArray &bytes)
-{
-    if (HasMarker(bytes))
+    if (record.HasMarker())
         return false;
     for (int month = 1; month <= 12; ++month) {
-        if (MonthHoldsData(bytes, month))
+        if (MonthHoldsData(record, month))
             return true;
     }
     return false;
@@ -207,9 +198,9 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
         const int count = static_cast<int>(std::min<qint64>(kScanBlock, end - first + 1));
         const QByteArray block = file.readBlock(first, count);
         for (int i = 0; i < count; ++i) {
-            const QByteArray bytes =
-                block.mid(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength);
-            if (NeedsStamps(bytes))
+            const AttendanceRecord record = AttendanceRecord::FromBytes(
+                block.mid(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength));
+            if (NeedsStamps(record))
                 unmarked.push_back(first + i);
         }
     }
@@ -244,7 +235,7 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
 
 bool NeedsYearStamps(const AttendanceRecord &record)
 {
-    return NeedsStamps(record.ToBytes());
+    return NeedsStamps(record);
 }
 
 std::array<int, 13> StampYears(const QDate &today, int cutoff)
@@ -257,9 +248,9 @@ std::array<int, 13> StampYears(const QDate &today, int cutoff)
 
 void StampRecord(AttendanceRecord &record, const std::array<int, 13> &years)
 {
-    const QByteArray bytes = record.ToBytes();
+    const AttendanceRecord before = record;
     for (int month = 1; month <= 12; ++month)
-        record.SetYear(month, MonthHoldsData(bytes, month) ? years[static_cast<size_t>(month)] : 0);
+        record.SetYear(month, MonthHoldsData(before, month) ? years[static_cast<size_t>(month)] : 0);
 }
 
 QString BackupPathIn(const QString &dataDir)
@@ -390,9 +381,13 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
         return Refuse<AdoptionReport>(planned.error());
     report.stamps = *planned;
 
+    // Only the two fields change; every other byte stays as the old program wrote it.
     QByteArray newSys = sysBytes;
-    PutBytes(newSys, kStoragePathOffset, EncodeField(report.storagePath, kStoragePathWidth));
-    PutBytes(newSys, kDatabaseNameOffset, EncodeField(report.databaseName, kDatabaseNameWidth));
+    SysParamRecord moved = old;
+    moved.storagePath = report.storagePath;
+    moved.databaseName = report.databaseName;
+    kStoragePath.Encode(moved, newSys);
+    kDatabaseName.Encode(moved, newSys);
     report.sysParamChanged = newSys != sysBytes;
     if (dryRun)
         return report;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/FieldCatalogue.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
@@ -20,8 +21,8 @@ inline constexpr int kMonthSlots = 13; // 0..12, 0 unused
 // 8 and 16 bytes.
 inline constexpr int kWholeNameWidth = 32;
 inline constexpr int kWholeIdNumberWidth = 20;
-inline constexpr int kStaffNameWidth = 8;
-inline constexpr int kStaffIdNumberWidth = 16;
+inline constexpr int kStaffNameWidth = StaffFieldNamed("name").width;
+inline constexpr int kStaffIdNumberWidth = StaffFieldNamed("id_number").width;
 
 // One record of KQ_JL.DAT. The whole 3500 bytes are kept in `bytes`, so that
 // the reserved integer and the bytes after the tables travel with every
@@ -71,10 +72,13 @@ public:
     QString WholeIdNumber() const;
     void SetWholeTexts(const QString &name, const QString &idNumber);
 
+    // True when the record carries the marker of the year stamps (a record
+    // the old program wrote has none).
+    bool HasMarker() const;
+
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
 
 private:
-    bool HasMarker() const;
     QByteArray m_bytes;
 };
 

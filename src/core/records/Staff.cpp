@@ -2,6 +2,7 @@
 
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 
 #include <QDir>
@@ -31,20 +32,8 @@ std::optional<bool> AsciiKeyMatches(QByteArrayView field, QStringView wanted)
     return k == wanted.size();
 }
 
-struct TextField
-{
-    QString StaffRecord::*member;
-    int offset;
-    int width;
-};
-constexpr TextField kTextFields[] = {
-    {&StaffRecord::name, 0, 8},          {&StaffRecord::ethnicity, 8, 8},
-    {&StaffRecord::sex, 16, 2},          {&StaffRecord::idNumber, 18, 16},
-    {&StaffRecord::education, 34, 12},   {&StaffRecord::speciality, 46, 12},
-    {&StaffRecord::contact, 58, 12},     {&StaffRecord::seniorityDate, 70, 12},
-    {&StaffRecord::staffNumber, 82, 12}, {&StaffRecord::post, 94, 12},
-    {&StaffRecord::department, 106, 12},
-};
+constexpr const StaffField &kNumberField = StaffFieldNamed("staff_number");
+constexpr const StaffField &kRecordNoField = StaffFieldNamed("record_no");
 } // namespace
 
 StaffRecord StaffRecord::FromBytes(const QByteArray &bytes)
@@ -52,20 +41,16 @@ StaffRecord StaffRecord::FromBytes(const QByteArray &bytes)
     QByteArray b = bytes.left(kStaffRecordLength);
     b.append(QByteArray(kStaffRecordLength - b.size(), '\0'));
     StaffRecord r;
-    for (const TextField &f : kTextFields)
-        r.*(f.member) = DecodeText(QByteArrayView(b).sliced(f.offset, f.width));
-    r.wageGrade = GetI16(b, 118);
-    r.recordNo = GetI16(b, 120);
+    for (const StaffField &f : kStaffFields)
+        f.Decode(b, r);
     return r;
 }
 
 QByteArray StaffRecord::ToBytes() const
 {
     QByteArray b(kStaffRecordLength, '\0');
-    for (const TextField &f : kTextFields)
-        PutBytes(b, f.offset, EncodeField(this->*(f.member), f.width));
-    PutI16(b, 118, wageGrade);
-    PutI16(b, 120, recordNo);
+    for (const StaffField &f : kStaffFields)
+        f.Encode(*this, b);
     return b;
 }
 
@@ -101,7 +86,7 @@ int StaffFile::LastRecordNo() const
 Status StaffFile::WriteHeader(int lastRecordNo)
 {
     QByteArray header(kStaffRecordLength, '\0');
-    PutI16(header, 120, static_cast<std::int16_t>(lastRecordNo));
+    PutI16(header, kRecordNoField.offset, static_cast<std::int16_t>(lastRecordNo));
     return m_file.write(1, header);
 }
 
@@ -125,7 +110,8 @@ std::optional<int> StaffFile::Find(const QString &number, int from, int last) co
         const int count = std::min(kChunk, last - first + 1);
         const QByteArray block = m_file.readBlock(first, count);
         for (int i = 0; i < count; ++i) {
-            const auto field = QByteArrayView(block).sliced(qsizetype(i) * kStaffRecordLength + 82, 12);
+            const auto field = QByteArrayView(block).sliced(
+                qsizetype(i) * kStaffRecordLength + kNumberField.offset, kNumberField.width);
             const std::optional<bool> quick = AsciiKeyMatches(field, wanted);
             if (quick ? *quick : StripSpaces(DecodeText(field)) == wanted)
                 return first + i;

@@ -14,20 +14,21 @@ namespace kq {
 inline constexpr int kStaffRecordLength = 122;
 inline const QString kDeletedMark = QStringLiteral("***");
 
-// One record of RD_XX.DAT. Texts hold the decoded fields, padding included.
+// One record of RD_XX.DAT. Texts hold the decoded fields, padding included;
+// where each field lies and how it is stored is in FieldCatalogue.h.
 struct StaffRecord final
 {
-    QString name;          // 0, 8
-    QString ethnicity;     // 8, 8
-    QString sex;           // 16, 2
-    QString idNumber;      // 18, 16
-    QString education;     // 34, 12
-    QString speciality;    // 46, 12
-    QString contact;       // 58, 12
-    QString seniorityDate; // 70, 12
-    QString staffNumber;   // 82, 12
-    QString post;          // 94, 12
-    QString department;    // 106, 12
+    QString name;
+    QString ethnicity;
+    QString sex;
+    QString idNumber;
+    QString education;
+    QString speciality;
+    QString contact;
+    QString seniorityDate;
+    QString staffNumber;
+    QString post;
+    QString department;
     std::int16_t wageGrade = 0;
     std::int16_t recordNo = 0;
 

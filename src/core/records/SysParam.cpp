@@ -1,7 +1,6 @@
 #include "core/records/SysParam.h"
 
-#include "core/records/Bytes.h"
-#include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Text.h"
 #include "core/records/WholeFile.h"
@@ -13,35 +12,13 @@
 
 namespace kq {
 
-namespace {
-struct TextField
-{
-    QString SysParamRecord::*member;
-    int offset;
-    int width;
-};
-constexpr int kCameraOffByte = 200;
-constexpr TextField kTextFields[] = {
-    {&SysParamRecord::userName, 0, 20},      {&SysParamRecord::workPassword, 28, 10},
-    {&SysParamRecord::storagePath, 68, 68},  {&SysParamRecord::databaseName, 136, 20},
-    {&SysParamRecord::morningOn, 158, 10},   {&SysParamRecord::morningOff, 168, 10},
-    {&SysParamRecord::afternoonOn, 178, 10}, {&SysParamRecord::afternoonOff, 188, 10},
-};
-} // namespace
-
 SysParamRecord SysParamRecord::FromBytes(const QByteArray &bytes)
 {
     SysParamRecord r;
     r.raw = bytes.left(kSysParamLength);
     r.raw.append(QByteArray(kSysParamLength - r.raw.size(), '\0'));
-    for (const TextField &f : kTextFields)
-        r.*(f.member) = DecodeText(QByteArrayView(r.raw).sliced(f.offset, f.width));
-    r.cutoffDay = GetI16(r.raw, 156);
-    r.graceMinutes = GetI16(r.raw, 198);
-    r.cameraOffAtZeroGrace = r.raw.at(kCameraOffByte) == 1;
-    r.restDays = GetI16(r.raw, 204);
-    r.readerPort = GetI16(r.raw, 206);
-    r.shutdownMinutes = GetI16(r.raw, 208);
+    for (const SysParamField &f : kSysParamFields)
+        f.Decode(r.raw, r);
     return r;
 }
 
@@ -49,14 +26,11 @@ QByteArray SysParamRecord::ToBytes() const
 {
     QByteArray b = raw;
     b.resize(kSysParamLength, '\0');
-    for (const TextField &f : kTextFields)
-        PutBytes(b, f.offset, EncodeField(this->*(f.member), f.width));
-    PutI16(b, 156, cutoffDay);
-    PutI16(b, 198, graceMinutes);
-    b[kCameraOffByte] = graceMinutes == 0 && cameraOffAtZeroGrace ? 1 : 0;
-    PutI16(b, 204, restDays);
-    PutI16(b, 206, readerPort);
-    PutI16(b, 208, shutdownMinutes);
+    // A grace other than 0 says by its sign whether the camera is on.
+    SysParamRecord stored = *this;
+    stored.cameraOffAtZeroGrace = graceMinutes == 0 && cameraOffAtZeroGrace;
+    for (const SysParamField &f : kSysParamFields)
+        f.Encode(stored, b);
     return b;
 }
 

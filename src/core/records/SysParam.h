@@ -12,21 +12,22 @@ namespace kq {
 inline constexpr int kSysParamLength = 214;
 
 // Record 1 of SYS_KQ.DAT. Texts hold the decoded field, padding included;
-// `raw` keeps the bytes as read so that reserved bytes survive a save.
+// `raw` keeps the bytes as read so that reserved bytes survive a save. Where
+// each field lies and how it is stored is in FieldCatalogue.h.
 struct SysParamRecord final
 {
-    QString userName;     // 0, 20
-    QString workPassword; // 28, 10
-    QString storagePath;  // 68, 68
-    QString databaseName; // 136, 20
+    QString userName;
+    QString workPassword;
+    QString storagePath;
+    QString databaseName;
     std::int16_t cutoffDay = 0;
-    QString morningOn;    // 158, 10
-    QString morningOff;   // 168, 10
-    QString afternoonOn;  // 178, 10
-    QString afternoonOff; // 188, 10
+    QString morningOn;
+    QString morningOff;
+    QString afternoonOn;
+    QString afternoonOff;
     std::int16_t graceMinutes = 0;
-    // Byte 200: the sign of the grace cannot say "camera off" when the grace
-    // is 0, so this byte does (1 exactly then).
+    // The sign of the grace cannot say "camera off" when the grace is 0, so
+    // a byte of its own does (1 exactly then).
     bool cameraOffAtZeroGrace = false;
     std::int16_t restDays = 0;
     std::int16_t readerPort = 0;

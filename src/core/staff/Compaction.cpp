@@ -4,6 +4,7 @@
 #include "core/records/BlockReader.h"
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
 #include "core/records/Staff.h"
@@ -160,7 +161,7 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         return R::failure(s.error());
 
     QByteArray staffHeader(kStaffRecordLength, '\0');
-    PutI16(staffHeader, 120, static_cast<std::int16_t>(n));
+    PutI16(staffHeader, StaffFieldNamed("record_no").offset, static_cast<std::int16_t>(n));
     AttendanceRecord attendanceHeader;
     attendanceHeader.SetStaffKey(QString::number(n));
     if (Status s = newStaff.writeUnsynced(1, staffHeader); !s)

@@ -1,6 +1,7 @@
 #include "core/staff/StaffForm.h"
 
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 
 #include <QRegularExpression>
@@ -9,27 +10,21 @@
 namespace kq::staff {
 
 namespace {
-struct BoxField
+bool IsTextBox(const StaffField &f)
 {
-    int box;
-    QString StaffRecord::*member;
-    int width; // bytes in the staff record
-    int room;  // bytes kept in all (more for the texts kept whole elsewhere)
-    const char16_t *caption;
-};
-constexpr BoxField kBoxFields[] = {
-    {NameBox, &StaffRecord::name, kStaffNameWidth, kWholeNameWidth, u"姓名"},
-    {EthnicityBox, &StaffRecord::ethnicity, 8, 8, u"民族"},
-    {SexBox, &StaffRecord::sex, 2, 2, u"性别"},
-    {IdNumberBox, &StaffRecord::idNumber, kStaffIdNumberWidth, kWholeIdNumberWidth, u"身份证号"},
-    {EducationBox, &StaffRecord::education, 12, 12, u"文化程度"},
-    {SpecialityBox, &StaffRecord::speciality, 12, 12, u"从事专业"},
-    {ContactBox, &StaffRecord::contact, 12, 12, u"联系方式"},
-    {SeniorityDateBox, &StaffRecord::seniorityDate, 12, 12, u"工龄起计"},
-    {StaffNumberBox, &StaffRecord::staffNumber, 12, 12, u"职工工号"},
-    {DepartmentBox, &StaffRecord::department, 12, 12, u"所在部门"},
-    {PostBox, &StaffRecord::post, 12, 12, u"聘任岗位"},
-};
+    return f.box >= 0 && f.kind == FieldKind::Text;
+}
+
+// Bytes a box's text keeps in all: the name and identity number are kept
+// whole in the attendance record beside their cut form.
+int RoomOf(const StaffField &f)
+{
+    if (f.box == NameBox)
+        return kWholeNameWidth;
+    if (f.box == IdNumberBox)
+        return kWholeIdNumberWidth;
+    return f.width;
+}
 
 QString WithoutTrailingSpaces(const QString &text)
 {
@@ -49,8 +44,10 @@ QString UpToNul(const QString &text)
 StaffForm FormOf(const StaffRecord &record)
 {
     StaffForm form;
-    for (const BoxField &f : kBoxFields)
-        form[f.box] = UpToNul(record.*(f.member));
+    for (const StaffField &f : kStaffFields) {
+        if (IsTextBox(f))
+            form[f.box] = UpToNul(record.*(f.text));
+    }
     form[WageGradeBox] = QString::number(record.wageGrade);
     return form;
 }
@@ -71,16 +68,19 @@ void KeepWholeTexts(AttendanceRecord &attendance, const StaffForm &form)
 QString CutTextsWarning(const StaffForm &form)
 {
     QStringList lines;
-    for (const BoxField &f : kBoxFields) {
+    for (const StaffField &f : kStaffFields) {
+        if (!IsTextBox(f))
+            continue;
         // Spaces at the end are fill, whatever their number: nothing is lost with them.
         const QString text = WithoutTrailingSpaces(form[f.box]);
-        if (EncodeText(text).size() <= f.room)
+        const int room = RoomOf(f);
+        if (EncodeText(text).size() <= room)
             continue;
-        const QString kept = WithoutTrailingSpaces(DecodeText(EncodeField(text, f.room)));
+        const QString kept = WithoutTrailingSpaces(DecodeText(EncodeField(text, room)));
         lines.append(QStringLiteral("“%1”只能存 %2 个字节（%3 个汉字或 %2 个字母、数字），将存为“%4”。")
-                         .arg(QString::fromUtf16(f.caption))
-                         .arg(f.room)
-                         .arg(f.room / 2)
+                         .arg(f.Caption())
+                         .arg(room)
+                         .arg(room / 2)
                          .arg(kept));
     }
     if (lines.isEmpty())
@@ -90,7 +90,8 @@ QString CutTextsWarning(const StaffForm &form)
 
 bool IsDeletionMark(const QString &typedNumber)
 {
-    return StripSpaces(DecodeText(EncodeField(typedNumber, 12))) == kDeletedMark;
+    return StripSpaces(DecodeText(EncodeField(typedNumber, StaffFieldNamed("staff_number").width))) ==
+           kDeletedMark;
 }
 
 bool FillRecord(StaffRecord &record, const StaffForm &form)
@@ -98,8 +99,10 @@ bool FillRecord(StaffRecord &record, const StaffForm &form)
     const std::optional<std::int16_t> grade = TypedInt16(form[WageGradeBox]);
     if (!grade)
         return false;
-    for (const BoxField &f : kBoxFields)
-        record.*(f.member) = form[f.box];
+    for (const StaffField &f : kStaffFields) {
+        if (IsTextBox(f))
+            record.*(f.text) = form[f.box];
+    }
     record.wageGrade = *grade;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/Attendance.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
 
@@ -13,21 +14,22 @@
 
 namespace kq::staff {
 
-// The twelve boxes of the staff editor, in the order of the form.
+// The twelve boxes of the staff editor, in the order of the form: each is
+// the catalogue's field that the box edits.
 enum Box : int {
-    NameBox = 0,
-    EthnicityBox,
-    SexBox,
-    IdNumberBox,
-    EducationBox,
-    SpecialityBox,
-    ContactBox,
-    SeniorityDateBox,
-    StaffNumberBox,
-    DepartmentBox,
-    PostBox,
-    WageGradeBox,
-    BoxCount
+    NameBox = StaffFieldNamed("name").box,
+    EthnicityBox = StaffFieldNamed("ethnicity").box,
+    SexBox = StaffFieldNamed("sex").box,
+    IdNumberBox = StaffFieldNamed("id_number").box,
+    EducationBox = StaffFieldNamed("education").box,
+    SpecialityBox = StaffFieldNamed("speciality").box,
+    ContactBox = StaffFieldNamed("contact").box,
+    SeniorityDateBox = StaffFieldNamed("seniority_date").box,
+    StaffNumberBox = StaffFieldNamed("staff_number").box,
+    DepartmentBox = StaffFieldNamed("department").box,
+    PostBox = StaffFieldNamed("post").box,
+    WageGradeBox = StaffFieldNamed("wage_grade").box,
+    BoxCount = kStaffBoxFields
 };
 
 // What the editor shows or what the user typed: the boxes' texts.

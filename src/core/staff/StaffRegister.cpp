@@ -2,6 +2,7 @@
 
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 #include "core/staff/Compaction.h"
 
@@ -15,11 +16,13 @@ constexpr int kTablesBegin = 20;
 constexpr int kTablesEnd = 3348;
 constexpr int kMaxRecordNo = std::numeric_limits<std::int16_t>::max();
 
+constexpr const StaffField &kNumber = StaffFieldNamed("staff_number");
+
 // The stripped staff number of a record's bytes, decoding that field alone.
 QString NumberKeyAt(const QByteArray &records, int index)
 {
-    return StripSpaces(
-        DecodeText(QByteArrayView(records).sliced(qsizetype(index) * kStaffRecordLength + 82, 12)));
+    return StripSpaces(DecodeText(QByteArrayView(records).sliced(
+        qsizetype(index) * kStaffRecordLength + kNumber.offset, kNumber.width)));
 }
 
 EditResult Refused(StaffEditError code, const QString &message)
@@ -165,7 +168,7 @@ int StaffRegister::BrowseTo(int position, const QDate &today, ShowResult *shown)
 Status StaffRegister::WriteHeaderCount(int lastRecordNo)
 {
     QByteArray header = m_staff->raw().read(1);
-    PutI16(header, 120, static_cast<std::int16_t>(lastRecordNo));
+    PutI16(header, StaffFieldNamed("record_no").offset, static_cast<std::int16_t>(lastRecordNo));
     return m_staff->raw().write(1, header);
 }
 

@@ -44,27 +44,50 @@ QString SysDefTimesMessage()
 
 namespace {
 
-constexpr int kStoragePathWidth = 68;
-constexpr int kDatabaseNameWidth = 20;
+constexpr int kStoragePathWidth = SysParamFieldNamed("storage_path").width;
+constexpr int kDatabaseNameWidth = SysParamFieldNamed("database_name").width;
+
+// The captions before the boxes, by index.
+constexpr std::array<std::u16string_view, kSysDefBoxCount> kBoxLabels = {
+    u"用户名称：",
+    u"用户序号:",
+    u"数据库名:",
+    u"存储路径：",
+    u"工作密码：",
+    u"上午上班时间：",
+    u"上午下班时间：",
+    u"下午上班时间：",
+    u"下午下班时间：",
+    u"每周非考勤日：",
+    u"每月考勤截止：",
+    u"迟到早退宽限：",
+    u"读卡器通讯口  COM",
+    u"迟到",
+    u"早退",
+    u"请假",
+    u"缺勤",
+    u"加班",
+    u"出差",
+    u"工龄",
+    u"全天考勤结束",
+};
 
 SysDefBoxes DesignTexts()
 {
     SysDefBoxes b;
-    b[5] = QStringLiteral("8:00");
-    b[6] = QStringLiteral("12:00");
-    b[7] = QStringLiteral("14:00");
-    b[8] = QStringLiteral("18:00");
+    b[sysdef::kMorningOn] = QStringLiteral("8:00");
+    b[sysdef::kMorningOff] = QStringLiteral("12:00");
+    b[sysdef::kAfternoonOn] = QStringLiteral("14:00");
+    b[sysdef::kAfternoonOff] = QStringLiteral("18:00");
     b[sysdef::kRestDays] = QStringLiteral("0,6");
     b[sysdef::kCutoffDay] = QStringLiteral("25");
     b[sysdef::kGrace] = QStringLiteral("10");
     b[sysdef::kReaderPort] = QStringLiteral("1");
-    b[13] = QStringLiteral("-0.25");
-    b[14] = QStringLiteral("-0.25");
-    b[15] = QStringLiteral("-0.1");
-    b[16] = QStringLiteral("-1");
-    b[17] = QStringLiteral("1.5");
-    b[18] = QStringLiteral("0.0");
-    b[19] = QStringLiteral("0.0");
+    const std::array<QString, sysdef::kLastCoefficient - sysdef::kFirstCoefficient + 1> coefficients = {
+        QStringLiteral("-0.25"), QStringLiteral("-0.25"), QStringLiteral("-0.1"), QStringLiteral("-1"),
+        QStringLiteral("1.5"),   QStringLiteral("0.0"),   QStringLiteral("0.0")};
+    for (size_t k = 0; k < coefficients.size(); ++k)
+        b[sysdef::kFirstCoefficient + k] = coefficients[k];
     b[sysdef::kShutdown] = QStringLiteral("-1");
     return b;
 }
@@ -154,6 +177,14 @@ QString StoredNotice(const QString &dataDir)
 
 } // namespace
 
+QString sysdef::BoxLabel(int index)
+{
+    if (index < 0 || index >= kSysDefBoxCount)
+        return {};
+    const std::u16string_view label = kBoxLabels[static_cast<size_t>(index)];
+    return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
+}
+
 SysDefForm SysDefFormFor(const Session &session)
 {
     SysDefForm form;
@@ -170,10 +201,10 @@ SysDefForm SysDefFormFor(const Session &session)
         form.defined = true;
         form.notice = StoredNotice(session.dataDir);
         b[sysdef::kPassword] = r.workPassword;
-        b[5] = r.morningOn;
-        b[6] = r.morningOff;
-        b[7] = r.afternoonOn;
-        b[8] = r.afternoonOff;
+        b[sysdef::kMorningOn] = r.morningOn;
+        b[sysdef::kMorningOff] = r.morningOff;
+        b[sysdef::kAfternoonOn] = r.afternoonOn;
+        b[sysdef::kAfternoonOff] = r.afternoonOff;
         b[sysdef::kRestDays] = QStringLiteral("%1,%2").arg(r.RestFirst()).arg(r.RestSecond());
         b[sysdef::kGrace] = QString::number(r.GraceMinutesAbs());
         form.cameraOn = r.CameraOn();
@@ -250,10 +281,10 @@ SysDefPlan PlanSysDefSave(const SysDefBoxes &boxes, bool cameraOn)
     f.databaseName = database;
     f.storagePath = plan.storagePath;
     f.workPassword = StripSpaces(boxes[sysdef::kPassword]);
-    f.morningOn = StripSpaces(boxes[5]);
-    f.morningOff = StripSpaces(boxes[6]);
-    f.afternoonOn = StripSpaces(boxes[7]);
-    f.afternoonOff = StripSpaces(boxes[8]);
+    f.morningOn = StripSpaces(boxes[sysdef::kMorningOn]);
+    f.morningOff = StripSpaces(boxes[sysdef::kMorningOff]);
+    f.afternoonOn = StripSpaces(boxes[sysdef::kAfternoonOn]);
+    f.afternoonOff = StripSpaces(boxes[sysdef::kAfternoonOff]);
     f.graceMinutes = static_cast<std::int16_t>(grace);
     f.cameraOffAtZeroGrace = !cameraOn && f.graceMinutes == 0;
     f.cutoffDay = static_cast<std::int16_t>(RoundHalfEven(cutoff));

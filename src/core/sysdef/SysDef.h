@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Result.h"
 #include "core/records/SysParam.h"
 
@@ -15,23 +16,33 @@ struct Session;
 inline constexpr int kSysDefBoxCount = 21;
 using SysDefBoxes = std::array<QString, kSysDefBoxCount>;
 
+// The boxes that edit a field of the parameter record are the catalogue's;
+// the others show what the record does not keep.
 namespace sysdef {
-inline constexpr int kUserName = 0;
-inline constexpr int kUserSerial = 1;
-inline constexpr int kDatabaseName = 2;
-inline constexpr int kStoragePath = 3;
-inline constexpr int kPassword = 4;
-inline constexpr int kMorningOn = 5;
-inline constexpr int kMorningOff = 6;
-inline constexpr int kAfternoonOn = 7;
-inline constexpr int kAfternoonOff = 8;
-inline constexpr int kRestDays = 9;
-inline constexpr int kCutoffDay = 10;
-inline constexpr int kGrace = 11;
-inline constexpr int kReaderPort = 12;
+inline constexpr int kUserName = SysParamFieldNamed("user_name").box;
+inline constexpr int kUserSerial = 1; // from the installation, never stored
+inline constexpr int kDatabaseName = SysParamFieldNamed("database_name").box;
+inline constexpr int kStoragePath = SysParamFieldNamed("storage_path").box;
+inline constexpr int kPassword = SysParamFieldNamed("work_password").box;
+inline constexpr int kMorningOn = SysParamFieldNamed("morning_on").box;
+inline constexpr int kMorningOff = SysParamFieldNamed("morning_off").box;
+inline constexpr int kAfternoonOn = SysParamFieldNamed("afternoon_on").box;
+inline constexpr int kAfternoonOff = SysParamFieldNamed("afternoon_off").box;
+inline constexpr int kRestDays = SysParamFieldNamed("rest_days").box;
+inline constexpr int kCutoffDay = SysParamFieldNamed("cutoff_day").box;
+inline constexpr int kGrace = SysParamFieldNamed("grace_minutes").box;
+inline constexpr int kReaderPort = SysParamFieldNamed("reader_port").box;
+// The assessment coefficients: shown, never editable, never stored.
 inline constexpr int kFirstCoefficient = 13;
 inline constexpr int kLastCoefficient = 19;
-inline constexpr int kShutdown = 20;
+inline constexpr int kShutdown = SysParamFieldNamed("shutdown_minutes").box;
+
+// The four times of the day follow each other, morning first.
+static_assert(kMorningOff == kMorningOn + 1 && kAfternoonOn == kMorningOn + 2 &&
+              kAfternoonOff == kMorningOn + 3);
+
+// The caption the window shows before box `index` ("用户名称：").
+QString BoxLabel(int index);
 } // namespace sysdef
 
 QString SysDefFormatMessage();   // " 必须正确填写规范格式！ "

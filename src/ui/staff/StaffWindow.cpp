@@ -6,6 +6,7 @@
 #include "core/ports/SerialLink.h"
 #include "core/records/Calendar.h"
 #include "core/records/CardFrame.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramTitle.h"
@@ -46,7 +47,8 @@ struct BoxPlace
     double captionX, x, y, width;
     bool required, darkCaption, raised;
 };
-// Text1(0) .. Text1(11): caption, where it stands, its box.
+// Where Text1(0) .. Text1(11) stand, with the caption as the form shows it;
+// which field each box edits is the catalogue's.
 constexpr BoxPlace kBoxes[staff::BoxCount] = {
     {u"*姓    名", 4800, 5900, 1250, 3600, true, true, true},
     {u"民    族", 4800, 5900, 1850, 1500, false, false, true},
@@ -99,7 +101,10 @@ void StaffWindow::BuildControls()
     m_background->setGeometry(rect());
 
     QList<QLabel *> copies;
-    for (int i = 0; i < staff::BoxCount; ++i) {
+    for (const StaffField &field : kStaffFields) {
+        if (field.box < 0)
+            continue;
+        const int i = field.box;
         const BoxPlace &b = kBoxes[i];
         const QString caption = Text(b.caption);
         QLabel *copy = nullptr;
@@ -124,6 +129,7 @@ void StaffWindow::BuildControls()
 
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        box->setAccessibleName(field.Caption());
         box->setFont(SongFont(12));
         box->setStyleSheet(
             QStringLiteral("QLineEdit { color: blue; background: %1; }")

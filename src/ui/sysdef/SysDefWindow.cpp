@@ -124,11 +124,9 @@ void SysDefWindow::BuildFrames()
     };
 
     QGroupBox *work = frame(QStringLiteral("系统工作参数"), 1152, 1260, 3435, 2925);
-    const std::array<const char16_t *, 5> workLabels = {u"用户名称：", u"用户序号:", u"数据库名:",
-                                                        u"存储路径：", u"工作密码："};
     for (int i = 0; i < 5; ++i) {
         const double top = 420 + i * 480;
-        AddLabel(work, QString::fromUtf16(workLabels[i]), 150, top);
+        AddLabel(work, sysdef::BoxLabel(i), 150, top);
         AddBox(work, i, 1200, top, i == sysdef::kPassword ? 1500 : 2055);
     }
     m_boxes[sysdef::kUserSerial]->setEnabled(false);
@@ -142,23 +140,19 @@ void SysDefWindow::BuildFrames()
     connect(m_reset, &QPushButton::clicked, this, &SysDefWindow::ResetData);
 
     QGroupBox *times = frame(QStringLiteral("考勤时间定义"), 5472, 480, 3855, 4680);
-    const std::array<const char16_t *, 4> timeLabels = {u"上午上班时间：", u"上午下班时间：",
-                                                        u"下午上班时间：", u"下午下班时间："};
     double top = 360;
     for (int i = 0; i < 4; ++i, top += 420) {
-        AddLabel(times, QString::fromUtf16(timeLabels[i]), 180, top);
+        AddLabel(times, sysdef::BoxLabel(sysdef::kMorningOn + i), 180, top);
         AddBox(times, sysdef::kMorningOn + i, 1800, top, 1100);
     }
     struct Row
     {
-        const char16_t *label;
         int box;
         const char16_t *unit;
     };
-    for (const Row &r : {Row{u"每周非考勤日：", sysdef::kRestDays, u"星期"},
-                         Row{u"每月考勤截止：", sysdef::kCutoffDay, u"日期"},
-                         Row{u"迟到早退宽限：", sysdef::kGrace, u"分钟"}}) {
-        AddLabel(times, QString::fromUtf16(r.label), 180, top);
+    for (const Row &r :
+         {Row{sysdef::kRestDays, u"星期"}, Row{sysdef::kCutoffDay, u"日期"}, Row{sysdef::kGrace, u"分钟"}}) {
+        AddLabel(times, sysdef::BoxLabel(r.box), 180, top);
         AddBox(times, r.box, 1800, top, 1100);
         AddLabel(times, QString::fromUtf16(r.unit), 3000, top);
         top += 420;
@@ -175,24 +169,22 @@ void SysDefWindow::BuildFrames()
     camera->addButton(m_cameraNo);
     m_cameraYes->setChecked(true);
     top += 420;
-    m_comLabel = AddLabel(times, QStringLiteral("读卡器通讯口  COM"), 180, top);
+    m_comLabel = AddLabel(times, sysdef::BoxLabel(sysdef::kReaderPort), 180, top);
     AddBox(times, sysdef::kReaderPort, 1800, top, 1100);
     KeepBoxClearOfLabel();
     top += 420;
     // The delay box sits between the two halves of its caption.
-    QLabel *before = AddLabel(times, QStringLiteral("全天考勤结束"), 180, top);
+    QLabel *before = AddLabel(times, sysdef::BoxLabel(sysdef::kShutdown), 180, top);
     QLineEdit *delay = AddBox(times, sysdef::kShutdown, 0, top, 0);
     delay->setGeometry(before->x() + before->width() + Twips(45), Twips(top), Twips(600), Twips(330));
     AddLabel(times, QStringLiteral("分钟后自动关机"), 0, top)
         ->move(delay->geometry().right() + Twips(45), Twips(top + 45));
 
     QGroupBox *factors = frame(QStringLiteral("考核系数定义"), 1224, 4488, 3375, 2130);
-    const std::array<const char16_t *, 7> factorLabels = {u"迟到", u"早退", u"请假", u"缺勤",
-                                                          u"加班", u"出差", u"工龄"};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i <= sysdef::kLastCoefficient - sysdef::kFirstCoefficient; ++i) {
         const double left = i < 4 ? 200 : 1750;
         const double rowTop = 330 + (i % 4) * 420;
-        AddLabel(factors, QString::fromUtf16(factorLabels[i]), left, rowTop);
+        AddLabel(factors, sysdef::BoxLabel(sysdef::kFirstCoefficient + i), left, rowTop);
         AddBox(factors, sysdef::kFirstCoefficient + i, left + 560, rowTop, 800)->setEnabled(false);
     }
     AddLabel(factors, QStringLiteral("（正常班系数=1）"), 1750, 330 + 3 * 420);
