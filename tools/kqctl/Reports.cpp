@@ -331,7 +331,7 @@ int CmdSummary(const Options &options, const ToolIo &io)
         }
         // The rows are kept once: as JSON when that is what is asked for.
         if (options.format == Format::Json) {
-            for (const QJsonValue &v : RowsToJson(members))
+            for (const auto &v : RowsToJson(members))
                 memberRows.append(v);
         }
         table.rows.append(members.rows);
