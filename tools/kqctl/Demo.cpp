@@ -146,7 +146,7 @@ std::vector<QTime> DemoPunches(int member, const QDate &day)
         case Slot::Missing:
             continue;
         }
-        punches.push_back(QTime(minute / 60, minute % 60, second));
+        punches.emplace_back(minute / 60, minute % 60, second);
     }
     return punches;
 }

@@ -47,7 +47,7 @@ template <typename T> class [[nodiscard]] Result final
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
-    static Result failure(QString message)
+    static Result failure(QString message) // NOLINT(performance-unnecessary-value-param): moved in
     {
         Result r;
         r.m_error = std::move(message);

@@ -81,7 +81,7 @@ Installation ReadInstallation(const QString &programDir)
 
 QString SerialDeviceFor(const QMap<int, QString> &devices, int port)
 {
-    const QString chosen = devices.value(port);
+    QString chosen = devices.value(port);
     if (!chosen.isEmpty())
         return chosen;
     // The platform's serial link knows what COM n is on its system.

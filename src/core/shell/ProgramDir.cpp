@@ -71,7 +71,7 @@ QStringList ResourceDirs(const Session &session)
 QString FindResource(const QStringList &dirs, const QString &fileName)
 {
     for (const QString &dir : dirs) {
-        const QString path = QDir(dir).filePath(fileName);
+        QString path = QDir(dir).filePath(fileName);
         if (QFileInfo(path).isFile())
             return path;
     }

@@ -85,7 +85,7 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     AttendanceFile oldAttendance(dataDir);
     RecordFile newStaff(StaffTemporaryIn(dataDir), kStaffRecordLength);
     RecordFile newAttendance(AttendanceTemporaryIn(dataDir), kAttendanceRecordLength);
-    for (Status s : {oldStaff.open(), oldAttendance.open(), newStaff.open(), newAttendance.open()}) {
+    for (const Status &s : {oldStaff.open(), oldAttendance.open(), newStaff.open(), newAttendance.open()}) {
         if (!s)
             return R::failure(s.error());
     }

@@ -222,7 +222,7 @@ SysDefPlan PlanSysDefSave(const SysDefBoxes &boxes, bool cameraOn)
     using Stage = SysDefPlan::Stage;
     SysDefPlan plan;
 
-    const QString cutoffBox = boxes[sysdef::kCutoffDay];
+    const QString &cutoffBox = boxes[sysdef::kCutoffDay];
     const double cutoff = LeadingNumber(cutoffBox);
     if (!IsTypedNumber(cutoffBox) || cutoff <= 1 || cutoff > 31)
         return Refuse(plan, Stage::Refused, SysDefCutoffMessage(), sysdef::kCutoffDay);
@@ -262,7 +262,7 @@ SysDefPlan PlanSysDefSave(const SysDefBoxes &boxes, bool cameraOn)
     }
 
     const double sign = cameraOn ? 1.0 : -1.0;
-    const QString graceBox = boxes[sysdef::kGrace];
+    const QString &graceBox = boxes[sysdef::kGrace];
     const double grace = RoundHalfEven(LeadingNumber(graceBox) * sign);
     if (!IsTypedNumber(graceBox) || !(grace >= -32768.0 && grace <= 32767.0))
         return Refuse(plan, Stage::RefusedAfterFolders, SysDefFormatMessage(), sysdef::kGrace);
