@@ -1,5 +1,6 @@
-// kqctl's CSV imports: the file parsed into rows, then each row taken as the
-// punch import and the staff import take theirs.
+// kqctl's CSV imports: the file read as the imports stream it, then parsed
+// whole into rows, each row taken as the punch import and the staff import
+// take theirs.
 
 #include "FuzzSupport.h"
 
@@ -8,14 +9,39 @@
 #include "core/records/Text.h"
 #include "core/staff/StaffForm.h"
 
+#include <QBuffer>
+
 using namespace kq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes = fuzz::Bytes(data, size);
+    QByteArray bytes = fuzz::Bytes(data, size);
+    {
+        // The imports read through the streaming reader, a few lines at a time.
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        std::vector<kqctl::CsvRow> streamed;
+        (void)kqctl::ReadCsv(device, streamed);
+        qint64 line = 0;
+        for (const kqctl::CsvRow &row : streamed) {
+            fuzz::Require(row.line > line);
+            line = row.line;
+        }
+    }
     std::vector<kqctl::CsvRow> rows;
     if (kqctl::ParseCsv(bytes, rows))
         return 0;
+    // Within the reader's limits and with no byte-order mark (each record's
+    // own parse would take one off again) the stream gives the same rows.
+    if (bytes.size() < kqctl::kMaxCsvRecordBytes && !bytes.contains("\xEF\xBB\xBF")) {
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        std::vector<kqctl::CsvRow> streamed;
+        fuzz::Require(!kqctl::ReadCsv(device, streamed).has_value());
+        fuzz::Require(streamed.size() == rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            fuzz::Require(streamed[i].line == rows[i].line && streamed[i].fields == rows[i].fields);
+    }
     qint64 previous = 0;
     for (const kqctl::CsvRow &row : rows) {
         fuzz::Require(row.line > previous);

@@ -145,3 +145,26 @@ TEST(KqctlCsv, ReadsAStreamWithALimitOnTheRecord)
     ASSERT_TRUE(open.has_value());
     EXPECT_EQ(open->line, 2);
 }
+
+TEST(KqctlCsv, TheStreamNumbersRowsAsTheWholeFileParserDoes)
+{
+    // Old Mac files end their lines with a CR alone; a CR inside quotes is
+    // text.
+    const QByteArray inputs[] = {
+        "a,b\rc,d\ne,f\n",        "a,b\r\rc,d\r\ne,f\r", "\"x\ry\",1\n2,3\n",
+        "\"x\r\ny\",1\r2,3\n4,5", "1,2\n\n\n3,4\r\n",
+    };
+    for (const QByteArray &input : inputs) {
+        QByteArray copy = input;
+        QBuffer device(&copy);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        std::vector<CsvRow> streamed;
+        ASSERT_FALSE(kqctl::ReadCsv(device, streamed).has_value()) << input.toStdString();
+        const std::vector<CsvRow> whole = Parsed(input);
+        ASSERT_EQ(streamed.size(), whole.size()) << input.toStdString();
+        for (size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(streamed[i].line, whole[i].line) << input.toStdString() << " row " << i;
+            EXPECT_EQ(streamed[i].fields, whole[i].fields) << input.toStdString() << " row " << i;
+        }
+    }
+}

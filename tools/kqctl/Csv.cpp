@@ -26,6 +26,22 @@ qint64 FirstBadLine(const QByteArray &bytes)
     }
     return 0;
 }
+
+// The lines a record spans as the parser counts them: a CR alone ends a line
+// outside quotes, as an LF does anywhere.
+qint64 LinesIn(QByteArrayView record)
+{
+    qint64 lines = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '\n' || (c == '\r' && !quoted && (i + 1 == record.size() || record[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
 } // namespace
 
 std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &rows)
@@ -127,7 +143,6 @@ bool CsvReader::Fill()
     m_pending.clear();
     m_next = 0;
     QByteArray record;
-    qint64 lines = 0;
     qint64 quotes = 0;
     for (;;) {
         // One buffer for every line: a fresh one of the limit's size for
@@ -165,7 +180,6 @@ bool CsvReader::Fill()
         }
         if (!piece.endsWith('\n'))
             continue; // the rest of the line, or the end, comes with the next read
-        ++lines;
         if (quotes % 2 == 0)
             break;
     }
@@ -182,7 +196,7 @@ bool CsvReader::Fill()
     }
     for (CsvRow &row : m_pending)
         row.line += m_line - 1;
-    m_line += lines;
+    m_line += LinesIn(record);
     return true;
 }
 
