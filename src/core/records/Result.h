@@ -53,6 +53,7 @@ public:
         r.m_error = std::move(message);
         return r;
     }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): moved in
     static Result failure(ErrorCode code, QString message)
     {
         Result r;

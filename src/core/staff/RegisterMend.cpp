@@ -74,7 +74,7 @@ Result<RepairReport> MendHeader(const QString &dataDir)
 Status OpenOfferingMend(const QString &dataDir, Prompter *prompter, const std::function<Status()> &open,
                         const QString &title)
 {
-    const Status opened = open();
+    Status opened = open();
     if (opened || !prompter)
         return opened;
     const std::optional<HeaderMend> mend = OfferableMend(dataDir);
