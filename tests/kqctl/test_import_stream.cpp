@@ -229,7 +229,7 @@ ProcessResult RunTool(const QString &program, const QStringList &arguments, cons
     return r;
 }
 
-QString PunchCsv(int number, const QDate &date, const char *time)
+[[maybe_unused]] QString PunchCsv(int number, const QDate &date, const char *time)
 {
     return QStringLiteral("%1,%2,%3\n")
         .arg(number)
