@@ -41,13 +41,11 @@ InstanceLock::Outcome InstanceLock::Take()
         return Outcome::Taken;
     switch (m_lock->error()) {
     case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        // A file that names no holder (left empty or garbled by a power cut)
-        // can never look stale by itself: it is removed when no running
-        // process keeps it open and locked.
-        if (!m_lock->getLockInfo(&pid, &host, &app) && m_lock->removeStaleLockFile() && m_lock->tryLock(0))
+        // The holder keeps the file open and locked for as long as it runs,
+        // so a file nobody keeps locked is a dead holder's, however it reads:
+        // left empty or garbled by a power cut, or naming a process number
+        // that a later process has been given.
+        if (m_lock->removeStaleLockFile() && m_lock->tryLock(0))
             return Outcome::Taken;
         if (!QFileInfo(m_path).isWritable()) {
             m_problem = QStringLiteral("锁文件 %1 只读，无法加锁；请检查它的权限").arg(shown);
