@@ -178,18 +178,27 @@ DepartmentSummary SummariseDepartment(const QString &department, const std::vect
         .front();
 }
 
+namespace {
+// One empty summary per department, in the order asked, and where each lies.
+std::vector<DepartmentSummary> EmptySummaries(const QStringList &departments, QHash<QString, size_t> &indexOf)
+{
+    std::vector<DepartmentSummary> summaries(static_cast<size_t>(departments.size()));
+    for (qsizetype i = 0; i < departments.size(); ++i) {
+        summaries[static_cast<size_t>(i)].department = StripSpaces(departments[i]);
+        indexOf.insert(summaries[static_cast<size_t>(i)].department, static_cast<size_t>(i));
+    }
+    return summaries;
+}
+} // namespace
+
 std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
                                                     const std::vector<StaffRecord> &records, int lastRecordNo,
                                                     const AttendanceFile &attendance,
                                                     const RemarksFile &remarks, AttendanceMonth month,
                                                     int cutoff, const RestDayRule &rest, const QDate &today)
 {
-    std::vector<DepartmentSummary> summaries(static_cast<size_t>(departments.size()));
     QHash<QString, size_t> indexOf;
-    for (qsizetype i = 0; i < departments.size(); ++i) {
-        summaries[static_cast<size_t>(i)].department = StripSpaces(departments[i]);
-        indexOf.insert(summaries[static_cast<size_t>(i)].department, static_cast<size_t>(i));
-    }
+    std::vector<DepartmentSummary> summaries = EmptySummaries(departments, indexOf);
     for (size_t i = 0; i < records.size(); ++i) {
         const StaffRecord &record = records[i];
         const auto it = indexOf.constFind(StripSpaces(record.department));
@@ -316,12 +325,8 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
                                                     const RemarksFile &remarks, AttendanceMonth month,
                                                     int cutoff, const RestDayRule &rest, const QDate &today)
 {
-    std::vector<DepartmentSummary> summaries(static_cast<size_t>(departments.size()));
     QHash<QString, size_t> indexOf;
-    for (qsizetype i = 0; i < departments.size(); ++i) {
-        summaries[static_cast<size_t>(i)].department = StripSpaces(departments[i]);
-        indexOf.insert(summaries[static_cast<size_t>(i)].department, static_cast<size_t>(i));
-    }
+    std::vector<DepartmentSummary> summaries = EmptySummaries(departments, indexOf);
     constexpr size_t kNone = static_cast<size_t>(-1);
     std::vector<size_t> summaryOf; // by department id
     DepartmentFields fields;
