@@ -43,7 +43,7 @@ inline bool MakeRegister(const QString &dataDir, int members)
     StaffFile staff(dataDir);
     AttendanceFile attendance(dataDir);
     RemarksFile remarks(dataDir);
-    if (!staff.open() || !attendance.open() || !remarks.open())
+    if (!staff.Open() || !attendance.Open() || !remarks.Open())
         return false;
     std::vector<std::int32_t> pointers;
     for (const QString &text : {QStringLiteral("@上午补卡"), QStringLiteral("@下"), QStringLiteral("@@ 出差"),
@@ -77,8 +77,8 @@ inline bool MakeRegister(const QString &dataDir, int members)
         staffBlock.append(r.ToBytes());
         attendanceBlock.append(a.ToBytes());
         if (attendanceBlock.size() >= (1 << 20) || i + 1 == members) {
-            if (!staff.raw().writeBlockUnsynced(blockFirst, staffBlock) ||
-                !attendance.raw().writeBlockUnsynced(blockFirst, attendanceBlock))
+            if (!staff.Raw().WriteBlockUnsynced(blockFirst, staffBlock) ||
+                !attendance.Raw().WriteBlockUnsynced(blockFirst, attendanceBlock))
                 return false;
             blockFirst = n + 1;
             staffBlock.clear();
@@ -87,8 +87,8 @@ inline bool MakeRegister(const QString &dataDir, int members)
     }
     AttendanceRecord header;
     header.SetStaffKey(QStringLiteral("0"));
-    return staff.WriteHeader(members + 1) && attendance.Write(1, header) && staff.raw().sync() &&
-           attendance.raw().sync();
+    return staff.WriteHeader(members + 1) && attendance.Write(1, header) && staff.Raw().Sync() &&
+           attendance.Raw().Sync();
 }
 
 // The size an administrator may load with the import tool.

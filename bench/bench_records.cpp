@@ -15,7 +15,7 @@ using kq::bench::kMembers;
 void BM_FindLastMember(benchmark::State &state)
 {
     kq::StaffFile staff(kq::bench::SampleRegister());
-    (void)staff.openReadOnly();
+    (void)staff.OpenReadOnly();
     const QString wanted = kq::bench::StaffNumberOf(kMembers - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(staff.Find(wanted, 2, kMembers + 1));
@@ -25,7 +25,7 @@ BENCHMARK(BM_FindLastMember)->Unit(benchmark::kMillisecond);
 void BM_DecodeOneDayOfEveryMember(benchmark::State &state)
 {
     kq::AttendanceFile attendance(kq::bench::SampleRegister());
-    (void)attendance.openReadOnly();
+    (void)attendance.OpenReadOnly();
     for (auto _ : state) {
         int present = 0;
         for (int n = 2; n <= kMembers + 1; ++n)

@@ -29,7 +29,7 @@ struct Register
 
     Register()
     {
-        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+        if (!staff.OpenReadOnly() || !attendance.OpenReadOnly() || !remarks.OpenReadOnly())
             return;
         last = staff.LastRecordNo();
         for (int i = 0; i < kMembers; ++i)

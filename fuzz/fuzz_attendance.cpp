@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     fuzz::WriteScratch(QStringLiteral("KQ_JL.DAT"), bytes);
     AttendanceFile file(fuzz::ScratchDir());
-    if (file.openReadOnly()) {
-        const int count = static_cast<int>(file.raw().recordCount());
+    if (file.OpenReadOnly()) {
+        const int count = static_cast<int>(file.Raw().RecordCount());
         for (int n = 1; n <= count + 1; ++n)
             (void)file.Read(n).StaffKey();
     }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     fuzz::WriteScratch(QStringLiteral("KQ_BZ.DAT"), fuzz::Bytes(data, size));
     RemarksFile remarks(fuzz::ScratchDir());
-    if (!remarks.openReadOnly())
+    if (!remarks.OpenReadOnly())
         return 0;
     const QString text = remarks.Read(pointer);
     // A pointer names at most 99 characters; each decodes to one or two

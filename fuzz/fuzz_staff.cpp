@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     fuzz::WriteScratch(QStringLiteral("RD_XX.DAT"), bytes);
     StaffFile file(fuzz::ScratchDir());
-    if (!file.openReadOnly())
+    if (!file.OpenReadOnly())
         return 0;
     const int last = file.LastRecordNo();
     // The header may claim any count: read what it names, bounded, as the
     // summary does, and records past the end of the file too.
-    const int bounded = qBound(1, last, static_cast<int>(file.raw().recordCount()) + 2);
+    const int bounded = qBound(1, last, static_cast<int>(file.Raw().RecordCount()) + 2);
     const std::vector<StaffRecord> records = ReadStaffRecords(file, bounded);
     (void)DepartmentsOf(records);
     for (int n = 1; n <= bounded; ++n) {

@@ -17,7 +17,7 @@ StaffFile &Register()
 {
     static StaffFile *file = [] {
         auto *f = new StaffFile(fuzz::ScratchDir());
-        if (!f->open())
+        if (!f->Open())
             std::abort();
         const char *numbers[] = {"1001", "A-7", "工号3"};
         int n = 2;

@@ -182,7 +182,7 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
 {
     kq::StaffFile staff(dataDir);
     kq::AttendanceFile attendance(dataDir);
-    if (!staff.open() || !attendance.open())
+    if (!staff.Open() || !attendance.Open())
         return;
     const int last = staff.LastRecordNo();
     const kq::DayPlace today = kq::PlaceOf(QDate(kYear, 6, 14), kCutoff);
@@ -277,7 +277,7 @@ int main(int argc, char **argv)
         kq::StaffFile staff(args[2]);
         kq::AttendanceFile attendance(args[2]);
         kq::RemarksFile remarks(args[2]);
-        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+        if (!staff.OpenReadOnly() || !attendance.OpenReadOnly() || !remarks.OpenReadOnly())
             return 2;
         const int last = staff.LastRecordNo();
         for (int i = 0; i < args[3].toInt(); ++i)
@@ -315,7 +315,7 @@ int main(int argc, char **argv)
         kq::StaffFile staff(bigData);
         kq::AttendanceFile attendance(bigData);
         kq::RemarksFile remarks(bigData);
-        if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+        if (!staff.OpenReadOnly() || !attendance.OpenReadOnly() || !remarks.OpenReadOnly())
             return 2;
         const int last = staff.LastRecordNo();
         const QStringList one = {DepartmentName(5)};

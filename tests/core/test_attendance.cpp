@@ -43,7 +43,7 @@ TEST(AttendanceRecord, SpareBytesTravelThroughRewrites)
     dir.write(QStringLiteral("KQ_JL.DAT"), file);
 
     AttendanceFile f(dir.path());
-    ASSERT_TRUE(f.open().ok());
+    ASSERT_TRUE(f.Open().ok());
     AttendanceRecord r = f.Read(2);
     r.SetStatusWord(3, 4, 16);
     ASSERT_TRUE(f.Write(2, r).ok());
@@ -82,7 +82,7 @@ TEST(AttendanceFile, NewYearStartsTheMonthAfreshAndKeepsTheOldFile)
 {
     test::TempDir dir;
     AttendanceFile f(dir.path());
-    ASSERT_TRUE(f.open().ok());
+    ASSERT_TRUE(f.Open().ok());
     AttendanceRecord r;
     r.SetStatusWord(5, 3, 85);
     r.SetRemarkPointer(5, 3, 103);

@@ -32,7 +32,7 @@ struct GeneratedRegister
 
     explicit GeneratedRegister(int members)
     {
-        if (!staff.open() || !attendance.open() || !remarks.open())
+        if (!staff.Open() || !attendance.Open() || !remarks.Open())
             return;
         std::mt19937 random(members);
         const QStringList departments = {QStringLiteral("办公室"),   QStringLiteral("车间"),
@@ -69,7 +69,7 @@ struct GeneratedRegister
                                     12));
                 PutBytes(bytes, 0, QByteArray("\xfe\x7f\x80\x81", 4));
             }
-            (void)staff.raw().writeUnsynced(n, bytes);
+            (void)staff.Raw().WriteUnsynced(n, bytes);
             AttendanceRecord a;
             a.SetStaffKey(r.Key());
             if (i % 6 == 0)
@@ -83,11 +83,11 @@ struct GeneratedRegister
                         a.SetRemarkPointer(p, month, pointers[random() % pointers.size()]);
                 }
             }
-            (void)attendance.raw().writeUnsynced(n, a.ToBytes());
+            (void)attendance.Raw().WriteUnsynced(n, a.ToBytes());
         }
         last = members + 1;
         (void)staff.WriteHeader(last);
-        (void)attendance.raw().sync();
+        (void)attendance.Raw().Sync();
     }
 };
 
@@ -123,14 +123,14 @@ TEST(BlockReader, GivesTheRecordsOfThePlainReader)
     ASSERT_TRUE(QFile::resize(AttendanceFile::PathIn(reg.dir.path()), 301LL * kAttendanceRecordLength - 7));
     StaffFile staff(reg.dir.path());
     AttendanceFile attendance(reg.dir.path());
-    ASSERT_TRUE(staff.openReadOnly().ok() && attendance.openReadOnly().ok());
+    ASSERT_TRUE(staff.OpenReadOnly().ok() && attendance.OpenReadOnly().ok());
 
     for (const qint64 blockBytes : {BlockReader::kBlockBytes, qint64(3 * kStaffRecordLength), qint64(1)}) {
-        BlockReader reader(staff.raw(), blockBytes);
+        BlockReader reader(staff.Raw(), blockBytes);
         for (int n = 1; n <= reg.last + 3; ++n) {
-            const QByteArray plain = staff.raw().read(n);
-            ASSERT_EQ(reader.at(n).toByteArray(), plain) << "staff record " << n << ", block " << blockBytes;
-            const StaffRecord a = StaffRecord::FromBytes(reader.at(n).toByteArray());
+            const QByteArray plain = staff.Raw().Read(n);
+            ASSERT_EQ(reader.At(n).toByteArray(), plain) << "staff record " << n << ", block " << blockBytes;
+            const StaffRecord a = StaffRecord::FromBytes(reader.At(n).toByteArray());
             const StaffRecord b = staff.Read(n);
             EXPECT_EQ(a.name, b.name);
             EXPECT_EQ(a.Key(), b.Key());
@@ -139,14 +139,14 @@ TEST(BlockReader, GivesTheRecordsOfThePlainReader)
         }
     }
     // Jumps back and forth, as the summary asks for attendance pairs.
-    BlockReader reader(attendance.raw());
+    BlockReader reader(attendance.Raw());
     std::mt19937 random(7);
     for (int i = 0; i < 400; ++i) {
         const int n = i % 3 == 0 ? static_cast<int>(random() % 305) : (i % 300) + 1;
-        ASSERT_EQ(reader.at(n).toByteArray(), attendance.raw().read(n)) << "attendance record " << n;
+        ASSERT_EQ(reader.At(n).toByteArray(), attendance.Raw().Read(n)) << "attendance record " << n;
     }
-    EXPECT_EQ(reader.at(301).toByteArray(), attendance.raw().read(301)); // the cut one
-    EXPECT_EQ(reader.at(0).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
+    EXPECT_EQ(reader.At(301).toByteArray(), attendance.Raw().Read(301)); // the cut one
+    EXPECT_EQ(reader.At(0).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
 }
 
 TEST(BlockReader, DecodingStartsFreshOnEveryField)

@@ -75,7 +75,7 @@ TEST(AttendanceMonthDays, WalkTheAttendanceMonthWithRemarksAndYears)
 {
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     const auto first = remarks.Append(QStringLiteral("@上午补卡"));
     const auto second = remarks.Append(QString());
     ASSERT_TRUE(first.ok() && second.ok());

@@ -15,7 +15,7 @@ namespace {
 void AddMember(const QString &dataDir)
 {
     StaffFile staff(dataDir);
-    ASSERT_TRUE(staff.open().ok());
+    ASSERT_TRUE(staff.Open().ok());
     StaffRecord s;
     s.name = QStringLiteral("甲");
     s.staffNumber = QStringLiteral("1001");
@@ -31,8 +31,8 @@ TEST(DayRemark, StoredAsTheEditorStoresItAndReadBackWithItsCorrection)
     AddMember(dir.path());
     AttendanceFile file(dir.path());
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(file.open().ok());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(file.Open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     AttendanceRecord r;
     r.SetStaffKey(QStringLiteral("1001"));
     r.SetStatusWord(5, 3, 84);
@@ -58,8 +58,8 @@ TEST(DayRemark, AMonthOfAnotherYearIsKeptAsideAndStartedAfresh)
     AddMember(dir.path());
     AttendanceFile file(dir.path());
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(file.open().ok());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(file.Open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     AttendanceRecord r;
     r.SetStaffKey(QStringLiteral("1001"));
     r.SetStatusWord(7, 3, 85);

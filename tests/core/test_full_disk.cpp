@@ -117,7 +117,7 @@ std::function<QString(TerminalDesk &)> Punch(const QString &number)
     return [number](TerminalDesk &t) {
         t.terminal->EntryChanged(number);
         t.terminal->EnterPressed();
-        return t.terminal->view().result;
+        return t.terminal->View().result;
     };
 }
 

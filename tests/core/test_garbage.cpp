@@ -40,16 +40,16 @@ TEST(Garbage, ReadersSurviveRandomFiles)
         (void)TypedInt16(params->record.storagePath);
 
         StaffFile staff(dir.path());
-        ASSERT_TRUE(staff.open().ok());
+        ASSERT_TRUE(staff.Open().ok());
         const int last = staff.LastRecordNo();
         for (int n = 1; n <= std::min(last, 12); ++n)
             (void)staff.Read(n).IsLive();
         (void)staff.Find(QStringLiteral("1"), 2, std::min(last, 12));
 
         AttendanceFile attendance(dir.path());
-        ASSERT_TRUE(attendance.open().ok());
+        ASSERT_TRUE(attendance.Open().ok());
         RemarksFile remarks(dir.path());
-        ASSERT_TRUE(remarks.open().ok());
+        ASSERT_TRUE(remarks.Open().ok());
         for (int n = 1; n <= 3; ++n) {
             const AttendanceRecord r = attendance.Read(n);
             (void)SerialToDate(r.RecordDate());

@@ -81,7 +81,7 @@ TEST(Holidays, RestDaysAroundTheSpringFestivalAndNationalDay)
     };
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     for (const Case &c : cases) {
         const std::string what =
             c.date.toString(Qt::ISODate).toStdString() + " rest " + std::to_string(c.restDays);
@@ -107,7 +107,7 @@ TEST(Holidays, AMemberWhoPunchedEveryWorkingDayOfOctober2025HasAPerfectMonth)
 {
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     const RestDayRule withCalendar(600, Shipped());
     const AttendanceMonth october{10, 2025};
     AttendanceRecord record;

@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(desk->Load().ok());
     }
 
-    int CellOf(int position) const { return desk->grid().startCell + position - 1; }
+    int CellOf(int position) const { return desk->Grid().startCell + position - 1; }
     QByteArray Remarks() const { return dir.read(QStringLiteral("KQ_BZ.DAT")); }
     QByteArray Attendance() const { return dir.read(QStringLiteral("KQ_JL.DAT")); }
 
@@ -130,12 +130,12 @@ protected:
 
 TEST_F(Desk, LoadsTodaysAttendanceMonth)
 {
-    EXPECT_EQ(desk->month(), (AttendanceMonth{3, 2023}));
-    EXPECT_EQ(desk->grid().startCell, 0); // 26 February 2023 is a Sunday
+    EXPECT_EQ(desk->Month(), (AttendanceMonth{3, 2023}));
+    EXPECT_EQ(desk->Grid().startCell, 0); // 26 February 2023 is a Sunday
     EXPECT_EQ(session.gridDayCell, 13);
-    EXPECT_EQ(desk->title(), QStringLiteral("考勤数据处理"));
-    EXPECT_EQ(desk->recordNo(), 0);
-    for (const DayCellLook &look : desk->looks())
+    EXPECT_EQ(desk->Title(), QStringLiteral("考勤数据处理"));
+    EXPECT_EQ(desk->RecordNo(), 0);
+    for (const DayCellLook &look : desk->Looks())
         EXPECT_FALSE(look.coloured);
     EXPECT_EQ(prompter.beeps, 0);
 }
@@ -143,9 +143,9 @@ TEST_F(Desk, LoadsTodaysAttendanceMonth)
 TEST_F(Desk, LookupByNumberWithInnerSpacesShowsTheMonthUpToToday)
 {
     EXPECT_EQ(desk->Lookup(QStringLiteral(" 10 0\t1 ")), LookupOutcome::Found);
-    EXPECT_EQ(desk->recordNo(), 2);
-    EXPECT_EQ(desk->title(), QStringLiteral("张三 3月出勤状态"));
-    const auto &looks = desk->looks();
+    EXPECT_EQ(desk->RecordNo(), 2);
+    EXPECT_EQ(desk->Title(), QStringLiteral("张三 3月出勤状态"));
+    const auto &looks = desk->Looks();
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(3))].back, (Rgb{50, 115, 50}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(3))].tooltip, QStringLiteral("上午迟到/"));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(13))].tooltip, QStringLiteral("上午空缺/"));
@@ -164,7 +164,7 @@ TEST_F(Desk, AMemberIsNamedWholeWhereTheAttendanceRecordKeepsTheName)
     a.SetWholeTexts(QStringLiteral("欧阳明华丽"), {});
     test::WriteAttendance(dir.path(), 4, a);
     ASSERT_EQ(desk->Lookup(QStringLiteral("1003")), LookupOutcome::Found);
-    EXPECT_TRUE(desk->title().startsWith(QStringLiteral("欧阳明华丽 "))) << desk->title().toStdString();
+    EXPECT_TRUE(desk->Title().startsWith(QStringLiteral("欧阳明华丽 "))) << desk->Title().toStdString();
 }
 
 TEST_F(Desk, RefusedAndUnknownNumbersKeepTheMemberShown)
@@ -186,12 +186,12 @@ TEST_F(Desk, RefusedAndUnknownNumbersKeepTheMemberShown)
     for (const Case &c : cases) {
         EXPECT_EQ(desk->Lookup(c.typed), c.outcome) << c.typed.toStdString();
         EXPECT_EQ(prompter.beeps, ++beeps) << c.typed.toStdString();
-        EXPECT_EQ(desk->recordNo(), 2);
+        EXPECT_EQ(desk->RecordNo(), 2);
     }
     // Another month redraws the member kept, under the member's name.
     desk->ChooseMonth(2);
-    EXPECT_EQ(desk->title(), QStringLiteral("张三 2月出勤状态"));
-    EXPECT_EQ(desk->month(), (AttendanceMonth{2, 2023}));
+    EXPECT_EQ(desk->Title(), QStringLiteral("张三 2月出勤状态"));
+    EXPECT_EQ(desk->Month(), (AttendanceMonth{2, 2023}));
     EXPECT_EQ(prompter.beeps, beeps);
 }
 
@@ -199,11 +199,11 @@ TEST_F(Desk, AMonthChosenBeforeAnyMemberBeepsAndLaysOutTheGrid)
 {
     desk->ChooseMonth(4);
     EXPECT_EQ(prompter.beeps, 1);
-    EXPECT_EQ(desk->title(), QStringLiteral("4月份考勤状态"));
+    EXPECT_EQ(desk->Title(), QStringLiteral("4月份考勤状态"));
     // April has not started by 10 March 2023: the latest April is 2022's.
-    EXPECT_EQ(desk->month(), (AttendanceMonth{4, 2022}));
-    EXPECT_EQ(desk->grid().startCell, 6); // 26 March 2022 is a Saturday
-    EXPECT_EQ(desk->grid().length, 31);
+    EXPECT_EQ(desk->Month(), (AttendanceMonth{4, 2022}));
+    EXPECT_EQ(desk->Grid().startCell, 6); // 26 March 2022 is a Saturday
+    EXPECT_EQ(desk->Grid().length, 31);
     EXPECT_EQ(session.gridDayCell, 6 + 7); // 1 April is position 7
 }
 
@@ -211,44 +211,44 @@ TEST_F(Desk, TheEditorProposesTheStatusAndEnterStoresIt)
 {
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
     ASSERT_TRUE(desk->OpenEditor(CellOf(3)));
-    EXPECT_TRUE(desk->editor().visible);
-    EXPECT_FALSE(desk->editor().locked);
-    EXPECT_EQ(desk->editor().text, QStringLiteral("28日备注:(上午迟到/) "));
+    EXPECT_TRUE(desk->Editor().visible);
+    EXPECT_FALSE(desk->Editor().locked);
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("28日备注:(上午迟到/) "));
 
-    EXPECT_EQ(desk->SaveEditor(desk->editor().text), SaveOutcome::Stored);
-    EXPECT_FALSE(desk->editor().visible);
-    EXPECT_TRUE(desk->editor().text.isEmpty());
+    EXPECT_EQ(desk->SaveEditor(desk->Editor().text), SaveOutcome::Stored);
+    EXPECT_FALSE(desk->Editor().visible);
+    EXPECT_TRUE(desk->Editor().text.isEmpty());
     // Without its trailing space: 13 characters in 20 bytes.
     const QByteArray stored = Remarks();
     EXPECT_EQ(stored.size(), 20);
     const AttendanceRecord record = test::ReadAttendance(dir.path(), 2);
     EXPECT_EQ(record.RemarkPointer(3, 3), 100 + 13);
     EXPECT_EQ(record.YearOf(3), 2023);
-    EXPECT_EQ(desk->buffer().RemarkPointer(3, 3), 113);
+    EXPECT_EQ(desk->Buffer().RemarkPointer(3, 3), 113);
 
     // The day reopens with its remark, editable.
     ASSERT_TRUE(desk->OpenEditor(CellOf(3)));
-    EXPECT_EQ(desk->editor().text, QStringLiteral("28日备注:(上午迟到/)"));
-    EXPECT_FALSE(desk->editor().locked);
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("28日备注:(上午迟到/)"));
+    EXPECT_FALSE(desk->Editor().locked);
 }
 
 TEST_F(Desk, ACorrectionIsLockedAndCountedButKeepsTheColour)
 {
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
-    const DayCellLook before = desk->looks()[static_cast<size_t>(CellOf(13))];
+    const DayCellLook before = desk->Looks()[static_cast<size_t>(CellOf(13))];
     ASSERT_TRUE(desk->OpenEditor(CellOf(13)));
-    EXPECT_EQ(desk->editor().text, QStringLiteral("10日备注:(上午空缺/) "));
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("10日备注:(上午空缺/) "));
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("  @上\n补卡 ")), SaveOutcome::Stored);
     EXPECT_EQ(Remarks(), QByteArray("@\xc9\xcf \xb2\xb9\xbf\xa8"));
 
     ASSERT_TRUE(desk->OpenEditor(CellOf(13)));
-    EXPECT_TRUE(desk->editor().locked);
-    EXPECT_EQ(desk->editor().text, QStringLiteral("@上 补卡"));
+    EXPECT_TRUE(desk->Editor().locked);
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("@上 补卡"));
 
     desk->ChooseMonth(3);
-    EXPECT_EQ(desk->looks()[static_cast<size_t>(CellOf(13))].back, before.back);
+    EXPECT_EQ(desk->Looks()[static_cast<size_t>(CellOf(13))].back, before.back);
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.openReadOnly().ok());
+    ASSERT_TRUE(remarks.OpenReadOnly().ok());
     const auto days = ReadAttendanceMonth(test::ReadAttendance(dir.path(), 2), {3, 2023}, 25,
                                           RestDayRule(600), remarks, clock.now.date());
     EXPECT_EQ(days[12].correction, Correction::Morning);
@@ -262,7 +262,7 @@ TEST_F(Desk, ASecondRemarkAndAnEmptyOne)
     ASSERT_TRUE(desk->OpenEditor(CellOf(5)));
     ASSERT_EQ(desk->SaveEditor(QStringLiteral("病假")), SaveOutcome::Stored);
     ASSERT_TRUE(desk->OpenEditor(CellOf(5)));
-    EXPECT_EQ(desk->editor().text, QStringLiteral("病假"));
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("病假"));
     ASSERT_EQ(desk->SaveEditor(QStringLiteral("事假 半天")), SaveOutcome::Stored);
     // The old text stays in the file; the pointer names the new one.
     EXPECT_EQ(Remarks().size(), 4 + 9);
@@ -274,7 +274,7 @@ TEST_F(Desk, ASecondRemarkAndAnEmptyOne)
     EXPECT_EQ(test::ReadAttendance(dir.path(), 3).RemarkPointer(6, 3), 1400);
     // An empty remark is a remark: the editor shows it rather than a proposal.
     ASSERT_TRUE(desk->OpenEditor(CellOf(6)));
-    EXPECT_TRUE(desk->editor().text.isEmpty());
+    EXPECT_TRUE(desk->Editor().text.isEmpty());
 }
 
 TEST_F(Desk, ARemarkOfAHundredCharactersIsRefusedWithNothingWritten)
@@ -285,8 +285,8 @@ TEST_F(Desk, ARemarkOfAHundredCharactersIsRefusedWithNothingWritten)
     const QString tooLong = QString(100, u'假');
     EXPECT_EQ(desk->SaveEditor(tooLong), SaveOutcome::Refused);
     EXPECT_EQ(prompter.warnings.size(), 1);
-    EXPECT_TRUE(desk->editor().visible);
-    EXPECT_EQ(desk->editor().text, tooLong);
+    EXPECT_TRUE(desk->Editor().visible);
+    EXPECT_EQ(desk->Editor().text, tooLong);
     EXPECT_TRUE(Remarks().isEmpty());
     EXPECT_EQ(Attendance(), attendance);
 
@@ -300,11 +300,11 @@ TEST_F(Desk, WithNobodyChosenTheEditorShowsTheBufferAndStoresNothing)
 {
     // The buffer holds the attendance header, whose days read as empty.
     ASSERT_TRUE(desk->OpenEditor(CellOf(2)));
-    EXPECT_EQ(desk->editor().text, QStringLiteral("27日备注:(全天空缺) "));
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("27日备注:(全天空缺) "));
     EXPECT_TRUE(desk->EditorStoresNothing());
     const QByteArray attendance = Attendance();
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("@@ 出差")), SaveOutcome::NotStored);
-    EXPECT_FALSE(desk->editor().visible);
+    EXPECT_FALSE(desk->Editor().visible);
     EXPECT_EQ(Attendance(), attendance);
     EXPECT_TRUE(Remarks().isEmpty());
 
@@ -329,7 +329,7 @@ TEST_F(Desk, TheEditorSavesIntoTheDayItWasOpenedFor)
         for (int position = 0; position < kPositions; ++position)
             EXPECT_EQ(other.RemarkPointer(position, month), 0);
     // The buffer shown is still the other member's.
-    EXPECT_EQ(desk->buffer().StaffKey().trimmed(), QStringLiteral("1002"));
+    EXPECT_EQ(desk->Buffer().StaffKey().trimmed(), QStringLiteral("1002"));
 }
 
 TEST_F(Desk, AMemberWhoseRecordChangedMeanwhileIsNotWritten)
@@ -348,17 +348,17 @@ TEST_F(Desk, AMemberWhoseRecordChangedMeanwhileIsNotWritten)
 TEST_F(Desk, AStaffRecordWithoutAnAttendanceRecordIsNotShownOrWritten)
 {
     StaffFile staff(dir.path());
-    ASSERT_TRUE(staff.open().ok());
+    ASSERT_TRUE(staff.Open().ok());
     StaffRecord odd = staff.Read(3);
     odd.recordNo = 1; // would be the attendance header
     ASSERT_TRUE(staff.Write(3, odd).ok());
-    staff.close();
+    staff.Close();
     const QByteArray attendance = Attendance();
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
     EXPECT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
     EXPECT_EQ(prompter.beeps, 1);
-    EXPECT_EQ(desk->title(), QStringLiteral("李四 3月份出勤状况"));
-    for (const DayCellLook &look : desk->looks())
+    EXPECT_EQ(desk->Title(), QStringLiteral("李四 3月份出勤状况"));
+    for (const DayCellLook &look : desk->Looks())
         EXPECT_FALSE(look.coloured);
     ASSERT_TRUE(desk->OpenEditor(CellOf(2)));
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::NotStored);
@@ -384,13 +384,13 @@ TEST_F(Desk, HolidaysAndMakeUpDaysTakeTheRestDayColours)
     session.holidays = std::make_shared<const HolidayCalendar>(calendar);
     desk = std::make_unique<ProcessingDesk>(session);
     ASSERT_TRUE(desk->Load().ok());
-    const auto &cells = desk->grid().cells;
+    const auto &cells = desk->Grid().cells;
     EXPECT_EQ(cells[static_cast<size_t>(CellOf(11))].back.r, 250);
     EXPECT_EQ(cells[static_cast<size_t>(CellOf(7))].back.r, 100);
     EXPECT_EQ(cells[static_cast<size_t>(CellOf(8))].back.r, 250); // an ordinary Sunday
 
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
-    const auto &looks = desk->looks();
+    const auto &looks = desk->Looks();
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(11))].fore, (Rgb{128, 250, 128}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(7))].fore, (Rgb{255, 255, 255}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(8))].fore, (Rgb{128, 250, 128}));

@@ -47,11 +47,11 @@ struct Register
         test::AddStaff(dir.path(), 5, QStringLiteral("1005"), QStringLiteral("无对"));
         test::AddStaff(dir.path(), 6, QStringLiteral("10 06"), QStringLiteral("李四"));
         test::AddStaff(dir.path(), 7, QString(), QString());
-        EXPECT_TRUE(staff.open().ok());
+        EXPECT_TRUE(staff.Open().ok());
         StaffRecord unpaired = staff.Read(5);
         unpaired.recordNo = 0;
         EXPECT_TRUE(staff.Write(5, unpaired).ok());
-        EXPECT_TRUE(attendance.open().ok());
+        EXPECT_TRUE(attendance.Open().ok());
         index.Build(staff, staff.LastRecordNo());
     }
 

@@ -203,7 +203,7 @@ TEST(Staff, EmptyFileHeaderAndBeyondTheEnd)
 {
     test::TempDir dir;
     StaffFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     EXPECT_TRUE(dir.exists(QStringLiteral("RD_XX.DAT")));
     EXPECT_EQ(file.LastRecordNo(), 1);
     const StaffRecord beyond = file.Read(2);
@@ -221,7 +221,7 @@ TEST(Staff, FindComparesStrippedNumbersAndKeepsDeletedRecords)
 {
     test::TempDir dir;
     StaffFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     StaffRecord a;
     a.staffNumber = QStringLiteral("1 0 0 1");
     a.recordNo = 2;
@@ -235,7 +235,7 @@ TEST(Staff, FindComparesStrippedNumbersAndKeepsDeletedRecords)
     ASSERT_TRUE(file.Write(3, deleted).ok());
     ASSERT_TRUE(file.Write(4, b).ok());
     ASSERT_TRUE(file.WriteHeader(4).ok());
-    EXPECT_EQ(file.raw().sizeInBytes(), 4 * 122);
+    EXPECT_EQ(file.Raw().SizeInBytes(), 4 * 122);
     EXPECT_EQ(file.LastRecordNo(), 4);
     EXPECT_EQ(file.Find(QStringLiteral(" 1001 "), 2, 4), 2);
     EXPECT_EQ(file.Find(QStringLiteral("***"), 2, 4), 3);
@@ -253,7 +253,7 @@ TEST(Staff, ShortLastRecordReadsAsZeroPadded)
     bytes += a.ToBytes().left(90);
     dir.write(QStringLiteral("RD_XX.DAT"), bytes);
     StaffFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     EXPECT_EQ(file.Read(2).Key(), QStringLiteral("7"));
     EXPECT_EQ(file.Read(2).recordNo, 0);
 }

@@ -49,7 +49,7 @@ void ThreeMembers(const QString &dataDir)
     test::AddStaff(dataDir, 3, QStringLiteral("1002"), QStringLiteral("李四"));
     test::AddStaff(dataDir, 4, QStringLiteral("1003"), QStringLiteral("王五"));
     AttendanceFile attendance(dataDir);
-    ASSERT_TRUE(attendance.open().ok());
+    ASSERT_TRUE(attendance.Open().ok());
     for (int n = 2; n <= 4; ++n) {
         AttendanceRecord a = attendance.Read(n);
         a.SetStatusWord(5, 3, 85);
@@ -70,7 +70,7 @@ void SetHeader(const QString &dataDir, int value)
 void SetRecordNo(const QString &dataDir, int recordNo, int value)
 {
     StaffFile staff(dataDir);
-    ASSERT_TRUE(staff.open().ok());
+    ASSERT_TRUE(staff.Open().ok());
     StaffRecord r = staff.Read(recordNo);
     r.recordNo = static_cast<std::int16_t>(value);
     ASSERT_TRUE(staff.Write(recordNo, r).ok());
@@ -145,7 +145,7 @@ const std::vector<Writer> &Writers()
          [](const QString &d) {
              AttendanceFile attendance(d);
              RemarksFile remarks(d);
-             if (!attendance.open() || !remarks.open())
+             if (!attendance.Open() || !remarks.Open())
                  return QStringLiteral("not opened");
              AttendanceRecord buffer;
              const auto r =
@@ -207,7 +207,7 @@ TEST(RegisterGuard, CompactionPairsByTheAttendanceKey)
     ThreeMembers(dir.path());
     {
         AttendanceFile attendance(dir.path());
-        ASSERT_TRUE(attendance.open().ok());
+        ASSERT_TRUE(attendance.Open().ok());
         AttendanceRecord a = attendance.Read(4);
         a.SetStatusWord(9, 3, 86);
         ASSERT_TRUE(attendance.Write(4, a).ok());
@@ -313,7 +313,7 @@ TEST(CompactionRecovery, AWholeNewPairIsStillPutInPlace)
             CompactRegister(d.path(), kToday, 0, [stop](int boundary) { return boundary < stop; }));
         ASSERT_TRUE(RecoverInterruptedCompaction(d.path()).ok()) << stop;
         StaffFile staff(d.path());
-        ASSERT_TRUE(staff.openReadOnly().ok());
+        ASSERT_TRUE(staff.OpenReadOnly().ok());
         EXPECT_TRUE(staff.LastRecordNo() == 4 || staff.LastRecordNo() == 3) << stop;
         EXPECT_TRUE(InspectRegister(d.path()).Sound()) << stop;
     }
@@ -327,7 +327,7 @@ TEST(YearlyCopy, HoldsEveryPunchItsClearReplaced)
     test::AddStaff(dir.path(), 2, QStringLiteral("1001"), QStringLiteral("甲"));
     test::AddStaff(dir.path(), 3, QStringLiteral("1002"), QStringLiteral("乙"));
     AttendanceFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     AttendanceRecord buffer;
     const PunchKind morning = Kind(1, 1);
     const PunchKind evening = Kind(64, 7);
@@ -358,16 +358,16 @@ TEST(YearlyCopy, FindsTheMemberByKeyAfterRenumbering)
     test::AddStaff(dir.path(), 2, QStringLiteral("1001"), QStringLiteral("甲"));
     test::AddStaff(dir.path(), 3, QStringLiteral("1002"), QStringLiteral("乙"));
     AttendanceFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     AttendanceRecord buffer;
     const PunchKind morning = Kind(1, 1);
     ASSERT_TRUE(RecordPunch(file, buffer, 2, DayPlace{{1, 2023}, 3}, morning).ok());
     ASSERT_TRUE(RecordPunch(file, buffer, 3, DayPlace{{1, 2023}, 5}, morning).ok());
     ASSERT_TRUE(RecordPunch(file, buffer, 2, DayPlace{{1, 2024}, 4}, morning).ok());
-    file.close();
+    file.Close();
     ASSERT_TRUE(DeleteStaffNumber(dir.path(), QStringLiteral("1001")).ok());
     ASSERT_TRUE(CompactRegister(dir.path(), kToday).ok()); // 1002 is now record 2
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     ASSERT_TRUE(RecordPunch(file, buffer, 2, DayPlace{{1, 2024}, 4}, morning).ok());
     const QByteArray archive = Bytes(AttendanceFile::ArchivePathIn(dir.path(), 2023));
     const AttendanceRecord first = AttendanceRecord::FromBytes(archive.mid(kAttendanceRecordLength, 3500));
@@ -492,8 +492,8 @@ TEST(FullDisk, EveryWritePathFailsCleanly)
         ThreeMembers(dir.path());
         AttendanceFile attendance(dir.path());
         RemarksFile remarks(dir.path());
-        ASSERT_TRUE(attendance.open().ok());
-        ASSERT_TRUE(remarks.open().ok());
+        ASSERT_TRUE(attendance.Open().ok());
+        ASSERT_TRUE(remarks.Open().ok());
         ASSERT_TRUE(remarks.Append(QStringLiteral("早先的备注")).ok());
         const QByteArray before = Bytes(RemarksFile::PathIn(dir.path()));
         AttendanceRecord buffer;
@@ -509,7 +509,7 @@ TEST(FullDisk, EveryWritePathFailsCleanly)
         test::TempDir dir;
         ThreeMembers(dir.path());
         AttendanceFile attendance(dir.path());
-        ASSERT_TRUE(attendance.open().ok());
+        ASSERT_TRUE(attendance.Open().ok());
         AttendanceRecord buffer;
         ASSERT_TRUE(RecordPunch(attendance, buffer, 2, DayPlace{{1, 2023}, 3}, Kind(1, 1)).ok());
         const QByteArray before = Bytes(AttendanceFile::PathIn(dir.path()));
@@ -543,13 +543,13 @@ TEST(FullDisk, EveryWritePathFailsCleanly)
     {
         test::TempDir dir;
         RecordFile file(dir.file(QStringLiteral("r.dat")), 100);
-        ASSERT_TRUE(file.open().ok());
-        ASSERT_TRUE(file.write(1, QByteArray(100, 'a')).ok());
+        ASSERT_TRUE(file.Open().ok());
+        ASSERT_TRUE(file.Write(1, QByteArray(100, 'a')).ok());
         DiskFullAt full(150);
-        EXPECT_FALSE(file.write(2, QByteArray(100, 'b')).ok());
+        EXPECT_FALSE(file.Write(2, QByteArray(100, 'b')).ok());
         EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("r.dat"))).size(), 100);
         // Nor a block of records.
-        EXPECT_FALSE(file.writeBlockUnsynced(2, QByteArray(200, 'c')).ok());
+        EXPECT_FALSE(file.WriteBlockUnsynced(2, QByteArray(200, 'c')).ok());
         EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("r.dat"))).size(), 100);
     }
 }

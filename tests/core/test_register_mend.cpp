@@ -67,7 +67,7 @@ const std::vector<Case> &Cases()
          [](const QString &d) {
              SetHeader(d, 4);
              StaffFile staff(d);
-             ASSERT_TRUE(staff.open().ok());
+             ASSERT_TRUE(staff.Open().ok());
              StaffRecord r = staff.Read(3);
              r.recordNo = 2;
              ASSERT_TRUE(staff.Write(3, r).ok());
@@ -213,13 +213,13 @@ TEST(RegisterMend, TheTerminalOffersItAtItsLoad)
         clock.now = clock.now.addSecs(1);
         terminal.Tick();
         EXPECT_EQ(prompter.questions.size(), 1);
-        EXPECT_EQ(terminal.accepting(), yes);
+        EXPECT_EQ(terminal.Accepting(), yes);
         EXPECT_EQ(prompter.warnings.size(), yes ? 0 : 1);
         if (!yes)
             continue;
         terminal.EntryChanged(QStringLiteral("1004")); // beyond the old header
         terminal.EnterPressed();
-        EXPECT_EQ(terminal.view().result, QStringLiteral("OK!"));
+        EXPECT_EQ(terminal.View().result, QStringLiteral("OK!"));
     }
 }
 
@@ -246,7 +246,7 @@ TEST(RegisterMend, TheSystemDefinitionOffersItBeforeSaving)
         EXPECT_EQ(out.ok, yes) << out.message.toStdString();
         EXPECT_EQ(QFile::exists(QDir(program.path()).filePath(QStringLiteral("SYS_KQ.DAT"))), yes);
         StaffFile staff(data);
-        ASSERT_TRUE(staff.openReadOnly().ok());
+        ASSERT_TRUE(staff.OpenReadOnly().ok());
         EXPECT_EQ(staff.LastRecordNo(), yes ? 5 : 2);
     }
 }

@@ -11,7 +11,7 @@ TEST(Remarks, AppendAndRead)
 {
     test::TempDir dir;
     RemarksFile f(dir.path());
-    ASSERT_TRUE(f.open().ok());
+    ASSERT_TRUE(f.Open().ok());
     auto first = f.Append(QStringLiteral("@上班"));
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(*first, 103);
@@ -33,7 +33,7 @@ TEST(Remarks, LimitsAndDamagedPointers)
 {
     test::TempDir dir;
     RemarksFile f(dir.path());
-    ASSERT_TRUE(f.open().ok());
+    ASSERT_TRUE(f.Open().ok());
     EXPECT_TRUE(f.Append(QString(99, u'字')).ok());
     auto tooLong = f.Append(QString(100, u'a'));
     EXPECT_FALSE(tooLong.ok());

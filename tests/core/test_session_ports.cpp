@@ -160,22 +160,22 @@ TEST_F(TerminalWithNoOpPorts, PunchesLandAndTheDayEnds)
     ASSERT_TRUE(session.sysParam.CameraOn());
     terminal = std::make_unique<ClockInTerminal>(session);
     terminal->Load();
-    EXPECT_FALSE(terminal->readerOpen());
+    EXPECT_FALSE(terminal->ReaderOpen());
 
     TickAt(7, 55, 1);
-    EXPECT_TRUE(terminal->accepting());
-    EXPECT_FALSE(terminal->cameraOpen());
+    EXPECT_TRUE(terminal->Accepting());
+    EXPECT_FALSE(terminal->CameraOpen());
     // No preview: the date goes on blinking.
-    const bool blink = terminal->view().blinkVisible;
+    const bool blink = terminal->View().blinkVisible;
     TickAt(7, 55, 2);
-    EXPECT_NE(terminal->view().blinkVisible, blink);
+    EXPECT_NE(terminal->View().blinkVisible, blink);
 
     terminal->EntryChanged(QStringLiteral("1001"));
     terminal->EnterPressed();
-    EXPECT_EQ(terminal->view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(terminal->View().result, QStringLiteral("OK!"));
     terminal->EntryChanged(QStringLiteral("1001"));
     terminal->EnterPressed();
-    EXPECT_EQ(terminal->view().result, QStringLiteral(" 重复登录！"));
+    EXPECT_EQ(terminal->View().result, QStringLiteral(" 重复登录！"));
     EXPECT_EQ(test::ReadAttendance(data.path(), 2).StatusWord(13, 3), kMorningOn);
     EXPECT_TRUE(prompter.warnings.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(SnapshotDirOf(session.sysParam))) << "no camera, no snapshot folder";
@@ -201,7 +201,7 @@ TEST_F(TerminalWithNoOpPorts, CameraAttendanceOffLeavesAGivenCameraAlone)
     TickAt(7, 55, 1);
     terminal->EntryChanged(QStringLiteral("1001"));
     terminal->EnterPressed();
-    EXPECT_EQ(terminal->view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(terminal->View().result, QStringLiteral("OK!"));
     EXPECT_EQ(camera.openCalls, 0);
     EXPECT_TRUE(camera.snapshots.isEmpty());
 }

@@ -33,8 +33,8 @@ void WriteRegister(const QString &dir, const QList<Member> &members, int headerC
 {
     StaffFile staff(dir);
     AttendanceFile att(dir);
-    ASSERT_TRUE(staff.open());
-    ASSERT_TRUE(att.open());
+    ASSERT_TRUE(staff.Open());
+    ASSERT_TRUE(att.Open());
     ASSERT_TRUE(staff.WriteHeader(headerCount));
     AttendanceRecord header;
     header.SetStaffKey(QStringLiteral("29883.5"));
@@ -77,11 +77,11 @@ void ExpectConsistentPair(const test::TempDir &dir, const QStringList &liveNumbe
     EXPECT_FALSE(QFile::exists(CompactionMarkerIn(dir.path())));
     StaffFile staff(dir.path());
     AttendanceFile att(dir.path());
-    ASSERT_TRUE(staff.openReadOnly());
-    ASSERT_TRUE(att.openReadOnly());
+    ASSERT_TRUE(staff.OpenReadOnly());
+    ASSERT_TRUE(att.OpenReadOnly());
     const int last = staff.LastRecordNo();
-    EXPECT_EQ(staff.raw().recordCount(), last);
-    EXPECT_EQ(att.raw().recordCount(), last);
+    EXPECT_EQ(staff.Raw().RecordCount(), last);
+    EXPECT_EQ(att.Raw().RecordCount(), last);
     QStringList live;
     for (int r = 2; r <= last; ++r) {
         const StaffRecord s = staff.Read(r);
@@ -225,7 +225,7 @@ TEST(StaffCompaction, ASurvivorWithoutAPairGetsAFreshAttendanceRecord)
     ASSERT_TRUE(n);
     EXPECT_EQ(*n, 4) << "the deleted record and the gap are dropped";
     AttendanceFile att(dir.path());
-    ASSERT_TRUE(att.open());
+    ASSERT_TRUE(att.Open());
     for (const auto &[r, key] : {std::pair{2, QStringLiteral("55")}, std::pair{3, QStringLiteral("66")}}) {
         AttendanceRecord expected;
         SetUpAttendance(expected, key, kToday);

@@ -143,7 +143,7 @@ TEST(StaffModify, AcceptsAnotherMembersNumberAndKeepsTheTables)
     AddAll(dir, {QStringLiteral("1001"), QStringLiteral("1002")});
     {
         AttendanceFile att(dir.path());
-        ASSERT_TRUE(att.open());
+        ASSERT_TRUE(att.Open());
         AttendanceRecord a = att.Read(3);
         a.SetStatusWord(4, 3, 85);
         a.SetYear(3, 2023);
@@ -160,8 +160,8 @@ TEST(StaffModify, AcceptsAnotherMembersNumberAndKeepsTheTables)
 
     StaffFile staff(dir.path());
     AttendanceFile att(dir.path());
-    ASSERT_TRUE(staff.open());
-    ASSERT_TRUE(att.open());
+    ASSERT_TRUE(staff.Open());
+    ASSERT_TRUE(att.Open());
     EXPECT_EQ(staff.Read(3).Key(), QStringLiteral("1001"));
     EXPECT_EQ(staff.Read(3).recordNo, 3);
     EXPECT_EQ(StripSpaces(att.Read(3).StaffKey()), QStringLiteral("1001"));
@@ -258,7 +258,7 @@ TEST(StaffAdd, TheCountOnDiskKeepsAMemberAddedBeforeACrash)
     EXPECT_EQ(second.LastRecordNo(), 2);
     ASSERT_EQ(second.Add(Member(QStringLiteral("乙"), QStringLiteral("2"))).outcome, EditOutcome::Written);
     StaffFile staff(dir.path());
-    ASSERT_TRUE(staff.open());
+    ASSERT_TRUE(staff.Open());
     EXPECT_EQ(staff.Read(2).Key(), QStringLiteral("1"));
     EXPECT_EQ(staff.Read(3).Key(), QStringLiteral("2"));
 }
@@ -269,7 +269,7 @@ TEST(StaffShow, RepairsAnAttendanceRecordWithAnEmptyKey)
     AddAll(dir, {QStringLiteral("1001"), QStringLiteral("1002")});
     {
         AttendanceFile att(dir.path());
-        ASSERT_TRUE(att.open());
+        ASSERT_TRUE(att.Open());
         AttendanceRecord a = att.Read(2);
         a.SetStaffKey(QString());
         a.SetStatusWord(1, 1, 5);
@@ -283,7 +283,7 @@ TEST(StaffShow, RepairsAnAttendanceRecordWithAnEmptyKey)
     EXPECT_FALSE(shown.showPhoto) << "no photo on the repairing pass";
     EXPECT_TRUE(shown.repair);
     AttendanceFile att(dir.path());
-    ASSERT_TRUE(att.open());
+    ASSERT_TRUE(att.Open());
     const AttendanceRecord a = att.Read(2);
     EXPECT_EQ(StripSpaces(a.StaffKey()), QStringLiteral("1001"));
     EXPECT_EQ(a.RecordDate(), DateToSerial(kToday));
@@ -456,7 +456,7 @@ TEST(StaffAdd, AFullRegisterRefusesAnotherMember)
     test::TempDir dir;
     {
         StaffFile staff(dir.path());
-        ASSERT_TRUE(staff.open());
+        ASSERT_TRUE(staff.Open());
         ASSERT_TRUE(staff.WriteHeader(32767));
     }
     StaffRegister reg(dir.path());
@@ -473,8 +473,8 @@ TEST(StaffEditor, ARecordWithoutAPairLeavesTheAttendanceHeaderAlone)
     {
         StaffFile staff(dir.path());
         AttendanceFile att(dir.path());
-        ASSERT_TRUE(staff.open());
-        ASSERT_TRUE(att.open());
+        ASSERT_TRUE(staff.Open());
+        ASSERT_TRUE(att.Open());
         ASSERT_TRUE(staff.WriteHeader(2));
         StaffRecord s = StaffRecord::FromBytes({});
         s.name = QStringLiteral("甲");
@@ -511,11 +511,11 @@ TEST(StaffShow, TheNewEntryPositionIsEmptyWhateverTheFileHoldsThere)
         // The count on disk says one member; record 3 is left over from an
         // add that stopped before its attendance record was written.
         StaffFile staff(dir.path());
-        ASSERT_TRUE(staff.open());
+        ASSERT_TRUE(staff.Open());
         ASSERT_TRUE(staff.WriteHeader(2));
         AttendanceFile attendance(dir.path());
-        ASSERT_TRUE(attendance.open());
-        ASSERT_TRUE(attendance.raw().truncate(2));
+        ASSERT_TRUE(attendance.Open());
+        ASSERT_TRUE(attendance.Raw().Truncate(2));
     }
     StaffRegister reg(dir.path());
     ASSERT_TRUE(reg.Open());

@@ -11,7 +11,7 @@ TEST(Staff, FindAgreesWithTheDecodedTextsForEveryKindOfField)
 {
     test::TempDir dir;
     StaffFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     const QByteArray fields[] = {
         QByteArray("10\x00\x00"
                    "01      ",
@@ -27,7 +27,7 @@ TEST(Staff, FindAgreesWithTheDecodedTextsForEveryKindOfField)
     for (const QByteArray &field : fields) {
         QByteArray bytes(kStaffRecordLength, ' ');
         bytes.replace(82, 12, field);
-        ASSERT_TRUE(file.raw().write(n++, bytes).ok());
+        ASSERT_TRUE(file.Raw().Write(n++, bytes).ok());
     }
     const struct
     {

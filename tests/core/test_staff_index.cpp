@@ -33,7 +33,7 @@ const char16_t *const kProbes[] = {
 void ExpectIndexAgreesWithAScan(const test::TempDir &dir, const StaffRegister &reg, const char *when)
 {
     StaffFile file(dir.path());
-    ASSERT_TRUE(file.openReadOnly());
+    ASSERT_TRUE(file.OpenReadOnly());
     ASSERT_EQ(file.LastRecordNo(), reg.LastRecordNo()) << when;
     for (const char16_t *probe : kProbes) {
         const QString number = QString::fromUtf16(probe);
@@ -46,10 +46,10 @@ void ExpectIndexAgreesWithAScan(const test::TempDir &dir, const StaffRegister &r
 void PutNumberBytes(const test::TempDir &dir, int n, const QByteArray &field)
 {
     StaffFile file(dir.path());
-    ASSERT_TRUE(file.open());
-    QByteArray bytes = file.raw().read(n);
+    ASSERT_TRUE(file.Open());
+    QByteArray bytes = file.Raw().Read(n);
     bytes.replace(82, 12, field);
-    ASSERT_TRUE(file.raw().write(n, bytes));
+    ASSERT_TRUE(file.Raw().Write(n, bytes));
 }
 
 // Shows record n (a live one) so that Modify and Delete act on it.
@@ -136,7 +136,7 @@ TEST(StaffBatch, EveryAddIsWrittenAtOnceAndOnTheDiskAtTheEnd)
         ASSERT_EQ(reg.Add(Member(QString::number(1000 + i))).outcome, EditOutcome::Written);
         // The record and the count are with the system after each add.
         StaffFile other(dir.path());
-        ASSERT_TRUE(other.openReadOnly());
+        ASSERT_TRUE(other.OpenReadOnly());
         EXPECT_EQ(other.LastRecordNo(), i + 1);
         EXPECT_EQ(other.Read(i + 1).Key(), QString::number(1000 + i));
     }
@@ -169,19 +169,19 @@ TEST(RecordFileSync, DeferredWritesReachTheSystemAtOnceAndTheDiskAtTheSync)
 {
     test::TempDir dir;
     RecordFile file(dir.file(QStringLiteral("R.DAT")), 4);
-    ASSERT_TRUE(file.open());
-    ASSERT_TRUE(file.write(1, QByteArray("abcd")));
-    EXPECT_FALSE(file.hasUnsyncedWrites());
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write(1, QByteArray("abcd")));
+    EXPECT_FALSE(file.HasUnsyncedWrites());
 
-    file.setDeferredSync(true);
-    ASSERT_TRUE(file.write(2, QByteArray("efgh")));
-    EXPECT_TRUE(file.hasUnsyncedWrites());
+    file.SetDeferredSync(true);
+    ASSERT_TRUE(file.Write(2, QByteArray("efgh")));
+    EXPECT_TRUE(file.HasUnsyncedWrites());
     EXPECT_EQ(dir.read(QStringLiteral("R.DAT")), QByteArray("abcdefgh"));
-    ASSERT_TRUE(file.sync());
-    EXPECT_FALSE(file.hasUnsyncedWrites());
+    ASSERT_TRUE(file.Sync());
+    EXPECT_FALSE(file.HasUnsyncedWrites());
 
-    file.setDeferredSync(false);
-    ASSERT_TRUE(file.write(2, QByteArray("ijkl")));
-    EXPECT_FALSE(file.hasUnsyncedWrites());
+    file.SetDeferredSync(false);
+    ASSERT_TRUE(file.Write(2, QByteArray("ijkl")));
+    EXPECT_FALSE(file.HasUnsyncedWrites());
     EXPECT_EQ(dir.read(QStringLiteral("R.DAT")), QByteArray("abcdijkl"));
 }

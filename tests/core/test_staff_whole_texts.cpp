@@ -37,7 +37,7 @@ StaffForm Member(const QString &name, const QString &number, const QString &id =
 QByteArray WholeBytes(const QString &dir, int recordNo)
 {
     AttendanceFile f(dir);
-    EXPECT_TRUE(f.openReadOnly());
+    EXPECT_TRUE(f.OpenReadOnly());
     return f.Read(recordNo).ToBytes().mid(3376, 56);
 }
 } // namespace
@@ -132,7 +132,7 @@ TEST(StaffWholeTexts, AddAndModifyKeepThemAndTheEditorShowsThem)
     ASSERT_EQ(reg.Modify(form).outcome, EditOutcome::Written);
     {
         StaffFile file(dir.path());
-        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.Open());
         StaffRecord r = file.Read(2);
         r.name = QStringLiteral("李四");
         ASSERT_TRUE(file.Write(2, r));
@@ -160,7 +160,7 @@ TEST(StaffWholeTexts, TravelThroughEveryRewriteOfTheAttendanceRecord)
     {
         // Last year's March is in the record: the punch starts it afresh.
         AttendanceFile file(dir.path());
-        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.Open());
         AttendanceRecord a = file.Read(3);
         a.SetStatusWord(13, 3, 85);
         a.SetYear(3, 2022);
@@ -171,7 +171,7 @@ TEST(StaffWholeTexts, TravelThroughEveryRewriteOfTheAttendanceRecord)
     const DayPlace today = PlaceOf(kToday, 25);
     {
         AttendanceFile file(dir.path());
-        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.Open());
         AttendanceRecord buffer;
         ASSERT_TRUE(RecordPunch(file, buffer, 3, today, *ClassifyNow(*schedule, 8 * 3600)).ok());
         EXPECT_EQ(file.Read(3).YearOf(3), 2023) << "the month was started afresh";
@@ -179,7 +179,7 @@ TEST(StaffWholeTexts, TravelThroughEveryRewriteOfTheAttendanceRecord)
         ASSERT_TRUE(RecordPunch(file, buffer, 3, today, *ClassifyNow(*schedule, 12 * 3600)).ok());
         EXPECT_EQ(WholeBytes(dir.path(), 3), whole) << "after a punch";
         RemarksFile remarks(dir.path());
-        ASSERT_TRUE(remarks.open());
+        ASSERT_TRUE(remarks.Open());
         ASSERT_TRUE(SaveDayRemark(file, remarks, buffer, 3, today, QStringLiteral("@上午补卡")).ok());
         EXPECT_EQ(WholeBytes(dir.path(), 3), whole) << "after a remark";
     }

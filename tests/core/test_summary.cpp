@@ -119,7 +119,7 @@ TEST(Summary, WorkedExampleOfAMonth)
     // Saturday and Sunday at rest.
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     const AttendanceMonth june{6, 2023};
     AttendanceRecord record;
     int working = 0;
@@ -154,7 +154,7 @@ TEST(Summary, DepartmentsAndTheirTotals)
     StaffFile staff(dir.path());
     AttendanceFile attendance(dir.path());
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(staff.open().ok() && attendance.open().ok() && remarks.open().ok());
+    ASSERT_TRUE(staff.Open().ok() && attendance.Open().ok() && remarks.Open().ok());
     const StaffRecord members[] = {
         Member(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"), 2),
         Member(QStringLiteral("1002"), QStringLiteral("李四"), QStringLiteral("车间"), 3),
@@ -220,7 +220,7 @@ TEST(Summary, NamesMembersWholeWhereTheirAttendanceRecordKeepsTheName)
     StaffFile staff(dir.path());
     AttendanceFile attendance(dir.path());
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(staff.open().ok() && attendance.open().ok() && remarks.open().ok());
+    ASSERT_TRUE(staff.Open().ok() && attendance.Open().ok() && remarks.Open().ok());
     ASSERT_TRUE(
         staff
             .Write(2, Member(QStringLiteral("1001"), QStringLiteral("欧阳明华"), QStringLiteral("办公室"), 2))

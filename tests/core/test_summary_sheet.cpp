@@ -51,7 +51,7 @@ TEST(SummaryMonth, EdgeCasesOfTheWorkingDayBase)
 {
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     const QDate ended(2024, 4, 2);
 
     // Perfect attendance: vacancy 0 and a rate of 100%.
@@ -83,7 +83,7 @@ TEST(SummaryMonth, FebruaryOfALeapYearSumsTwentyNineDays)
 {
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     struct Case
     {
         int year;
@@ -111,7 +111,7 @@ TEST(SummaryMonth, CurrentMonthIsCountedUpToToday)
 {
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     AttendanceRecord record;
     record.SetStatusWord(4, 3, 85);  // Monday 4 March
     record.SetStatusWord(20, 3, 85); // Wednesday 20 March: after today
@@ -139,7 +139,7 @@ TEST(SummaryMonth, ZeroDenominatorShowsZeroOnScreenAndZeroPercentOnPaper)
 {
     test::TempDir dir;
     RemarksFile remarks(dir.path());
-    ASSERT_TRUE(remarks.open().ok());
+    ASSERT_TRUE(remarks.Open().ok());
     // June 2024 begins on a Saturday: on its first day no working day has
     // come yet.
     const MonthTotals t = SummariseMonth(AttendanceRecord(), AttendanceMonth{6, 2024}, 31, RestDayRule(600),

@@ -396,7 +396,7 @@ TEST(SysDefReset, WritesTheHeaderAndTheNotice)
     header.SetStatusWord(3, 4, 77);
     {
         AttendanceFile f(data.path());
-        ASSERT_TRUE(f.open().ok());
+        ASSERT_TRUE(f.Open().ok());
         ASSERT_TRUE(f.Write(1, header).ok());
     }
     ASSERT_TRUE(ResetClockInState(s).ok());

@@ -115,43 +115,43 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
     session.sysParam.readerPort = 1;
     ClockInTerminal &t = Open(7, 55);
     EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
     t.EntryChanged(QStringLiteral("1"));
-    EXPECT_TRUE(t.view().entry.isEmpty()); // nothing typed survives before the first tick
-    EXPECT_TRUE(t.readerOpen());
+    EXPECT_TRUE(t.View().entry.isEmpty()); // nothing typed survives before the first tick
+    EXPECT_TRUE(t.ReaderOpen());
 
     EXPECT_EQ(TickAt(7, 55, 1), TerminalAction::None);
-    EXPECT_TRUE(t.accepting());
-    EXPECT_EQ(t.view().clock, QStringLiteral("07:55:01"));
-    EXPECT_EQ(t.view().clockColour, (Rgb{0, 255, 0}));
-    EXPECT_TRUE(t.view().entryVisible);
-    EXPECT_TRUE(t.view().entryFocus);
-    EXPECT_FALSE(t.view().marqueeVisible);
+    EXPECT_TRUE(t.Accepting());
+    EXPECT_EQ(t.View().clock, QStringLiteral("07:55:01"));
+    EXPECT_EQ(t.View().clockColour, (Rgb{0, 255, 0}));
+    EXPECT_TRUE(t.View().entryVisible);
+    EXPECT_TRUE(t.View().entryFocus);
+    EXPECT_FALSE(t.View().marqueeVisible);
     EXPECT_EQ(sound.opened, QStringList{ProgramFile("SBTS.MP3")});
     EXPECT_EQ(sound.mp3Plays, 1);
 
     TickAt(8, 0);
     TickAt(8, 20);
-    EXPECT_TRUE(t.accepting());
-    EXPECT_EQ(t.view().stateLabel, QStringLiteral("[迟到状态]"));
-    EXPECT_EQ(t.view().clockColour, (Rgb{255, 0, 0}));
+    EXPECT_TRUE(t.Accepting());
+    EXPECT_EQ(t.View().stateLabel, QStringLiteral("[迟到状态]"));
+    EXPECT_EQ(t.View().clockColour, (Rgb{255, 0, 0}));
     EXPECT_EQ(sound.mp3Plays, 1); // once while the window is open
 
     TickAt(8, 20, 1);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.view().entryVisible);
-    EXPECT_TRUE(t.view().marqueeVisible);
-    EXPECT_FALSE(t.view().stateLabelVisible);
-    EXPECT_TRUE(t.view().stateLabel.isEmpty());
-    EXPECT_EQ(t.view().clockColour, (Rgb{255, 255, 0}));
+    EXPECT_FALSE(t.View().entryVisible);
+    EXPECT_TRUE(t.View().marqueeVisible);
+    EXPECT_FALSE(t.View().stateLabelVisible);
+    EXPECT_TRUE(t.View().stateLabel.isEmpty());
+    EXPECT_EQ(t.View().clockColour, (Rgb{255, 255, 0}));
     EXPECT_EQ(sound.mp3Stops, 1);
-    EXPECT_FALSE(t.promptPlayed());
-    EXPECT_FALSE(t.readerOpen());
+    EXPECT_FALSE(t.PromptPlayed());
+    EXPECT_FALSE(t.ReaderOpen());
 
     // The stop state is never left, not even in the next punch window.
     TickAt(11, 55);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_EQ(sound.mp3Plays, 1);
     t.EntryChanged(QStringLiteral("1001"));
@@ -167,7 +167,7 @@ TEST_F(TerminalCycle, OpenedBetweenPunchWindowsStopsAndWritesNoLastClose)
     EXPECT_EQ(session.noticeText, QStringLiteral("  "));
     TickAt(10, 0, 1);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_TRUE(t.view().marqueeVisible);
+    EXPECT_TRUE(t.View().marqueeVisible);
     const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
     EXPECT_EQ(t.Exit(), TerminalAction::Close);
     EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
@@ -192,20 +192,20 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
     const QString text = ClockInTerminal::kOvertimeText;
     EXPECT_EQ(session.noticeText, text + QStringLiteral("  ") + text);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_TRUE(t.view().marqueeVisible);
-    EXPECT_EQ(t.view().marqueeColour, (Rgb{250, 255, 0}));
+    EXPECT_TRUE(t.View().marqueeVisible);
+    EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 255, 0}));
     EXPECT_FALSE(session.staffFile);
     EXPECT_FALSE(session.attendanceFile);
     EXPECT_EQ(link, nullptr);
     TickAt(18, 10, 31);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
 
     // 18:10:00 is still the working day.
     ClockInTerminal &u = Open(18, 10, 0);
     EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
     At(18, 10, 0);
     u.Tick();
-    EXPECT_TRUE(u.accepting());
+    EXPECT_TRUE(u.Accepting());
 }
 
 TEST_F(TerminalCycle, AClockSetBackSinceTheLastCloseStopsTheTerminal)
@@ -239,15 +239,15 @@ TEST_F(TerminalCycle, AClockSetBackSinceTheLastCloseStopsTheTerminal)
         if (c.notice) {
             EXPECT_EQ(session.noticeText, *c.notice) << c.text;
             EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-            EXPECT_EQ(t.view().marqueeColour, (Rgb{250, 0, 0}));
-            EXPECT_TRUE(t.view().marqueeVisible);
-            EXPECT_FALSE(t.accepting());
+            EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 0, 0}));
+            EXPECT_TRUE(t.View().marqueeVisible);
+            EXPECT_FALSE(t.Accepting());
             // The entry box stays but keeps nothing.
-            EXPECT_TRUE(t.view().entryVisible);
+            EXPECT_TRUE(t.View().entryVisible);
             t.EntryChanged(QStringLiteral("1001"));
-            EXPECT_TRUE(t.view().entry.isEmpty());
+            EXPECT_TRUE(t.View().entry.isEmpty());
         } else {
-            EXPECT_TRUE(t.accepting()) << c.text;
+            EXPECT_TRUE(t.Accepting()) << c.text;
         }
     }
 }
@@ -315,55 +315,55 @@ TEST_F(TerminalCycle, PunchByKeyboard)
     ClockInTerminal &t = Open(7, 55);
     TickAt(8, 5);
     t.EntryChanged(QStringLiteral("10"));
-    EXPECT_EQ(t.view().result, QStringLiteral("10"));
-    EXPECT_EQ(t.view().resultColour, (Rgb{228, 228, 128}));
+    EXPECT_EQ(t.View().result, QStringLiteral("10"));
+    EXPECT_EQ(t.View().resultColour, (Rgb{228, 228, 128}));
     Type(QStringLiteral("1001"));
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
-    EXPECT_TRUE(t.view().entry.isEmpty());
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
+    EXPECT_TRUE(t.View().entry.isEmpty());
     EXPECT_EQ(Word(2), kMorningOn);
-    EXPECT_EQ(t.view().name, QStringLiteral("张三\n\n当月出勤示意"));
+    EXPECT_EQ(t.View().name, QStringLiteral("张三\n\n当月出勤示意"));
     EXPECT_EQ(sound.played, QStringList{ProgramFile("KQ-02.WAV")});
     const int cell = session.gridDayCell - 1;
     EXPECT_EQ(cell, 12);
-    EXPECT_TRUE(t.view().board[cell].coloured);
-    EXPECT_EQ(t.view().board[cell].tooltip, QStringLiteral("上午下班空缺/下午空缺/"));
-    const int version = t.view().boardVersion;
+    EXPECT_TRUE(t.View().board[cell].coloured);
+    EXPECT_EQ(t.View().board[cell].tooltip, QStringLiteral("上午下班空缺/下午空缺/"));
+    const int version = t.View().boardVersion;
 
     // A number typed with a space inside matches "1 002".
     Type(QStringLiteral("10 02"));
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
     EXPECT_EQ(Word(3), kMorningOn);
-    EXPECT_EQ(t.view().name, QStringLiteral("李四\n\n当月出勤示意"));
-    EXPECT_GT(t.view().boardVersion, version);
+    EXPECT_EQ(t.View().name, QStringLiteral("李四\n\n当月出勤示意"));
+    EXPECT_GT(t.View().boardVersion, version);
 
     // A duplicate leaves the board and the name of the member before.
-    const int afterSecond = t.view().boardVersion;
+    const int afterSecond = t.View().boardVersion;
     Type(QStringLiteral("1001"));
-    EXPECT_EQ(t.view().result, QStringLiteral(" 重复登录！"));
-    EXPECT_EQ(t.view().boardVersion, afterSecond);
-    EXPECT_EQ(t.view().name, QStringLiteral("李四\n\n当月出勤示意"));
+    EXPECT_EQ(t.View().result, QStringLiteral(" 重复登录！"));
+    EXPECT_EQ(t.View().boardVersion, afterSecond);
+    EXPECT_EQ(t.View().name, QStringLiteral("李四\n\n当月出勤示意"));
     EXPECT_EQ(sound.played.size(), 3);
     EXPECT_EQ(Word(2), kMorningOn);
 
     // Eleven characters: an error and nothing else.
     const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
     Type(QStringLiteral("10010000000"));
-    EXPECT_EQ(t.view().result, QStringLiteral("Error!"));
-    EXPECT_EQ(t.view().resultColour, (Rgb{228, 0, 0}));
+    EXPECT_EQ(t.View().result, QStringLiteral("Error!"));
+    EXPECT_EQ(t.View().resultColour, (Rgb{228, 0, 0}));
     EXPECT_EQ(sound.played.size(), 3);
 
     // An unknown number: the error sound, the entry kept in red.
     Type(QStringLiteral("999"));
-    EXPECT_EQ(t.view().entry, QStringLiteral("999"));
-    EXPECT_EQ(t.view().result, QStringLiteral("999"));
-    EXPECT_EQ(t.view().resultColour, (Rgb{228, 0, 0}));
+    EXPECT_EQ(t.View().entry, QStringLiteral("999"));
+    EXPECT_EQ(t.View().result, QStringLiteral("999"));
+    EXPECT_EQ(t.View().resultColour, (Rgb{228, 0, 0}));
     EXPECT_EQ(sound.played.last(), ProgramFile("KQ-01.WAV"));
     EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
 
     // A late arrival after an on-time one is recorded.
     TickAt(8, 15);
     Type(QStringLiteral("1001"));
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
     EXPECT_EQ(Word(2), kMorningOn | kMorningLate);
 }
 
@@ -373,7 +373,7 @@ TEST_F(TerminalCycle, MissingSoundFilesAreSilent)
     TickAt(8, 0);
     Type(QStringLiteral("1001"));
     Type(QStringLiteral("999"));
-    EXPECT_EQ(t.view().result, QStringLiteral("999"));
+    EXPECT_EQ(t.View().result, QStringLiteral("999"));
     EXPECT_TRUE(sound.played.isEmpty());
     EXPECT_TRUE(prompter.warnings.isEmpty());
 }
@@ -389,24 +389,24 @@ TEST_F(TerminalCycle, PunchByCard)
 
     link->Feed(QByteArray::fromHex("020A0000002710"));   // 10000: nobody
     link->Feed(QByteArray::fromHex("020A00000186A0FF")); // 100000 replaces it
-    EXPECT_EQ(t.pendingCardNumber(), QStringLiteral("100000"));
+    EXPECT_EQ(t.PendingCardNumber(), QStringLiteral("100000"));
     link->Feed(QByteArray::fromHex("020A0080000001")); // ignored
-    EXPECT_EQ(t.pendingCardNumber(), QStringLiteral("100000"));
+    EXPECT_EQ(t.PendingCardNumber(), QStringLiteral("100000"));
     EXPECT_EQ(link->discards, 4);
     t.CardTick();
-    EXPECT_TRUE(t.pendingCardNumber().isEmpty());
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_TRUE(t.PendingCardNumber().isEmpty());
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
     EXPECT_EQ(Word(4), kMorningOn);
-    EXPECT_EQ(t.view().name, QStringLiteral("王五\n\n当月出勤示意"));
+    EXPECT_EQ(t.View().name, QStringLiteral("王五\n\n当月出勤示意"));
 
     // In the stop state a card waits and is not punched.
     TickAt(9, 0);
-    ASSERT_FALSE(t.accepting());
+    ASSERT_FALSE(t.Accepting());
     EXPECT_FALSE(link->IsOpen());
     link->open = true;
     link->Feed(QByteArray::fromHex("02000000000000"));
     t.CardTick();
-    EXPECT_EQ(t.pendingCardNumber(), QStringLiteral("0"));
+    EXPECT_EQ(t.PendingCardNumber(), QStringLiteral("0"));
 }
 
 TEST_F(TerminalCycle, TheReaderIsMappedByTheInstallationAndFailsSilently)
@@ -417,9 +417,9 @@ TEST_F(TerminalCycle, TheReaderIsMappedByTheInstallationAndFailsSilently)
     ClockInTerminal &t = Open(7, 55);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->openedDevice, QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_FALSE(t.readerOpen());
+    EXPECT_FALSE(t.ReaderOpen());
     TickAt(8, 0);
-    EXPECT_TRUE(t.accepting());
+    EXPECT_TRUE(t.Accepting());
     EXPECT_TRUE(prompter.warnings.isEmpty());
 
     session.sysParam.readerPort = 0;
@@ -431,13 +431,13 @@ TEST_F(TerminalCycle, TheReaderIsMappedByTheInstallationAndFailsSilently)
 TEST_F(TerminalCycle, TodayCellAndPictureBlinkWhileNoPreviewIsOpen)
 {
     ClockInTerminal &t = Open(7, 55);
-    EXPECT_TRUE(t.view().blinkVisible);
+    EXPECT_TRUE(t.View().blinkVisible);
     TickAt(7, 55, 1);
-    EXPECT_FALSE(t.view().blinkVisible);
-    EXPECT_EQ(t.view().todayFore, (Rgb{0, 0, 250}));
+    EXPECT_FALSE(t.View().blinkVisible);
+    EXPECT_EQ(t.View().todayFore, (Rgb{0, 0, 250}));
     TickAt(7, 55, 2);
-    EXPECT_TRUE(t.view().blinkVisible);
-    EXPECT_EQ(t.view().todayFore, (Rgb{250, 0, 0}));
+    EXPECT_TRUE(t.View().blinkVisible);
+    EXPECT_EQ(t.View().todayFore, (Rgb{250, 0, 0}));
 }
 
 TEST_F(TerminalCycle, CameraAttendance)
@@ -449,10 +449,10 @@ TEST_F(TerminalCycle, CameraAttendance)
     EXPECT_FALSE(camera.open);
     TickAt(7, 55, 1);
     EXPECT_TRUE(camera.open);
-    EXPECT_TRUE(t.cameraOpen());
-    const bool blink = t.view().blinkVisible;
+    EXPECT_TRUE(t.CameraOpen());
+    const bool blink = t.View().blinkVisible;
     TickAt(7, 55, 2);
-    EXPECT_EQ(t.view().blinkVisible, blink);
+    EXPECT_EQ(t.View().blinkVisible, blink);
 
     Type(QStringLiteral("1001"));
     Type(QStringLiteral("1001")); // a duplicate takes a picture too
@@ -491,13 +491,13 @@ TEST_F(TerminalCycle, AFailingCameraDoesNotBlockThePunch)
     TickAt(7, 55, 2);
     TickAt(7, 55, 3);
     EXPECT_EQ(camera.openCalls, 1);
-    EXPECT_FALSE(t.cameraOpen());
-    const bool blink = t.view().blinkVisible;
+    EXPECT_FALSE(t.CameraOpen());
+    const bool blink = t.View().blinkVisible;
     TickAt(7, 55, 4);
-    EXPECT_NE(t.view().blinkVisible, blink);
+    EXPECT_NE(t.View().blinkVisible, blink);
 
     Type(QStringLiteral("1001"));
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
     EXPECT_EQ(Word(2), kMorningOn);
     EXPECT_TRUE(camera.snapshots.isEmpty());
     EXPECT_TRUE(prompter.warnings.isEmpty());
@@ -515,10 +515,10 @@ TEST_F(TerminalCycle, ASnapshotThatFailsLeavesThePunchRecorded)
     session.camera = &camera;
     ClockInTerminal &t = Open(8, 5);
     TickAt(8, 5, 1);
-    ASSERT_TRUE(t.cameraOpen());
+    ASSERT_TRUE(t.CameraOpen());
     camera.open = false; // the camera went away: TakeSnapshot now fails
     Type(QStringLiteral("1001"));
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
     EXPECT_EQ(camera.snapshots.size(), 1);
     EXPECT_EQ(Word(2), kMorningOn);
     EXPECT_TRUE(prompter.warnings.isEmpty());
@@ -530,10 +530,10 @@ TEST_F(TerminalCycle, WithoutACameraCameraAttendanceActsAsOff)
     ClockInTerminal &t = Open(7, 55);
     const QString notice = session.noticeText;
     TickAt(7, 55, 1);
-    EXPECT_FALSE(t.cameraOpen());
-    EXPECT_FALSE(t.view().blinkVisible);
+    EXPECT_FALSE(t.CameraOpen());
+    EXPECT_FALSE(t.View().blinkVisible);
     Type(QStringLiteral("1001"));
-    EXPECT_EQ(t.view().result, QStringLiteral("OK!"));
+    EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
     TickAt(8, 20, 1);
     EXPECT_EQ(session.noticeText, notice);
 }
@@ -556,7 +556,7 @@ TEST_F(TerminalCycle, AnUnusableDefinitionTakesNoPunches)
         EXPECT_EQ(prompter.beeps, c.beeps);
         EXPECT_FALSE(session.attendanceFile);
         TickAt(8, 0, 1);
-        EXPECT_FALSE(t.accepting());
+        EXPECT_FALSE(t.Accepting());
         At(18, 30);
         EXPECT_EQ(t.Exit(), TerminalAction::Close);
         EXPECT_TRUE(prompter.questions.isEmpty());
@@ -569,7 +569,7 @@ TEST_F(TerminalCycle, UnopenableDataFilesAreReported)
     ClockInTerminal &t = Open(8, 0);
     EXPECT_EQ(prompter.warnings.size(), 1);
     TickAt(8, 0, 1);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
 }
 
 namespace {
@@ -707,7 +707,7 @@ protected:
     {
         session.terminalKiosk = true;
         ClockInTerminal &t = Open(h, m, s, day);
-        EXPECT_TRUE(t.kiosk());
+        EXPECT_TRUE(t.Kiosk());
         EXPECT_FALSE(session.terminalKiosk); // taken by this terminal alone
         return t;
     }
@@ -724,28 +724,28 @@ TEST_F(KioskTerminal, TheStopStateEndsWhenTheNextPunchWindowOpens)
     session.sysParam.readerPort = 1;
     ClockInTerminal &t = OpenKiosk(7, 55);
     TickAt(7, 55, 1);
-    EXPECT_TRUE(t.accepting());
+    EXPECT_TRUE(t.Accepting());
     TickAt(8, 20, 1);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.readerOpen());
+    EXPECT_FALSE(t.ReaderOpen());
     TickAt(10, 0);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.view().entryVisible);
+    EXPECT_FALSE(t.View().entryVisible);
 
     EXPECT_EQ(TickAt(11, 55), TerminalAction::None);
     EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
-    EXPECT_TRUE(t.accepting());
-    EXPECT_TRUE(t.readerOpen());
-    EXPECT_TRUE(t.view().entryVisible);
-    EXPECT_FALSE(t.view().marqueeVisible);
-    EXPECT_NE(t.view().clockColour, (Rgb{255, 255, 0}));
+    EXPECT_TRUE(t.Accepting());
+    EXPECT_TRUE(t.ReaderOpen());
+    EXPECT_TRUE(t.View().entryVisible);
+    EXPECT_FALSE(t.View().marqueeVisible);
+    EXPECT_NE(t.View().clockColour, (Rgb{255, 255, 0}));
     EXPECT_EQ(sound.mp3Plays, 2); // the departure prompt of the new window
     Type(QStringLiteral("1001"));
     EXPECT_NE(Word(2), 0);
 
     // A terminal opened afterwards from the menu is not a kiosk.
     ClockInTerminal &menuOpened = Open(7, 55);
-    EXPECT_FALSE(menuOpened.kiosk());
+    EXPECT_FALSE(menuOpened.Kiosk());
 }
 
 TEST_F(KioskTerminal, ACameraStopTextGivesWayToTheNoticeOnResuming)
@@ -755,12 +755,12 @@ TEST_F(KioskTerminal, ACameraStopTextGivesWayToTheNoticeOnResuming)
     session.camera = &camera;
     ClockInTerminal &t = OpenKiosk(7, 55);
     TickAt(7, 55, 1);
-    ASSERT_TRUE(t.cameraOpen());
+    ASSERT_TRUE(t.CameraOpen());
     TickAt(8, 20, 1);
     EXPECT_EQ(session.noticeText, ClockInTerminal::kStopText);
     TickAt(11, 55);
-    EXPECT_TRUE(t.accepting());
-    EXPECT_TRUE(t.cameraOpen());
+    EXPECT_TRUE(t.Accepting());
+    EXPECT_TRUE(t.CameraOpen());
     EXPECT_EQ(session.noticeText, QStringLiteral("通知  通知"));
 }
 
@@ -773,7 +773,7 @@ TEST_F(KioskTerminal, AClockSetBackKeepsItStopped)
     TickAt(11, 55);
     TickAt(14, 0);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
 }
 
 TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
@@ -784,7 +784,7 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     TickAt(18, 30);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::NewDay);
-    EXPECT_EQ(t.view().date, QStringLiteral("2023-3-11"));
+    EXPECT_EQ(t.View().date, QStringLiteral("2023-3-11"));
     EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
     EXPECT_TRUE(prompter.questions.isEmpty()); // asked only when someone leaves
     // The old day was closed at its last tick, as leaving would close it.
@@ -795,12 +795,12 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     TickOn(tomorrow, 0, 0, 1);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped); // between punch windows
     TickOn(tomorrow, 7, 55, 1);
-    EXPECT_TRUE(t.accepting());
+    EXPECT_TRUE(t.Accepting());
 
     // Without the kiosk the day never turns.
     ClockInTerminal &menuOpened = Open(18, 30);
     EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::None);
-    EXPECT_EQ(menuOpened.view().date, QStringLiteral("2023-3-10"));
+    EXPECT_EQ(menuOpened.View().date, QStringLiteral("2023-3-10"));
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
 }
 
@@ -812,7 +812,7 @@ TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
     EXPECT_EQ(session.noticeText, ClockInTerminal::kDateSetBackText);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     TickOn(kToday.addDays(-1), 11, 55);
-    EXPECT_FALSE(t.accepting());
+    EXPECT_FALSE(t.Accepting());
 }
 
 TEST_F(TerminalCycle, NoAbsenceMarksOnAPublicHoliday)

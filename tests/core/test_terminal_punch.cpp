@@ -28,7 +28,7 @@ TEST(RecordPunch, SetsTheBitOnceAndRefusesTheSameKindAgain)
     ASSERT_EQ(today.position, 13);
 
     AttendanceFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     AttendanceRecord buffer;
     Result<PunchResult> r = RecordPunch(file, buffer, 2, today, KindAt(8, 5));
     ASSERT_TRUE(r.ok());
@@ -57,7 +57,7 @@ TEST(RecordPunch, FilesUnderTodaysAttendanceMonth)
     test::TempDir dir;
     test::AddStaff(dir.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
     AttendanceFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     AttendanceRecord buffer;
     // 27 March with cutoff 25 lies in the month that ends on 25 April.
     ASSERT_TRUE(RecordPunch(file, buffer, 2, PlaceOf(QDate(2023, 3, 27), 25), KindAt(8, 0)).ok());
@@ -87,7 +87,7 @@ TEST(RecordPunch, StartsLastYearsMonthAfreshAndKeepsTheOldFile)
     const QByteArray before = dir.read(QStringLiteral("KQ_JL.DAT"));
 
     AttendanceFile file(dir.path());
-    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.Open().ok());
     AttendanceRecord buffer;
     // Last year's bit at the same slot is no duplicate.
     const Result<PunchResult> r = RecordPunch(file, buffer, 2, PlaceOf(QDate(2023, 3, 10), 25), KindAt(8, 0));
@@ -105,7 +105,7 @@ TEST(RecordPunch, AFailedWriteIsAnError)
     test::TempDir dir;
     test::AddStaff(dir.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
     AttendanceFile file(dir.path());
-    ASSERT_TRUE(file.openReadOnly().ok());
+    ASSERT_TRUE(file.OpenReadOnly().ok());
     AttendanceRecord buffer;
     EXPECT_FALSE(RecordPunch(file, buffer, 2, PlaceOf(QDate(2023, 3, 10), 25), KindAt(8, 0)).ok());
     EXPECT_EQ(test::ReadAttendance(dir.path(), 2).StatusWord(13, 3), 0);

@@ -68,7 +68,7 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     ClockInTerminal terminal(session);
     terminal.Load();
     (void)terminal.Tick();
-    if (!terminal.accepting())
+    if (!terminal.Accepting())
         return Refused(QStringLiteral("the terminal takes no punches at %1 %2 (%3)")
                            .arg(day.toString(Qt::ISODate), time.toString(), prompter.warnings.join(u'|')));
     const int last = session.staffFile->LastRecordNo();
@@ -81,10 +81,10 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     for (const QString &number : numbers) {
         terminal.EntryChanged(number);
         terminal.EnterPressed();
-        if (terminal.view().result == QStringLiteral("OK!"))
+        if (terminal.View().result == QStringLiteral("OK!"))
             Say(QStringLiteral("OK ") + number);
-        else if (terminal.view().result != QStringLiteral(" 重复登录！"))
-            return Refused(QStringLiteral("punch of %1: %2").arg(number, terminal.view().result));
+        else if (terminal.View().result != QStringLiteral(" 重复登录！"))
+            return Refused(QStringLiteral("punch of %1: %2").arg(number, terminal.View().result));
     }
     return 0;
 }
@@ -94,7 +94,7 @@ int Remark(const LoadedSysParams &params, const QString &tag)
     StaffFile staff(params.dataDir);
     AttendanceFile attendance(params.dataDir);
     RemarksFile remarks(params.dataDir);
-    if (!staff.openReadOnly() || !attendance.open() || !remarks.open())
+    if (!staff.OpenReadOnly() || !attendance.Open() || !remarks.Open())
         return Refused(QStringLiteral("cannot open the data files"));
     const int cutoff = params.record.cutoffDay;
     const int last = staff.LastRecordNo();

@@ -186,7 +186,7 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
         killed += run.killed;
         const kq::DayPlace place = kq::PlaceOf(day, 25);
         kq::AttendanceFile attendance(home.dataDir);
-        ASSERT_TRUE(attendance.openReadOnly().ok());
+        ASSERT_TRUE(attendance.OpenReadOnly().ok());
         for (const QString &line : run.lines) {
             const QString number = line.section(u' ', 1);
             ASSERT_TRUE(line.startsWith(QStringLiteral("OK ")) && recordOf.contains(number))
@@ -219,8 +219,8 @@ TEST_F(KillTest, EveryRemarkTheEditorAcknowledgedIsOnTheDisk)
         killed += run.killed;
         kq::AttendanceFile attendance(home.dataDir);
         kq::RemarksFile remarks(home.dataDir);
-        ASSERT_TRUE(attendance.openReadOnly().ok());
-        ASSERT_TRUE(remarks.openReadOnly().ok());
+        ASSERT_TRUE(attendance.OpenReadOnly().ok());
+        ASSERT_TRUE(remarks.OpenReadOnly().ok());
         for (const QString &line : run.lines) {
             const QStringList f = line.split(u' ');
             ASSERT_TRUE(f.size() == 7 && f[0] == QStringLiteral("R")) << qPrintable(line);
@@ -267,8 +267,8 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
         }
         kq::StaffFile staff(home.dataDir);
         kq::AttendanceFile attendance(home.dataDir);
-        ASSERT_TRUE(staff.openReadOnly().ok());
-        ASSERT_TRUE(attendance.openReadOnly().ok());
+        ASSERT_TRUE(staff.OpenReadOnly().ok());
+        ASSERT_TRUE(attendance.OpenReadOnly().ok());
         QHash<QString, int> live;
         for (int n = 2; n <= staff.LastRecordNo(); ++n) {
             const kq::StaffRecord r = staff.Read(n);

@@ -53,9 +53,9 @@ public:
         EXPECT_TRUE(saved.ok());
         dataDir = QDir(dir.path()).filePath(QStringLiteral("DATA"));
         QDir().mkpath(dataDir);
-        EXPECT_TRUE(staff.open().ok());
-        EXPECT_TRUE(attendance.open().ok());
-        EXPECT_TRUE(remarks.open().ok());
+        EXPECT_TRUE(staff.Open().ok());
+        EXPECT_TRUE(attendance.Open().ok());
+        EXPECT_TRUE(remarks.Open().ok());
     }
 
     // Adds a member as the staff editor does: the pair at the next number.

@@ -114,7 +114,7 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
              ASSERT_TRUE(h.attendance.Write(3, a).ok());
          }},
         {"empty_record", "RD_XX.DAT", 3,
-         [](Home &h) { ASSERT_TRUE(h.staff.raw().write(3, QByteArray(kq::kStaffRecordLength, '\0')).ok()); }},
+         [](Home &h) { ASSERT_TRUE(h.staff.Raw().Write(3, QByteArray(kq::kStaffRecordLength, '\0')).ok()); }},
         {"duplicate_staff_number", "RD_XX.DAT", 4,
          [](Home &h) {
              kq::StaffRecord r = h.staff.Read(4);
@@ -178,7 +178,7 @@ TEST(KqctlCheck, UnreadableFilesEndWithTwo)
     {
         Home home;
         FillSound(home);
-        home.attendance.close();
+        home.attendance.Close();
         ASSERT_TRUE(QFile::remove(DataFile(home, "KQ_JL.DAT")));
         const RunResult r = home.Run({QStringLiteral("check")});
         EXPECT_EQ(r.code, kqctl::kExitError);
@@ -214,9 +214,9 @@ TEST(KqctlCheck, EveryReadCommandSurvivesGarbageFiles)
     const std::pair<int, std::int16_t> variants[] = {{25, 41}, {31, 32767}, {100, 12}, {-3, 41}};
     for (const auto &[cutoff, header] : variants) {
         Home home(cutoff);
-        home.staff.close();
-        home.attendance.close();
-        home.remarks.close();
+        home.staff.Close();
+        home.attendance.Close();
+        home.remarks.Close();
         QFile(DataFile(home, "RD_XX.DAT")).remove();
         QFile(DataFile(home, "KQ_JL.DAT")).remove();
         QFile(DataFile(home, "KQ_BZ.DAT")).remove();

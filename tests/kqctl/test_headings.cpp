@@ -121,7 +121,7 @@ TEST(KqctlHeadings, TheImportTakesTheCataloguesCaptionsOrKeysAsItsHeading)
         EXPECT_EQ(last.value(QStringLiteral("status")).toString(), QStringLiteral("added"));
         EXPECT_EQ(last.value(QStringLiteral("staff_number")).toString(), QStringLiteral("1002"));
         kq::StaffFile written(home.dataDir);
-        ASSERT_TRUE(written.openReadOnly().ok());
+        ASSERT_TRUE(written.OpenReadOnly().ok());
         EXPECT_EQ(written.LastRecordNo(), 2);
     }
 }

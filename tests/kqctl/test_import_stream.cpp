@@ -261,7 +261,7 @@ TEST(KqctlImportProcess, StandardInputIsImportedThroughATemporaryCopy)
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("line")).toInt(), 3);
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("status")).toString(), QStringLiteral("unknown_staff"));
     kq::AttendanceFile attendance(home.dataDir);
-    ASSERT_TRUE(attendance.openReadOnly().ok());
+    ASSERT_TRUE(attendance.OpenReadOnly().ok());
     EXPECT_EQ(attendance.Read(n).StatusWordFor(13, 3, 2023), 1 | 64);
 
     // A bad row late in the input leaves nothing written.
@@ -383,7 +383,7 @@ TEST(KqctlImportProcess, LargeInputsRunWithinAMemoryLimit)
     EXPECT_EQ(recorded, kRows / 1000);
 
     kq::AttendanceFile attendance(home.dataDir);
-    ASSERT_TRUE(attendance.openReadOnly().ok());
+    ASSERT_TRUE(attendance.OpenReadOnly().ok());
     for (int k = 0; k < kRows / 1000; ++k) {
         const kq::DayPlace place = kq::PlaceOf(QDate(2022, 11, 26).addDays(k), 25);
         EXPECT_EQ(

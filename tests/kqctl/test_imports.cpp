@@ -55,7 +55,7 @@ void ExpectRows(const RunResult &r, const std::vector<RowOutcome> &want)
 kq::AttendanceRecord AttendanceOnDisk(const Home &home, int recordNo)
 {
     kq::AttendanceFile file(home.dataDir);
-    EXPECT_TRUE(file.openReadOnly().ok());
+    EXPECT_TRUE(file.OpenReadOnly().ok());
     return file.Read(recordNo);
 }
 
@@ -230,7 +230,7 @@ TEST(KqctlStaffImport, ALongFileIsTakenWholeAcrossTheSyncs)
     EXPECT_EQ(r.Json().value(QStringLiteral("refused")).toInt(), 3);
 
     kq::StaffFile staff(home.dataDir);
-    ASSERT_TRUE(staff.openReadOnly());
+    ASSERT_TRUE(staff.OpenReadOnly());
     EXPECT_EQ(staff.LastRecordNo(), kRows + 2);
     for (const int n : {3, 2002, 2003, kRows + 2}) {
         EXPECT_EQ(staff.Read(n).Key(), QStringLiteral("M%1").arg(n - 1));
@@ -403,8 +403,8 @@ TEST(KqctlStaffDelete, DeletedMembersGoAtTheCompactionWithTheirAttendance)
 
     kq::StaffFile staff(home.dataDir);
     kq::AttendanceFile attendance(home.dataDir);
-    ASSERT_TRUE(staff.openReadOnly().ok());
-    ASSERT_TRUE(attendance.openReadOnly().ok());
+    ASSERT_TRUE(staff.OpenReadOnly().ok());
+    ASSERT_TRUE(attendance.OpenReadOnly().ok());
     EXPECT_EQ(staff.LastRecordNo(), 3);
     EXPECT_EQ(staff.Read(3).Key(), QStringLiteral("1004"));
     EXPECT_EQ(staff.Read(3).recordNo, 3);

@@ -26,9 +26,9 @@ QByteArray Bytes(const QString &path)
 
 void SetHeader(Home &home, int value)
 {
-    QByteArray header = home.staff.raw().read(1);
+    QByteArray header = home.staff.Raw().Read(1);
     kq::PutI16(header, 120, static_cast<std::int16_t>(value));
-    ASSERT_TRUE(home.staff.raw().write(1, header).ok());
+    ASSERT_TRUE(home.staff.Raw().Write(1, header).ok());
 }
 
 void Members(Home &home)
@@ -73,8 +73,8 @@ TEST(KqctlGuard, WritingCommandsRefuseADamagedRegister)
         {"header 0", [](Home &h) { SetHeader(h, 0); }},
         {"header -3", [](Home &h) { SetHeader(h, -3); }},
         {"header below the members", [](Home &h) { SetHeader(h, 3); }},
-        {"staff file emptied", [](Home &h) { ASSERT_TRUE(h.staff.raw().truncate(0).ok()); }},
-        {"attendance file emptied", [](Home &h) { ASSERT_TRUE(h.attendance.raw().truncate(0).ok()); }},
+        {"staff file emptied", [](Home &h) { ASSERT_TRUE(h.staff.Raw().Truncate(0).ok()); }},
+        {"attendance file emptied", [](Home &h) { ASSERT_TRUE(h.attendance.Raw().Truncate(0).ok()); }},
     };
     for (const auto &[name, damage] : damages) {
         Home home;
@@ -101,8 +101,8 @@ TEST(KqctlGuard, AMissingFileOfThePairIsExit2AndStaysMissing)
     for (const QString &name : {QStringLiteral("KQ_JL.DAT"), QStringLiteral("RD_XX.DAT")}) {
         Home home;
         Members(home);
-        home.staff.close();
-        home.attendance.close();
+        home.staff.Close();
+        home.attendance.Close();
         ASSERT_TRUE(QFile::remove(QDir(home.dataDir).filePath(name)));
         for (const QStringList &command : WritingCommands(home)) {
             const RunResult r = home.Run(command);
@@ -150,7 +150,7 @@ TEST(KqctlRepair, NamesWhatItCannotMend)
 {
     Home home;
     Members(home);
-    ASSERT_TRUE(home.attendance.raw().truncate(0).ok());
+    ASSERT_TRUE(home.attendance.Raw().Truncate(0).ok());
     const RunResult r = home.Run({QStringLiteral("repair"), QStringLiteral("--apply")});
     EXPECT_EQ(r.code, kqctl::kExitFindings);
     EXPECT_TRUE(r.Out().contains(QStringLiteral("attendance_missing"))) << r.out.toStdString();

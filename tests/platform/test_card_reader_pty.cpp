@@ -137,9 +137,9 @@ void TestCardReaderPty::aCardAtTheTerminalIsPunched()
 
     QPointer<ui::ClockInWindow> window = new ui::ClockInWindow(session, nullptr);
     window->show();
-    QVERIFY(window->terminal().readerOpen());
+    QVERIFY(window->Terminal().ReaderOpen());
     window->CycleTick();
-    QVERIFY(window->terminal().accepting());
+    QVERIFY(window->Terminal().Accepting());
 
     // The reader's frame for card 100000; the card timer takes it.
     QVERIFY(pty.Send(QByteArray::fromHex("020A00000186A0")));
@@ -148,12 +148,12 @@ void TestCardReaderPty::aCardAtTheTerminalIsPunched()
     QCOMPARE(test::ReadAttendance(data.path(), 2).StatusWord(13, 3), kMorningOn);
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
              QStringLiteral("张三\n\n当月出勤示意"));
-    QVERIFY(window->terminal().pendingCardNumber().isEmpty());
+    QVERIFY(window->Terminal().PendingCardNumber().isEmpty());
 
     // Stopped, the terminal lets go of the port.
     clock.now.setTime(QTime(9, 0));
     window->CycleTick();
-    QVERIFY(!window->terminal().readerOpen());
+    QVERIFY(!window->Terminal().ReaderOpen());
     delete window;
 }
 

@@ -113,7 +113,7 @@ void TestQtCamera::previewIsGreyWithANoteWithoutACamera()
     auto *preview = m_host.findChild<QWidget *>(QStringLiteral("CaptureWindow"));
     QVERIFY(preview);
     QCOMPARE(preview->geometry(), QRect(88, 121, 320, 230));
-    QCOMPARE(camera.note(), platform::QtCamera::kNoCameraNote);
+    QCOMPARE(camera.Note(), platform::QtCamera::kNoCameraNote);
     QVERIFY(ReadAll(m_log).contains("kq.camera: no camera on this computer"));
 
     // The preview is grey where no picture is.
@@ -123,7 +123,7 @@ void TestQtCamera::previewIsGreyWithANoteWithoutACamera()
 
     camera.ClosePreview();
     QVERIFY(!m_host.findChild<QWidget *>(QStringLiteral("CaptureWindow")));
-    QVERIFY(!camera.videoSink());
+    QVERIFY(!camera.VideoSink());
 }
 
 void TestQtCamera::pushedFramesBecomeTheBmp()
@@ -136,10 +136,10 @@ void TestQtCamera::pushedFramesBecomeTheBmp()
     QVERIFY(camera.OpenPreview());
     auto *preview = m_host.findChild<QWidget *>(QStringLiteral("CaptureWindow"));
     QCOMPARE(preview->geometry(), QRect(132, 151, 320, 230)); // moved, not enlarged
-    QVERIFY(camera.videoSink());
+    QVERIFY(camera.VideoSink());
 
-    camera.videoSink()->setVideoFrame(TwoColourFrame({64, 48}, Qt::red, Qt::blue));
-    camera.videoSink()->setVideoFrame(TwoColourFrame({640, 480}, QColor(0, 128, 0), QColor(0, 0, 255)));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({64, 48}, Qt::red, Qt::blue));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({640, 480}, QColor(0, 128, 0), QColor(0, 0, 255)));
     // The folder does not exist yet; the snapshot makes it.
     const QString path =
         QDir(m_dir->file(QStringLiteral("KQ_SXDA"))).filePath(QStringLiteral("1001(2023-3-10-上午上班).BMP"));
@@ -161,9 +161,9 @@ void TestQtCamera::aSecondSnapshotReplacesTheFirst()
     camera.SetHost(&m_host);
     QVERIFY(camera.OpenPreview());
     const QString path = m_dir->file(QStringLiteral("1001(2023-3-10-上午上班).BMP"));
-    camera.videoSink()->setVideoFrame(TwoColourFrame({320, 240}, Qt::red, Qt::red));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({320, 240}, Qt::red, Qt::red));
     QVERIFY(camera.TakeSnapshot(path));
-    camera.videoSink()->setVideoFrame(TwoColourFrame({160, 120}, Qt::yellow, Qt::yellow));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({160, 120}, Qt::yellow, Qt::yellow));
     QVERIFY(camera.TakeSnapshot(path));
     const QImage saved(path);
     QCOMPARE(saved.size(), QSize(160, 120));
@@ -184,7 +184,7 @@ void TestQtCamera::noPictureOrNoFolderSkipsTheSnapshot()
 
     // A folder that cannot be made: a file stands where it should be.
     m_dir->write(QStringLiteral("KQ_SXDA"), "not a folder");
-    camera.videoSink()->setVideoFrame(TwoColourFrame({32, 32}, Qt::red, Qt::red));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({32, 32}, Qt::red, Qt::red));
     QVERIFY(
         !camera.TakeSnapshot(QDir(m_dir->file(QStringLiteral("KQ_SXDA"))).filePath(QStringLiteral("b.BMP"))));
     QVERIFY(ReadAll(m_log).contains("cannot be created"));
@@ -202,12 +202,12 @@ void TestQtCamera::aFullDiskLeavesNoCutSnapshot()
     QVERIFY(QDir().mkpath(folder));
     const QString earlier = QDir(folder).filePath(QStringLiteral("1001(2023-3-10-上午上班).BMP"));
     const QString fresh = QDir(folder).filePath(QStringLiteral("1002(2023-3-10-上午上班).BMP"));
-    camera.videoSink()->setVideoFrame(TwoColourFrame({32, 24}, Qt::red, Qt::red));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({32, 24}, Qt::red, Qt::red));
     QVERIFY(camera.TakeSnapshot(earlier));
     const QByteArray kept = ReadAll(earlier);
     // Small enough to sit whole in a file's write buffer: the refusal comes
     // only when the last bytes go out.
-    camera.videoSink()->setVideoFrame(TwoColourFrame({64, 48}, Qt::yellow, Qt::yellow));
+    camera.VideoSink()->setVideoFrame(TwoColourFrame({64, 48}, Qt::yellow, Qt::yellow));
     {
         test::DiskFullAt full(4096); // the picture takes 9 kB
         QVERIFY(!camera.TakeSnapshot(earlier));
@@ -247,7 +247,7 @@ void TestQtCamera::theTerminalPunchesWithoutACamera()
     camera.SetHost(w);
     w->show();
     w->CycleTick();
-    QVERIFY(w->terminal().cameraOpen());
+    QVERIFY(w->Terminal().CameraOpen());
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("CaptureWindow")));
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("CaptureNote"))->text(),
              platform::QtCamera::kNoCameraNote);
@@ -262,7 +262,7 @@ void TestQtCamera::theTerminalPunchesWithoutACamera()
     // The stop state closes the preview and shows the stop text.
     clock.now = QDateTime(QDate(2023, 3, 10), QTime(8, 20, 1));
     w->CycleTick();
-    QVERIFY(!w->terminal().cameraOpen());
+    QVERIFY(!w->Terminal().CameraOpen());
     QVERIFY(!w->findChild<QWidget *>(QStringLiteral("CaptureWindow")));
     QCOMPARE(m_session.noticeText, ClockInTerminal::kStopText);
 

@@ -28,7 +28,7 @@ inline SysParamRecord TerminalParams()
 inline void AddStaff(const QString &dataDir, int recordNo, const QString &number, const QString &name)
 {
     StaffFile staff(dataDir);
-    if (!staff.open())
+    if (!staff.Open())
         return;
     StaffRecord s;
     s.name = name;
@@ -39,7 +39,7 @@ inline void AddStaff(const QString &dataDir, int recordNo, const QString &number
     if (staff.LastRecordNo() < recordNo)
         (void)staff.WriteHeader(recordNo);
     AttendanceFile attendance(dataDir);
-    if (!attendance.open())
+    if (!attendance.Open())
         return;
     AttendanceRecord a;
     QString key = number;
@@ -51,13 +51,13 @@ inline void AddStaff(const QString &dataDir, int recordNo, const QString &number
 inline AttendanceRecord ReadAttendance(const QString &dataDir, int recordNo)
 {
     AttendanceFile f(dataDir);
-    return f.openReadOnly() ? f.Read(recordNo) : AttendanceRecord();
+    return f.OpenReadOnly() ? f.Read(recordNo) : AttendanceRecord();
 }
 
 inline void WriteAttendance(const QString &dataDir, int recordNo, const AttendanceRecord &record)
 {
     AttendanceFile f(dataDir);
-    if (f.open())
+    if (f.Open())
         (void)f.Write(recordNo, record);
 }
 

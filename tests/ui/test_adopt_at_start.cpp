@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(f.org.InFolder(QStringLiteral("RD_XX.DAT"))));
         QVERIFY(QFileInfo::exists(f.org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption"))));
         AttendanceFile file(f.session.dataDir);
-        QVERIFY(file.openReadOnly().ok());
+        QVERIFY(file.OpenReadOnly().ok());
         QCOMPARE(file.Read(2).YearOf(11), 2023);
 
         // The next start finds its data and asks nothing.
@@ -153,7 +153,7 @@ private Q_SLOTS:
 
         QVERIFY(prompter.warnings.isEmpty());
         AttendanceFile file(org.folder());
-        QVERIFY(file.openReadOnly().ok());
+        QVERIFY(file.OpenReadOnly().ok());
         QCOMPARE(file.Read(2).YearOf(11), 2023);
         QCOMPARE(file.Read(3).YearOf(11), 0);
         QCOMPARE(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption"))),

@@ -157,12 +157,12 @@ private Q_SLOTS:
         f.Open();
         QVERIFY(f.reader && f.reader->open);
         f.reader->Feed(QByteArray::fromHex("020a00000186a0"));
-        QCOMPARE(f.window->pendingCardNumber(), QStringLiteral("100000"));
+        QCOMPARE(f.window->PendingCardNumber(), QStringLiteral("100000"));
         QTest::mouseClick(f.Number(), Qt::LeftButton);
         QCOMPARE(f.Number()->text(), QStringLiteral("100000"));
-        QVERIFY(f.window->pendingCardNumber().isEmpty());
+        QVERIFY(f.window->PendingCardNumber().isEmpty());
         QCOMPARE(f.Label(QStringLiteral("Label2"))->text(), QStringLiteral("李四 3月出勤状态"));
-        QCOMPARE(f.window->desk().recordNo(), 3);
+        QCOMPARE(f.window->Desk().RecordNo(), 3);
         // Without a card waiting a click changes nothing.
         QTest::mouseClick(f.Number(), Qt::LeftButton);
         QCOMPARE(f.Number()->text(), QStringLiteral("100000"));

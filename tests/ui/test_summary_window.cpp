@@ -111,7 +111,7 @@ private:
             StaffFile staff(dir.path());
             AttendanceFile attendance(dir.path());
             RemarksFile remarks(dir.path());
-            QVERIFY(staff.open() && attendance.open() && remarks.open());
+            QVERIFY(staff.Open() && attendance.Open() && remarks.Open());
             int n = 2;
             const auto add = [&](const QString &number, const QString &name, const QString &department,
                                  int member) {
@@ -170,7 +170,7 @@ private:
             StaffFile staff(dir.path());
             AttendanceFile attendance(dir.path());
             RemarksFile remarks(dir.path());
-            if (!staff.openReadOnly() || !attendance.openReadOnly() || !remarks.openReadOnly())
+            if (!staff.OpenReadOnly() || !attendance.OpenReadOnly() || !remarks.OpenReadOnly())
                 return {};
             const auto records = ReadStaffRecords(staff, staff.LastRecordNo());
             return SummariseDepartment(department, records, staff.LastRecordNo(), attendance, remarks, month,

@@ -46,10 +46,10 @@ public:
     {
         CheckSysParam();
         kq::StaffFile staff(m_home.dataDir);
-        if (kq::Status s = staff.openReadOnly(); !s)
+        if (kq::Status s = staff.OpenReadOnly(); !s)
             return Failure{kExitError, s.error()};
         kq::AttendanceFile attendance(m_home.dataDir);
-        if (kq::Status s = attendance.openReadOnly(); !s)
+        if (kq::Status s = attendance.OpenReadOnly(); !s)
             return Failure{kExitError, s.error()};
         if (auto failure = LoadRemarks())
             return failure;
@@ -88,19 +88,19 @@ private:
 
     void CheckSize(const kq::RecordFile &file, const QString &name)
     {
-        if (file.sizeInBytes() % file.recordLength() != 0)
-            Add(name, file.recordCount(), "size_not_whole",
+        if (file.SizeInBytes() % file.RecordLength() != 0)
+            Add(name, file.RecordCount(), "size_not_whole",
                 QStringLiteral("文件长度 %1 字节不是 %2 的整数倍，最后一个记录不完整")
-                    .arg(file.sizeInBytes())
-                    .arg(file.recordLength()));
+                    .arg(file.SizeInBytes())
+                    .arg(file.RecordLength()));
     }
 
     void CheckStaff(kq::StaffFile &staff, kq::AttendanceFile &attendance)
     {
-        kq::RecordFile &raw = staff.raw();
+        kq::RecordFile &raw = staff.Raw();
         CheckSize(raw, kStaffName);
-        const qint64 count = raw.recordCount();
-        const int header = kq::StaffRecord::FromBytes(raw.read(1)).recordNo;
+        const qint64 count = raw.RecordCount();
+        const int header = kq::StaffRecord::FromBytes(raw.Read(1)).recordNo;
         const int last = staff.LastRecordNo();
         if (header < 1 && count > 1)
             Add(kStaffName, 1, "header_invalid",
@@ -110,16 +110,16 @@ private:
                 QStringLiteral("表头的最后记录号 %1 超出文件的 %2 个记录").arg(last).arg(count));
         kq::BlockReader staffReader(raw);
         for (qint64 n = std::max<qint64>(last, 1) + 1; n <= count; ++n) {
-            if (!AllZero(staffReader.at(n).toByteArray()))
+            if (!AllZero(staffReader.At(n).toByteArray()))
                 Add(kStaffName, n, "record_beyond_header",
                     QStringLiteral("记录在表头的最后记录号 %1 之后，程序看不到它").arg(last));
         }
 
-        const qint64 attendanceCount = attendance.raw().recordCount();
+        const qint64 attendanceCount = attendance.Raw().RecordCount();
         QHash<QString, int> firstOf;
-        kq::BlockReader attendanceReader(attendance.raw());
+        kq::BlockReader attendanceReader(attendance.Raw());
         for (int n = 2; n <= last; ++n) {
-            const kq::StaffRecord r = kq::StaffRecord::FromBytes(staffReader.at(n).toByteArray());
+            const kq::StaffRecord r = kq::StaffRecord::FromBytes(staffReader.At(n).toByteArray());
             const QString key = r.Key();
             if (key.isEmpty()) {
                 Add(kStaffName, n, "empty_record", QStringLiteral("职工工号为空（压缩时将被丢弃）"));
@@ -147,7 +147,7 @@ private:
                 continue;
             }
             const QString attendanceKey = kq::StripSpaces(
-                kq::AttendanceRecord::FromBytes(attendanceReader.at(r.recordNo).toByteArray()).StaffKey());
+                kq::AttendanceRecord::FromBytes(attendanceReader.At(r.recordNo).toByteArray()).StaffKey());
             if (r.IsDeleted()) {
                 if (attendanceKey != kq::kDeletedMark)
                     Add(kAttendanceName, r.recordNo, "deleted_mark_mismatch",
@@ -178,12 +178,12 @@ private:
 
     void CheckAttendance(kq::AttendanceFile &attendance, int last)
     {
-        kq::RecordFile &raw = attendance.raw();
+        kq::RecordFile &raw = attendance.Raw();
         CheckSize(raw, kAttendanceName);
-        const qint64 count = raw.recordCount();
+        const qint64 count = raw.RecordCount();
         kq::BlockReader reader(raw);
         for (qint64 n = std::max(last, 1) + 1; n <= count; ++n) {
-            if (!AllZero(reader.at(n).toByteArray()))
+            if (!AllZero(reader.At(n).toByteArray()))
                 Add(kAttendanceName, n, "record_beyond_header",
                     QStringLiteral("记录在职工表头的最后记录号 %1 之后，没有职工与它配对").arg(last));
         }
@@ -191,7 +191,7 @@ private:
         qint64 unmarked = 0;
         qint64 firstUnmarked = 0;
         for (qint64 n = 2; n <= end; ++n) {
-            const QByteArray bytes = reader.at(n).toByteArray();
+            const QByteArray bytes = reader.At(n).toByteArray();
             CheckTables(n, bytes);
             const kq::AttendanceRecord record = kq::AttendanceRecord::FromBytes(bytes);
             CheckYears(n, record);

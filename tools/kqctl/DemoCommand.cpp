@@ -85,7 +85,7 @@ std::optional<Failure> RecordDays(const kq::SysParamRecord &sys, const QString &
     kq::StaffFile staff(dataDir);
     kq::AttendanceFile attendance(dataDir);
     kq::RemarksFile remarks(dataDir);
-    for (const kq::Status &s : {staff.openReadOnly(), attendance.open(), remarks.open()}) {
+    for (const kq::Status &s : {staff.OpenReadOnly(), attendance.Open(), remarks.Open()}) {
         if (!s)
             return Failure{kExitError, s.error()};
     }

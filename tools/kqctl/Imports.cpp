@@ -41,7 +41,7 @@ constexpr qint64 kRowsPerSync = 2000;
 // meets only duplicates would pay it every few thousand rows for nothing.
 kq::Status SyncIfWritten(kq::RecordFile &file)
 {
-    return file.hasUnsyncedWrites() ? file.sync() : kq::Status{};
+    return file.HasUnsyncedWrites() ? file.Sync() : kq::Status{};
 }
 
 // The report's name of a refused add, by the refusal's code.
@@ -275,7 +275,7 @@ int CmdCompact(const Options &options, const ToolIo &io, Run &run)
     int before = 1;
     {
         kq::StaffFile staff(home.dataDir);
-        if (kq::Status s = staff.openReadOnly(); !s)
+        if (kq::Status s = staff.OpenReadOnly(); !s)
             return Fail(io, kExitError, s.error());
         before = staff.LastRecordNo();
     }
@@ -351,13 +351,13 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
     if (auto failure = run.OpenHome(home))
         return Fail(io, *failure);
     kq::StaffFile staff(home.dataDir);
-    if (kq::Status s = staff.openReadOnly(); !s)
+    if (kq::Status s = staff.OpenReadOnly(); !s)
         return Fail(io, kExitError, s.error());
     kq::AttendanceFile attendance(home.dataDir);
     if (!QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)))
         return Fail(io, kExitError,
                     QStringLiteral("%1：文件不存在").arg(kq::AttendanceFile::PathIn(home.dataDir)));
-    if (kq::Status s = attendance.open(); !s)
+    if (kq::Status s = attendance.Open(); !s)
         return Fail(io, kExitError, s.error());
     ImportReport report(options.format, true, QStringLiteral("ok"));
     if (auto failure = report.Open())
@@ -382,7 +382,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
                         .arg(recordedSynced)
                         .arg(s.error()));
     };
-    attendance.raw().setDeferredSync(true);
+    attendance.Raw().SetDeferredSync(true);
     CsvRow csvRow;
     while (input.Next(csvRow)) {
         const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
@@ -398,7 +398,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
             const kq::Result<kq::PunchResult> punch =
                 kq::RecordPunch(attendance, buffer, plan->member.attendanceRecord, place, kind);
             if (!punch) {
-                if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
+                if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
                     return syncFailure(s);
                 progress.Finish();
                 return Fail(io, kExitError,
@@ -423,15 +423,15 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
         }
         report.Add(line);
         if (++rows % kRowsPerSync == 0) {
-            if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
+            if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
                 return syncFailure(s);
             recordedSynced = recorded;
         }
         progress.Step(rows);
     }
-    if (kq::Status s = SyncIfWritten(attendance.raw()); !s)
+    if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
         return syncFailure(s);
-    attendance.raw().setDeferredSync(false);
+    attendance.Raw().SetDeferredSync(false);
     progress.Finish();
     if (auto changed = input.Finish())
         return Fail(io, kExitError,

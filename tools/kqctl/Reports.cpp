@@ -117,16 +117,16 @@ std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAtt
                                                   "运行 kqctl repair --apply 或任一写入命令完成它后再读")
                                        .arg(home.dataDir, kq::staff::CompactionMarkerIn(home.dataDir))};
     files.staff = std::make_unique<kq::StaffFile>(home.dataDir);
-    if (kq::Status s = files.staff->openReadOnly(); !s)
+    if (kq::Status s = files.staff->OpenReadOnly(); !s)
         return Failure{kExitError, s.error()};
     if (!withAttendance)
         return std::nullopt;
     files.attendance = std::make_unique<kq::AttendanceFile>(home.dataDir);
-    if (kq::Status s = files.attendance->openReadOnly(); !s)
+    if (kq::Status s = files.attendance->OpenReadOnly(); !s)
         return Failure{kExitError, s.error()};
     files.remarks = std::make_unique<kq::RemarksFile>(home.dataDir);
     if (QFileInfo::exists(kq::RemarksFile::PathIn(home.dataDir))) {
-        if (kq::Status s = files.remarks->openReadOnly(); !s)
+        if (kq::Status s = files.remarks->OpenReadOnly(); !s)
             return Failure{kExitError, s.error()};
     }
     kq::Result<kq::HolidayCalendar> holidays = kq::LoadHolidayCalendar(home.dataDir);
@@ -401,7 +401,7 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
     // directory without one (made by hand) shows the staff record's fields.
     kq::AttendanceFile attendance(home.dataDir);
     const bool withWholeTexts =
-        QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)) && attendance.openReadOnly().ok();
+        QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)) && attendance.OpenReadOnly().ok();
     const int last = files.staff->LastRecordNo();
 
     Table table;
@@ -419,15 +419,15 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
                          ColumnOf(kq::StaffFieldNamed("seniority_date")),
                          {QStringLiteral("deleted"), QStringLiteral("状态")}};
     }
-    kq::BlockReader reader(files.staff->raw());
-    kq::BlockReader attendanceReader(attendance.raw());
+    kq::BlockReader reader(files.staff->Raw());
+    kq::BlockReader attendanceReader(attendance.Raw());
     for (int n = 2; n <= last; ++n) {
-        const kq::StaffRecord r = kq::StaffRecord::FromBytes(reader.at(n).toByteArray());
+        const kq::StaffRecord r = kq::StaffRecord::FromBytes(reader.At(n).toByteArray());
         if (!r.IsLive() && !(options.all && r.IsDeleted()))
             continue;
         const kq::AttendanceRecord pair =
             withWholeTexts && r.recordNo >= 2
-                ? kq::AttendanceRecord::FromBytes(attendanceReader.at(r.recordNo).toByteArray())
+                ? kq::AttendanceRecord::FromBytes(attendanceReader.At(r.recordNo).toByteArray())
                 : kq::AttendanceRecord();
         const QString name = kq::ShownName(r, pair);
         if (exporting) {

@@ -220,11 +220,11 @@ std::optional<Failure> OpenHome(const QString &programDir, Home &home)
     if (!QFileInfo::exists(path))
         return Failure{kExitError, QStringLiteral("%1：文件不存在，系统尚未定义").arg(path)};
     kq::RecordFile file(path, kq::kSysParamLength);
-    if (kq::Status s = file.openReadOnly(); !s)
+    if (kq::Status s = file.OpenReadOnly(); !s)
         return Failure{kExitError, s.error()};
-    if (file.sizeInBytes() == 0)
+    if (file.SizeInBytes() == 0)
         return Failure{kExitError, QStringLiteral("%1：文件为空，系统尚未定义").arg(path)};
-    home.sys = kq::SysParamRecord::FromBytes(file.read(1));
+    home.sys = kq::SysParamRecord::FromBytes(file.Read(1));
     home.dataDir = kq::DataDirOf(home.sys);
     if (!QFileInfo(home.dataDir).isDir())
         return Failure{kExitError,

@@ -165,12 +165,12 @@ std::optional<QString> FieldProblem(const QString &parent, const QString &name)
 int LiveMembers(const QString &staffPath)
 {
     RecordFile file(staffPath, kStaffRecordLength);
-    if (!file.openReadOnly())
+    if (!file.OpenReadOnly())
         return 0;
-    const int last = std::max<int>(1, StaffRecord::FromBytes(file.read(1)).recordNo);
+    const int last = std::max<int>(1, StaffRecord::FromBytes(file.Read(1)).recordNo);
     int members = 0;
     for (int n = 2; n <= last; ++n) {
-        const StaffRecord r = StaffRecord::FromBytes(file.read(n));
+        const StaffRecord r = StaffRecord::FromBytes(file.Read(n));
         if (!r.Key().isEmpty() && !r.IsDeleted())
             ++members;
     }
@@ -185,18 +185,18 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
     int last = 1;
     {
         RecordFile staff(staffPath, kStaffRecordLength);
-        if (Status s = staff.openReadOnly(); !s)
+        if (Status s = staff.OpenReadOnly(); !s)
             return Result<StampReport>::failure(s.error());
-        last = std::max<int>(1, StaffRecord::FromBytes(staff.read(1)).recordNo);
+        last = std::max<int>(1, StaffRecord::FromBytes(staff.Read(1)).recordNo);
     }
     RecordFile file(attendancePath, kAttendanceRecordLength);
-    if (Status s = dryRun ? file.openReadOnly() : file.open(); !s)
+    if (Status s = dryRun ? file.OpenReadOnly() : file.Open(); !s)
         return Result<StampReport>::failure(s.error());
-    const qint64 end = std::min<qint64>(last, file.recordCount());
+    const qint64 end = std::min<qint64>(last, file.RecordCount());
     std::vector<qint64> unmarked;
     for (qint64 first = 2; first <= end; first += kScanBlock) {
         const int count = static_cast<int>(std::min<qint64>(kScanBlock, end - first + 1));
-        const QByteArray block = file.readBlock(first, count);
+        const QByteArray block = file.ReadBlock(first, count);
         for (int i = 0; i < count; ++i) {
             const AttendanceRecord record = AttendanceRecord::FromBytes(
                 block.mid(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength));
@@ -221,12 +221,12 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
         return Result<StampReport>::failure(s.error());
     const std::array<int, 13> years = StampYears(today, cutoff);
     for (const qint64 n : unmarked) {
-        AttendanceRecord record = AttendanceRecord::FromBytes(file.read(n));
+        AttendanceRecord record = AttendanceRecord::FromBytes(file.Read(n));
         StampRecord(record, years);
-        if (Status s = file.writeUnsynced(n, record.ToBytes()); !s)
+        if (Status s = file.WriteUnsynced(n, record.ToBytes()); !s)
             return Result<StampReport>::failure(s.error());
     }
-    if (Status s = file.sync(); !s)
+    if (Status s = file.Sync(); !s)
         return Result<StampReport>::failure(s.error());
     return report;
 }
@@ -285,11 +285,11 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
     QByteArray sysBytes;
     {
         RecordFile sys(sysPath, kSysParamLength);
-        if (!QFileInfo::exists(sysPath) || !sys.openReadOnly() || sys.sizeInBytes() == 0)
+        if (!QFileInfo::exists(sysPath) || !sys.OpenReadOnly() || sys.SizeInBytes() == 0)
             return Refuse<AdoptionReport>(
                 QStringLiteral("%1 不存在或为空：请先把原来电脑上程序目录中的 SYS_KQ.DAT 复制到 %2。")
                     .arg(QDir::toNativeSeparators(sysPath), QDir::toNativeSeparators(programDir)));
-        sysBytes = sys.read(1);
+        sysBytes = sys.Read(1);
     }
     const SysParamRecord old = SysParamRecord::FromBytes(sysBytes);
 
@@ -402,9 +402,9 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
     report.stamps = *stamped;
     if (report.sysParamChanged) {
         RecordFile sys(sysPath, kSysParamLength);
-        if (Status s = sys.open(); !s)
+        if (Status s = sys.Open(); !s)
             return R::failure(s.error());
-        if (Status s = sys.write(1, newSys); !s)
+        if (Status s = sys.Write(1, newSys); !s)
             return R::failure(s.error());
     }
     return report;

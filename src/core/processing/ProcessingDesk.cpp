@@ -56,11 +56,11 @@ Status ProcessingDesk::Load()
     auto staffFile = std::make_unique<StaffFile>(dir);
     auto attendance = std::make_unique<AttendanceFile>(dir);
     auto remarks = std::make_unique<RemarksFile>(dir);
-    if (Status s = staffFile->open(); !s)
+    if (Status s = staffFile->Open(); !s)
         return s;
-    if (Status s = attendance->open(); !s)
+    if (Status s = attendance->Open(); !s)
         return s;
-    if (Status s = remarks->open(); !s)
+    if (Status s = remarks->Open(); !s)
         return s;
     m_staff = std::move(staffFile);
     m_attendance = std::move(attendance);

@@ -89,16 +89,16 @@ public:
     // Enter with the editor's text.
     SaveOutcome SaveEditor(const QString &text);
 
-    const QString &title() const { return m_title; }
-    const MonthGrid &grid() const { return m_grid; }
+    const QString &Title() const { return m_title; }
+    const MonthGrid &Grid() const { return m_grid; }
     // The status looks of the cells; cells outside the member's month, and
     // every cell before a member is shown, are not coloured.
-    const std::array<DayCellLook, 42> &looks() const { return m_looks; }
-    const RemarkEditor &editor() const { return m_editor; }
-    AttendanceMonth month() const { return m_month; }
-    int recordNo() const { return m_recordNo; }
-    const QString &memberName() const { return m_name; }
-    const AttendanceRecord &buffer() const { return m_buffer; }
+    const std::array<DayCellLook, 42> &Looks() const { return m_looks; }
+    const RemarkEditor &Editor() const { return m_editor; }
+    AttendanceMonth Month() const { return m_month; }
+    int RecordNo() const { return m_recordNo; }
+    const QString &MemberName() const { return m_name; }
+    const AttendanceRecord &Buffer() const { return m_buffer; }
 
 private:
     QDate Today() const;

@@ -245,12 +245,12 @@ QString AttendanceFile::ArchivePathIn(const QString &dataDir, int year)
 
 AttendanceRecord AttendanceFile::Read(int recordNo) const
 {
-    return AttendanceRecord::FromBytes(m_file.read(recordNo));
+    return AttendanceRecord::FromBytes(m_file.Read(recordNo));
 }
 
 Status AttendanceFile::Write(int recordNo, const AttendanceRecord &record)
 {
-    return m_file.write(recordNo, record.ToBytes());
+    return m_file.Write(recordNo, record.ToBytes());
 }
 
 namespace {
@@ -259,11 +259,11 @@ namespace {
 // by its key (numbers move at a compaction), else a new record at the end.
 qint64 ArchiveSlot(const RecordFile &archive, qint64 recordNo, const QString &key)
 {
-    const auto keyAt = [&archive](qint64 n) { return StripSpaces(DecodeText(archive.read(n).first(10))); };
+    const auto keyAt = [&archive](qint64 n) { return StripSpaces(DecodeText(archive.Read(n).first(10))); };
     const QString there = keyAt(recordNo);
     if (there == key || there.isEmpty())
         return recordNo;
-    const qint64 count = archive.recordCount();
+    const qint64 count = archive.RecordCount();
     for (qint64 n = 2; n <= count; ++n) {
         if (keyAt(n) == key)
             return n;
@@ -285,9 +285,9 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
             // stands under the archive's name.
             const QString temporary = archive + QStringLiteral(".part");
             QFile::remove(temporary);
-            if (Status s = m_file.sync(); !s)
+            if (Status s = m_file.Sync(); !s)
                 return s;
-            if (!QFile::copy(m_file.path(), temporary)) {
+            if (!QFile::copy(m_file.Path(), temporary)) {
                 QFile::remove(temporary);
                 return failed({});
             }
@@ -305,15 +305,15 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
         // The month as it stands now, not as it stood when the archive was
         // made: punches recorded since then are in it too.
         RecordFile file(archive, kAttendanceRecordLength);
-        if (Status s = file.open(); !s)
+        if (Status s = file.Open(); !s)
             return failed(QStringLiteral("：") + s.error());
         const QString key = StripSpaces(record.StaffKey());
         const qint64 slot = ArchiveSlot(file, recordNo, key);
-        AttendanceRecord kept = AttendanceRecord::FromBytes(file.read(slot));
+        AttendanceRecord kept = AttendanceRecord::FromBytes(file.Read(slot));
         if (StripSpaces(kept.StaffKey()).isEmpty())
             kept.SetStaffKey(key);
         kept.CopyMonth(record, month);
-        if (Status s = file.write(slot, kept.ToBytes()); !s)
+        if (Status s = file.Write(slot, kept.ToBytes()); !s)
             return failed(QStringLiteral("：") + s.error());
         record.ClearMonth(month);
     }

@@ -106,12 +106,12 @@ public:
     static QString PathIn(const QString &dataDir);
     static QString ArchivePathIn(const QString &dataDir, int year);
 
-    Status open() { return m_file.open(); }
-    Status openReadOnly() { return m_file.openReadOnly(); }
-    bool isOpen() const { return m_file.isOpen(); }
-    void close() { m_file.close(); }
-    RecordFile &raw() { return m_file; }
-    const RecordFile &raw() const { return m_file; }
+    Status Open() { return m_file.Open(); }
+    Status OpenReadOnly() { return m_file.OpenReadOnly(); }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void Close() { m_file.Close(); }
+    RecordFile &Raw() { return m_file; }
+    const RecordFile &Raw() const { return m_file; }
     const QString &DataDir() const { return m_dataDir; }
 
     AttendanceRecord Read(int recordNo) const;

@@ -5,10 +5,10 @@
 namespace kq {
 
 BlockReader::BlockReader(const RecordFile &file, qint64 blockBytes)
-    : m_file(file), m_perBlock(static_cast<int>(std::max<qint64>(1, blockBytes / file.recordLength())))
+    : m_file(file), m_perBlock(static_cast<int>(std::max<qint64>(1, blockBytes / file.RecordLength())))
 {}
 
-void BlockReader::reset()
+void BlockReader::Reset()
 {
     m_buffer.clear();
     m_first = 0;
@@ -16,14 +16,14 @@ void BlockReader::reset()
     m_previous = -1;
 }
 
-QByteArrayView BlockReader::at(qint64 recordNo)
+QByteArrayView BlockReader::At(qint64 recordNo)
 {
-    const int length = m_file.recordLength();
+    const int length = m_file.RecordLength();
     const bool sequential = m_previous < 0 || recordNo == m_previous + 1;
     m_previous = recordNo;
     if (m_first == 0 || recordNo < m_first || recordNo >= m_first + m_count) {
         const int count = sequential ? m_perBlock : 1;
-        m_buffer = m_file.readBlock(recordNo, count);
+        m_buffer = m_file.ReadBlock(recordNo, count);
         m_first = recordNo;
         m_count = count;
     }

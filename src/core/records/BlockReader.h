@@ -24,11 +24,11 @@ public:
     explicit BlockReader(const RecordFile &file, qint64 blockBytes = kBlockBytes);
 
     // The record's bytes, valid until the next call.
-    QByteArrayView at(qint64 recordNo);
+    QByteArrayView At(qint64 recordNo);
     // Forgets the buffer (after the file was written).
-    void reset();
+    void Reset();
 
-    int recordsPerBlock() const { return m_perBlock; }
+    int RecordsPerBlock() const { return m_perBlock; }
 
 private:
     const RecordFile &m_file;

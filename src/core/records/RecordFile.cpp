@@ -9,12 +9,12 @@ RecordFile::RecordFile(QString path, int recordLength) : m_path(std::move(path))
 
 RecordFile::~RecordFile()
 {
-    close();
+    Close();
 }
 
-Status DataFile::reopen(const QString &path, QIODevice::OpenMode mode)
+Status DataFile::Reopen(const QString &path, QIODevice::OpenMode mode)
 {
-    close();
+    Close();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(mode))
         return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file->errorString()));
@@ -22,19 +22,19 @@ Status DataFile::reopen(const QString &path, QIODevice::OpenMode mode)
     return {};
 }
 
-Status DataFile::open(const QString &path)
+Status DataFile::Open(const QString &path)
 {
     // Unbuffered: a refused write (a full disk) is seen at the write that
     // made it, not at some later flush, and can be undone there.
-    return reopen(path, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    return Reopen(path, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
-Status DataFile::openReadOnly(const QString &path)
+Status DataFile::OpenReadOnly(const QString &path)
 {
-    return reopen(path, QIODevice::ReadOnly);
+    return Reopen(path, QIODevice::ReadOnly);
 }
 
-void DataFile::close()
+void DataFile::Close()
 {
     if (m_file) {
         m_file->close();
@@ -42,50 +42,50 @@ void DataFile::close()
     }
 }
 
-Status RecordFile::open()
+Status RecordFile::Open()
 {
-    close();
-    return m_file.open(m_path);
+    Close();
+    return m_file.Open(m_path);
 }
 
-Status RecordFile::openReadOnly()
+Status RecordFile::OpenReadOnly()
 {
-    close();
-    return m_file.openReadOnly(m_path);
+    Close();
+    return m_file.OpenReadOnly(m_path);
 }
 
-bool RecordFile::isOpen() const
+bool RecordFile::IsOpen() const
 {
-    return m_file.isOpen();
+    return m_file.IsOpen();
 }
 
-void RecordFile::close()
+void RecordFile::Close()
 {
     // Nobody is left to tell when this fails: the batch's owner syncs and
     // reports before closing; this only narrows a power cut's loss.
     if (m_file && m_unsynced)
         SyncToDisk(*m_file);
     m_unsynced = false;
-    m_file.close();
+    m_file.Close();
 }
 
-qint64 RecordFile::sizeInBytes() const
+qint64 RecordFile::SizeInBytes() const
 {
     return m_file ? m_file->size() : 0;
 }
 
-qint64 RecordFile::recordCount() const
+qint64 RecordFile::RecordCount() const
 {
-    const qint64 size = sizeInBytes();
+    const qint64 size = SizeInBytes();
     return (size + m_recordLength - 1) / m_recordLength;
 }
 
-QByteArray RecordFile::read(qint64 recordNo) const
+QByteArray RecordFile::Read(qint64 recordNo) const
 {
-    return readBlock(recordNo, 1);
+    return ReadBlock(recordNo, 1);
 }
 
-QByteArray RecordFile::readBlock(qint64 first, int count) const
+QByteArray RecordFile::ReadBlock(qint64 first, int count) const
 {
     const qint64 length = static_cast<qint64>(count) * m_recordLength;
     QByteArray block(length, '\0');
@@ -100,7 +100,7 @@ QByteArray RecordFile::readBlock(qint64 first, int count) const
     return block;
 }
 
-Status RecordFile::writeUnsynced(qint64 recordNo, const QByteArray &record)
+Status RecordFile::WriteUnsynced(qint64 recordNo, const QByteArray &record)
 {
     if (!m_file)
         return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
@@ -121,7 +121,7 @@ Status RecordFile::writeUnsynced(qint64 recordNo, const QByteArray &record)
     return {};
 }
 
-Status RecordFile::writeBlockUnsynced(qint64 first, const QByteArray &records)
+Status RecordFile::WriteBlockUnsynced(qint64 first, const QByteArray &records)
 {
     if (!m_file)
         return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
@@ -140,17 +140,17 @@ Status RecordFile::writeBlockUnsynced(qint64 first, const QByteArray &records)
     return {};
 }
 
-Status RecordFile::write(qint64 recordNo, const QByteArray &record)
+Status RecordFile::Write(qint64 recordNo, const QByteArray &record)
 {
-    if (Status s = writeUnsynced(recordNo, record); !s)
+    if (Status s = WriteUnsynced(recordNo, record); !s)
         return s;
     if (!m_deferredSync)
-        return sync();
+        return Sync();
     m_unsynced = true;
     return {};
 }
 
-Status RecordFile::truncate(qint64 records)
+Status RecordFile::Truncate(qint64 records)
 {
     if (!m_file)
         return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));
@@ -159,7 +159,7 @@ Status RecordFile::truncate(qint64 records)
     return {};
 }
 
-Status RecordFile::sync()
+Status RecordFile::Sync()
 {
     if (!m_file)
         return Status::failure(QStringLiteral("文件未打开：%1").arg(m_path));

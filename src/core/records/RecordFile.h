@@ -18,18 +18,18 @@ class DataFile final
 {
 public:
     // Reopens for reading and writing, creating an empty file when missing.
-    Status open(const QString &path);
+    Status Open(const QString &path);
     // Reopens an existing file for reading only.
-    Status openReadOnly(const QString &path);
-    bool isOpen() const { return m_file && m_file->isOpen(); }
-    void close();
+    Status OpenReadOnly(const QString &path);
+    bool IsOpen() const { return m_file && m_file->isOpen(); }
+    void Close();
 
     explicit operator bool() const { return m_file != nullptr; }
     QFile *operator->() const { return m_file.get(); }
     QFile &operator*() const { return *m_file; }
 
 private:
-    Status reopen(const QString &path, QIODevice::OpenMode mode);
+    Status Reopen(const QString &path, QIODevice::OpenMode mode);
 
     std::unique_ptr<QFile> m_file;
 };
@@ -47,40 +47,40 @@ public:
     RecordFile &operator=(const RecordFile &) = delete;
 
     // Opens for reading and writing, creating an empty file when missing.
-    Status open();
+    Status Open();
     // Opens an existing file for reading only, creating nothing.
-    Status openReadOnly();
-    bool isOpen() const;
-    void close();
+    Status OpenReadOnly();
+    bool IsOpen() const;
+    void Close();
 
-    const QString &path() const { return m_path; }
-    int recordLength() const { return m_recordLength; }
-    qint64 sizeInBytes() const;
+    const QString &Path() const { return m_path; }
+    int RecordLength() const { return m_recordLength; }
+    qint64 SizeInBytes() const;
     // Number of records the file holds (a short last record counts).
-    qint64 recordCount() const;
+    qint64 RecordCount() const;
 
-    QByteArray read(qint64 recordNo) const;
+    QByteArray Read(qint64 recordNo) const;
     // `count` records from `first` in one read, zero where the file has none.
-    QByteArray readBlock(qint64 first, int count) const;
+    QByteArray ReadBlock(qint64 first, int count) const;
     // Writes the record and pushes it to the disk.
-    Status write(qint64 recordNo, const QByteArray &record);
+    Status Write(qint64 recordNo, const QByteArray &record);
     // Writes without pushing to the disk, for bulk rewrites that sync once.
-    Status writeUnsynced(qint64 recordNo, const QByteArray &record);
+    Status WriteUnsynced(qint64 recordNo, const QByteArray &record);
     // Whole records from `first` in one write, without pushing to the disk:
     // for files rebuilt from start to end that sync once.
-    Status writeBlockUnsynced(qint64 first, const QByteArray &records);
-    Status sync();
+    Status WriteBlockUnsynced(qint64 first, const QByteArray &records);
+    Status Sync();
     // Cuts the file to its first `records` records (nothing when shorter).
-    Status truncate(qint64 records);
+    Status Truncate(qint64 records);
 
-    // While deferred, write() hands each whole record to the system (a crash
-    // of the program loses nothing) without waiting for the disk; sync()
+    // While deferred, Write() hands each whole record to the system (a crash
+    // of the program loses nothing) without waiting for the disk; Sync()
     // pushes them all, and closing does so too. For bulk adds that report
     // nothing to anyone until they have synced.
-    void setDeferredSync(bool deferred) { m_deferredSync = deferred; }
-    bool deferredSync() const { return m_deferredSync; }
+    void SetDeferredSync(bool deferred) { m_deferredSync = deferred; }
+    bool DeferredSync() const { return m_deferredSync; }
     // Writes handed over since the last sync.
-    bool hasUnsyncedWrites() const { return m_unsynced; }
+    bool HasUnsyncedWrites() const { return m_unsynced; }
 
 private:
     QString m_path;

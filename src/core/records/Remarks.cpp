@@ -14,14 +14,14 @@ QString RemarksFile::PathIn(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("KQ_BZ.DAT"));
 }
 
-Status RemarksFile::open()
+Status RemarksFile::Open()
 {
-    return m_file.open(m_path);
+    return m_file.Open(m_path);
 }
 
-Status RemarksFile::openReadOnly()
+Status RemarksFile::OpenReadOnly()
 {
-    return m_file.openReadOnly(m_path);
+    return m_file.OpenReadOnly(m_path);
 }
 
 Result<std::int32_t> RemarksFile::Append(const QString &text)

@@ -21,10 +21,10 @@ public:
     explicit RemarksFile(const QString &dataDir);
     static QString PathIn(const QString &dataDir);
 
-    Status open();         // creates the file when missing
-    Status openReadOnly(); // creates nothing
-    bool isOpen() const { return m_file.isOpen(); }
-    void close() { m_file.close(); }
+    Status Open();         // creates the file when missing
+    Status OpenReadOnly(); // creates nothing
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void Close() { m_file.Close(); }
 
     // Appends the text, pushes it to the disk and gives its pointer; refuses
     // a text of more than 99 characters or one the pointer cannot address.

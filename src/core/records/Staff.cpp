@@ -87,17 +87,17 @@ Status StaffFile::WriteHeader(int lastRecordNo)
 {
     QByteArray header(kStaffRecordLength, '\0');
     PutI16(header, kRecordNoField.offset, static_cast<std::int16_t>(lastRecordNo));
-    return m_file.write(1, header);
+    return m_file.Write(1, header);
 }
 
 StaffRecord StaffFile::Read(int recordNo) const
 {
-    return StaffRecord::FromBytes(m_file.read(recordNo));
+    return StaffRecord::FromBytes(m_file.Read(recordNo));
 }
 
 Status StaffFile::Write(int recordNo, const StaffRecord &record)
 {
-    return m_file.write(recordNo, record.ToBytes());
+    return m_file.Write(recordNo, record.ToBytes());
 }
 
 std::optional<int> StaffFile::Find(const QString &number, int from, int last) const
@@ -108,7 +108,7 @@ std::optional<int> StaffFile::Find(const QString &number, int from, int last) co
     constexpr int kChunk = 512;
     for (int first = from; first <= last; first += kChunk) {
         const int count = std::min(kChunk, last - first + 1);
-        const QByteArray block = m_file.readBlock(first, count);
+        const QByteArray block = m_file.ReadBlock(first, count);
         for (int i = 0; i < count; ++i) {
             const auto field = QByteArrayView(block).sliced(
                 qsizetype(i) * kStaffRecordLength + kNumberField.offset, kNumberField.width);

@@ -48,12 +48,12 @@ public:
     explicit StaffFile(const QString &dataDir);
     static QString PathIn(const QString &dataDir);
 
-    Status open() { return m_file.open(); }
-    Status openReadOnly() { return m_file.openReadOnly(); }
-    bool isOpen() const { return m_file.isOpen(); }
-    void close() { m_file.close(); }
-    RecordFile &raw() { return m_file; }
-    const RecordFile &raw() const { return m_file; }
+    Status Open() { return m_file.Open(); }
+    Status OpenReadOnly() { return m_file.OpenReadOnly(); }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void Close() { m_file.Close(); }
+    RecordFile &Raw() { return m_file; }
+    const RecordFile &Raw() const { return m_file; }
 
     // The header's RecordNo, or 1 when it is below 1.
     int LastRecordNo() const;

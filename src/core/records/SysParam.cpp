@@ -62,17 +62,17 @@ QString SysParamPath(const QString &programDir)
 Result<LoadedSysParams> LoadSysParams(const QString &programDir)
 {
     RecordFile file(SysParamPath(programDir), kSysParamLength);
-    if (Status s = file.open(); !s)
+    if (Status s = file.Open(); !s)
         return Result<LoadedSysParams>::failure(s.error());
     LoadedSysParams loaded;
-    loaded.present = file.sizeInBytes();
-    loaded.record = SysParamRecord::FromBytes(file.read(1));
+    loaded.present = file.SizeInBytes();
+    loaded.record = SysParamRecord::FromBytes(file.Read(1));
     if (loaded.record.readerPort > 9 || loaded.record.readerPort < 1) {
         // A blank record has port 0 too, which is how a new file receives its
         // first record.
         loaded.record.readerPort = 0;
         const QByteArray bytes = loaded.record.ToBytes();
-        if (Status s = file.write(1, bytes); !s)
+        if (Status s = file.Write(1, bytes); !s)
             return Result<LoadedSysParams>::failure(s.error());
         loaded.record.raw = bytes;
         loaded.portCorrected = true;

@@ -85,13 +85,13 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     AttendanceFile oldAttendance(dataDir);
     RecordFile newStaff(StaffTemporaryIn(dataDir), kStaffRecordLength);
     RecordFile newAttendance(AttendanceTemporaryIn(dataDir), kAttendanceRecordLength);
-    for (const Status &s : {oldStaff.open(), oldAttendance.open(), newStaff.open(), newAttendance.open()}) {
+    for (const Status &s : {oldStaff.Open(), oldAttendance.Open(), newStaff.Open(), newAttendance.Open()}) {
         if (!s)
             return R::failure(s.error());
     }
     // Temporary files always start empty: nothing of an earlier run survives.
-    if (newStaff.sizeInBytes() != 0 || newAttendance.sizeInBytes() != 0)
-        return R::failure(QStringLiteral("临时文件无法清空：%1").arg(newStaff.path()));
+    if (newStaff.SizeInBytes() != 0 || newAttendance.SizeInBytes() != 0)
+        return R::failure(QStringLiteral("临时文件无法清空：%1").arg(newStaff.Path()));
     if (Status s = steps.Pass(); !s)
         return R::failure(s.error());
 
@@ -100,17 +100,17 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     // is appended record after record, so gathering them costs nothing in
     // safety (nothing counts before the marker appears) and saves a seek and
     // a write per record.
-    BlockReader staffReader(oldStaff.raw());
-    BlockReader attendanceReader(oldAttendance.raw());
+    BlockReader staffReader(oldStaff.Raw());
+    BlockReader attendanceReader(oldAttendance.Raw());
     QByteArray staffBlock;
     QByteArray attendanceBlock;
     int blockFirst = 2;
     const auto flush = [&]() -> Status {
         if (staffBlock.isEmpty())
             return {};
-        if (Status s = newStaff.writeBlockUnsynced(blockFirst, staffBlock); !s)
+        if (Status s = newStaff.WriteBlockUnsynced(blockFirst, staffBlock); !s)
             return s;
-        if (Status s = newAttendance.writeBlockUnsynced(blockFirst, attendanceBlock); !s)
+        if (Status s = newAttendance.WriteBlockUnsynced(blockFirst, attendanceBlock); !s)
             return s;
         blockFirst += static_cast<int>(staffBlock.size() / kStaffRecordLength);
         staffBlock.clear();
@@ -118,13 +118,13 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         return {};
     };
     // Nothing writes the old files meanwhile: their length is asked once.
-    const qint64 attendanceCount = oldAttendance.raw().recordCount();
+    const qint64 attendanceCount = oldAttendance.Raw().RecordCount();
     int n = 1;
     for (int r = 2; r <= last; ++r) {
         // The records are copied as bytes, only the staff record's RecordNo
         // changing: what is not decoded cannot come back altered, and the
         // code page converter is asked for the staff number alone.
-        const QByteArrayView staffBytes = staffReader.at(r);
+        const QByteArrayView staffBytes = staffReader.At(r);
         const QString key = StripSpaces(DecodeText(staffBytes.sliced(kStaffNumberOffset, kStaffNumberWidth)));
         if (key.isEmpty() || key == kDeletedMark)
             continue;
@@ -138,7 +138,7 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
             attendanceBlock.append(attendance.ToBytes());
         } else {
             // A damaged RecordNo must not hand one member's history to another.
-            const QByteArrayView attendance = attendanceReader.at(recordNo);
+            const QByteArrayView attendance = attendanceReader.At(recordNo);
             const QString attendanceKey = StripSpaces(DecodeText(attendance.first(10)));
             const QString expected = StripSpaces(DecodeText(EncodeField(key, 10)));
             if (recordNo > attendanceCount || (!attendanceKey.isEmpty() && attendanceKey != expected))
@@ -164,16 +164,16 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     PutI16(staffHeader, StaffFieldNamed("record_no").offset, static_cast<std::int16_t>(n));
     AttendanceRecord attendanceHeader;
     attendanceHeader.SetStaffKey(QString::number(n));
-    if (Status s = newStaff.writeUnsynced(1, staffHeader); !s)
+    if (Status s = newStaff.WriteUnsynced(1, staffHeader); !s)
         return R::failure(s.error());
     if (Status s = steps.Pass(); !s)
         return R::failure(s.error());
-    if (Status s = newAttendance.writeUnsynced(1, attendanceHeader.ToBytes()); !s)
+    if (Status s = newAttendance.WriteUnsynced(1, attendanceHeader.ToBytes()); !s)
         return R::failure(s.error());
     if (Status s = steps.Pass(); !s)
         return R::failure(s.error());
     for (RecordFile *f : {&newStaff, &newAttendance}) {
-        if (Status s = f->sync(); !s)
+        if (Status s = f->Sync(); !s)
             return R::failure(s.error());
         if (Status s = steps.Pass(); !s)
             return R::failure(s.error());

@@ -362,7 +362,7 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
             }
             report.copies.append(copy);
             StaffFile staff(dataDir);
-            if (Status s = staff.open(); !s)
+            if (Status s = staff.Open(); !s)
                 return R::failure(s.error());
             if (Status s = staff.WriteHeader(structure.lastCompletePair); !s)
                 return R::failure(s.error());

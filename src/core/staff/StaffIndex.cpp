@@ -24,7 +24,7 @@ void StaffNumberIndex::Build(const StaffFile &staff, int last)
     constexpr int kChunk = 512;
     for (int first = 1; first <= last; first += kChunk) {
         const int count = std::min(kChunk, last - first + 1);
-        const QByteArray block = staff.raw().readBlock(first, count);
+        const QByteArray block = staff.Raw().ReadBlock(first, count);
         for (int i = 0; i < count; ++i) {
             const int n = first + i;
             m_keys[std::size_t(n)] = NumberKeyAt(block, i);

@@ -73,9 +73,9 @@ Status StaffRegister::Open(bool checkStructure)
         return s;
     auto staff = std::make_unique<StaffFile>(m_dataDir);
     auto attendance = std::make_unique<AttendanceFile>(m_dataDir);
-    if (Status s = staff->open(); !s)
+    if (Status s = staff->Open(); !s)
         return s;
-    if (Status s = attendance->open(); !s)
+    if (Status s = attendance->Open(); !s)
         return s;
     m_staff = std::move(staff);
     m_attendanceFile = std::move(attendance);
@@ -167,9 +167,9 @@ int StaffRegister::BrowseTo(int position, const QDate &today, ShowResult *shown)
 
 Status StaffRegister::WriteHeaderCount(int lastRecordNo)
 {
-    QByteArray header = m_staff->raw().read(1);
+    QByteArray header = m_staff->Raw().Read(1);
     PutI16(header, StaffFieldNamed("record_no").offset, static_cast<std::int16_t>(lastRecordNo));
-    return m_staff->raw().write(1, header);
+    return m_staff->Raw().Write(1, header);
 }
 
 namespace {
@@ -219,14 +219,14 @@ EditResult StaffRegister::Add(const StaffForm &form)
 
     const int n = m_lastRecordNo + 1;
     record.recordNo = static_cast<std::int16_t>(n);
-    const qint64 staffRecords = m_staff->raw().recordCount();
-    const qint64 attendanceRecords = m_attendanceFile->raw().recordCount();
+    const qint64 staffRecords = m_staff->Raw().RecordCount();
+    const qint64 attendanceRecords = m_attendanceFile->Raw().RecordCount();
     // A refused write (a full disk) takes the whole add back: no half-added
     // member stays behind to be found by the terminal or the next add.
     const auto undo = [&](const Status &failed) {
-        Status undone = m_staff->raw().truncate(std::max<qint64>(staffRecords, n - 1));
+        Status undone = m_staff->Raw().Truncate(std::max<qint64>(staffRecords, n - 1));
         if (undone)
-            undone = m_attendanceFile->raw().truncate(std::max<qint64>(attendanceRecords, n - 1));
+            undone = m_attendanceFile->Raw().Truncate(std::max<qint64>(attendanceRecords, n - 1));
         if (undone && staffRecords >= n)
             undone = m_staff->Write(n, StaffRecord::FromBytes(QByteArray(kStaffRecordLength, '\0')));
         m_current = StaffRecord::FromBytes({});
@@ -338,15 +338,15 @@ void StaffRegister::Reindex(int n)
     // Records past the last in use are outside the duplicate check.
     if (n < 1 || n > m_lastRecordNo || !IsOpen())
         return;
-    m_index.Set(n, NumberKeyAt(m_staff->raw().read(n), 0));
+    m_index.Set(n, NumberKeyAt(m_staff->Raw().Read(n), 0));
 }
 
 void StaffRegister::BeginBatch()
 {
     if (!IsOpen())
         return;
-    m_staff->raw().setDeferredSync(true);
-    m_attendanceFile->raw().setDeferredSync(true);
+    m_staff->Raw().SetDeferredSync(true);
+    m_attendanceFile->Raw().SetDeferredSync(true);
     m_inBatch = true;
 }
 
@@ -357,13 +357,13 @@ Status StaffRegister::EndBatch()
     m_inBatch = false;
     if (!IsOpen())
         return {};
-    m_staff->raw().setDeferredSync(false);
-    m_attendanceFile->raw().setDeferredSync(false);
+    m_staff->Raw().SetDeferredSync(false);
+    m_attendanceFile->Raw().SetDeferredSync(false);
     // Both files are pushed even when the first one fails; one that took no
     // write (a batch of duplicates) has nothing to wait for.
-    const auto push = [](RecordFile &file) { return file.hasUnsyncedWrites() ? file.sync() : Status{}; };
-    const Status staff = push(m_staff->raw());
-    const Status attendance = push(m_attendanceFile->raw());
+    const auto push = [](RecordFile &file) { return file.HasUnsyncedWrites() ? file.Sync() : Status{}; };
+    const Status staff = push(m_staff->Raw());
+    const Status attendance = push(m_attendanceFile->Raw());
     return staff ? attendance : staff;
 }
 
@@ -393,9 +393,9 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
         return Result<int>::failure(s.error());
     StaffFile staff(dataDir);
     AttendanceFile attendance(dataDir);
-    if (Status s = staff.open(); !s)
+    if (Status s = staff.Open(); !s)
         return Result<int>::failure(s.error());
-    if (Status s = attendance.open(); !s)
+    if (Status s = attendance.Open(); !s)
         return Result<int>::failure(s.error());
     const std::optional<int> found = staff.Find(wanted, 2, staff.LastRecordNo());
     if (!found)

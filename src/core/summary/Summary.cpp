@@ -304,10 +304,10 @@ QStringList DepartmentsOf(const StaffFile &file, int lastRecordNo)
     QStringList departments;
     QSet<QString> seen;
     DepartmentFields fields;
-    BlockReader reader(file.raw());
+    BlockReader reader(file.Raw());
     std::vector<bool> known;
     for (int n = 2; n <= lastRecordNo; ++n) {
-        const int id = fields.IdOf(reader.at(n));
+        const int id = fields.IdOf(reader.At(n));
         if (static_cast<size_t>(id) < known.size())
             continue;
         known.resize(static_cast<size_t>(id) + 1, true);
@@ -331,10 +331,10 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
     std::vector<size_t> summaryOf; // by department id
     DepartmentFields fields;
     MonthCounter counter(month, cutoff, rest, remarks, today);
-    BlockReader staffReader(staff.raw());
-    BlockReader attendanceReader(attendance.raw());
+    BlockReader staffReader(staff.Raw());
+    BlockReader attendanceReader(attendance.Raw());
     for (int n = 2; n <= lastRecordNo; ++n) {
-        const QByteArrayView bytes = staffReader.at(n);
+        const QByteArrayView bytes = staffReader.At(n);
         const int id = fields.IdOf(bytes);
         if (static_cast<size_t>(id) >= summaryOf.size()) {
             const auto it = indexOf.constFind(fields.Name(id));
@@ -359,7 +359,7 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
         row.department = summary.department;
         if (row.recordNo >= 2 && row.recordNo <= lastRecordNo) {
             const AttendanceRecord pair =
-                AttendanceRecord::FromBytes(attendanceReader.at(row.recordNo).toByteArray());
+                AttendanceRecord::FromBytes(attendanceReader.At(row.recordNo).toByteArray());
             row.name = ShownName(record, pair);
             row.totals = counter.Count(pair);
             summary.totals += *row.totals;

@@ -47,12 +47,12 @@ Status SummaryBrowser::Open(const QDate &today)
     m_staff = std::make_unique<StaffFile>(m_dataDir);
     m_attendance = std::make_unique<AttendanceFile>(m_dataDir);
     m_remarks = std::make_unique<RemarksFile>(m_dataDir);
-    if (Status s = m_staff->openReadOnly(); !s)
+    if (Status s = m_staff->OpenReadOnly(); !s)
         return s;
-    if (Status s = m_attendance->openReadOnly(); !s)
+    if (Status s = m_attendance->OpenReadOnly(); !s)
         return s;
     if (QFileInfo::exists(RemarksFile::PathIn(m_dataDir))) {
-        if (Status s = m_remarks->openReadOnly(); !s)
+        if (Status s = m_remarks->OpenReadOnly(); !s)
             return s;
     }
     m_lastRecordNo = std::max(1, m_staff->LastRecordNo());

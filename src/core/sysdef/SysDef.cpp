@@ -367,7 +367,7 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
         StaffFile staff(plan.dataDir);
         AttendanceFile attendance(plan.dataDir);
         RemarksFile remarks(plan.dataDir);
-        if (!staff.open() || !attendance.open() || !remarks.open())
+        if (!staff.Open() || !attendance.Open() || !remarks.Open())
             return Failed(SysDefFormatMessage(), pathBox);
         header = attendance.Read(1);
     }
@@ -400,14 +400,14 @@ Status ResetClockInState(Session &session)
     if (Status s = staff::PrepareDataForWriting(session.dataDir); !s)
         return s;
     AttendanceFile attendance(session.dataDir);
-    if (Status s = attendance.open(); !s)
+    if (Status s = attendance.Open(); !s)
         return s;
     AttendanceRecord header = attendance.Read(1);
     header.SetStaffKey(QStringLiteral("0"));
     header.SetRecordDate(0.0);
     if (Status s = attendance.Write(1, header); !s)
         return s;
-    attendance.close();
+    attendance.Close();
     session.attendanceBuffer = header;
     session.noticeText = QStringLiteral(" ");
     return WriteNotice(session.dataDir, session.noticeText);

@@ -69,7 +69,7 @@ std::int32_t ClockInTerminal::WholeSecondsNow() const
     return (m_session.clock->Now().time().msecsSinceStartOfDay() + 500) / 1000;
 }
 
-bool ClockInTerminal::readerOpen() const
+bool ClockInTerminal::ReaderOpen() const
 {
     return m_reader && m_reader->IsOpen();
 }
@@ -159,9 +159,9 @@ void ClockInTerminal::CheckClockAtLoad(double now)
     s.staffFile = std::make_unique<StaffFile>(s.dataDir);
     s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
     if (opened)
-        opened = s.staffFile->open();
+        opened = s.staffFile->Open();
     if (opened)
-        opened = s.attendanceFile->open();
+        opened = s.attendanceFile->Open();
     if (!opened) {
         s.CloseAllFiles();
         s.prompter->Warn(opened.error());
@@ -509,7 +509,7 @@ void ClockInTerminal::WriteLastClose(const QDateTime &at)
     Session &s = m_session;
     s.CloseAllFiles();
     AttendanceFile file(s.dataDir);
-    if (!file.open())
+    if (!file.Open())
         return;
     AttendanceRecord header = file.Read(1);
     header.SetStaffKey(SingleText(at.time().msecsSinceStartOfDay() / 1000.0));
@@ -548,12 +548,12 @@ void ClockInTerminal::ProcessAbsences()
     int last = m_lastRecordNo;
     {
         StaffFile staff(s.dataDir);
-        if (staff.openReadOnly())
+        if (staff.OpenReadOnly())
             last = staff.LastRecordNo();
     }
     s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
     if (status)
-        status = s.attendanceFile->open();
+        status = s.attendanceFile->Open();
     const int month = m_today.month.index;
     const int year = m_today.month.year;
     const int position = m_today.position;

@@ -85,16 +85,16 @@ public:
     // A click on the background.
     TerminalAction Exit();
 
-    const TerminalView &view() const { return m_view; }
-    bool accepting() const { return m_accepting; }
-    const QString &pendingCardNumber() const { return m_pendingCard; }
-    const DayPlace &today() const { return m_today; }
-    bool readerOpen() const;
-    bool promptPlayed() const { return m_promptPlayed; }
-    bool cameraOpen() const { return m_cameraOpen; }
+    const TerminalView &View() const { return m_view; }
+    bool Accepting() const { return m_accepting; }
+    const QString &PendingCardNumber() const { return m_pendingCard; }
+    const DayPlace &Today() const { return m_today; }
+    bool ReaderOpen() const;
+    bool PromptPlayed() const { return m_promptPlayed; }
+    bool CameraOpen() const { return m_cameraOpen; }
     // Started straight into the window: the stop state ends when the next
     // punch window of the day opens, and midnight loads the new day.
-    bool kiosk() const { return m_kiosk; }
+    bool Kiosk() const { return m_kiosk; }
 
     static const QString kOvertimeText;
     static const QString kDateSetBackText;

@@ -238,12 +238,12 @@ bool QtCamera::TakeSnapshot(const QString &path)
     return true;
 }
 
-QVideoSink *QtCamera::videoSink() const
+QVideoSink *QtCamera::VideoSink() const
 {
     return m_video ? m_video->videoSink() : nullptr;
 }
 
-QString QtCamera::note() const
+QString QtCamera::Note() const
 {
     return m_note && !m_note->isHidden() ? m_note->text() : QString();
 }

@@ -40,8 +40,8 @@ public:
     bool TakeSnapshot(const QString &path) override;
 
     // For tests: the preview's frame sink and its note; null while closed.
-    QVideoSink *videoSink() const;
-    QString note() const;
+    QVideoSink *VideoSink() const;
+    QString Note() const;
 
     static const QString kNoCameraNote;
     static const QString kCameraFailedNote;

@@ -273,8 +273,8 @@ void ProcessingWindow::MonthChosen(int item)
 
 void ProcessingWindow::RenderCells()
 {
-    m_title->setText(m_desk.title());
-    const MonthGrid &grid = m_desk.grid();
+    m_title->setText(m_desk.Title());
+    const MonthGrid &grid = m_desk.Grid();
     for (size_t k = 0; k < m_cells.size(); ++k) {
         QLabel *cell = m_cells[k];
         const GridCell &g = grid.cells[k];
@@ -282,7 +282,7 @@ void ProcessingWindow::RenderCells()
             cell->hide();
             continue;
         }
-        const DayCellLook &look = m_desk.looks()[k];
+        const DayCellLook &look = m_desk.Looks()[k];
         cell->setText(g.caption);
         if (look.coloured) {
             SetColours(cell, ToColor(look.fore), ToColor(look.back));
@@ -304,7 +304,7 @@ void ProcessingWindow::OpenEditor(int cell)
 
 void ProcessingWindow::RenderEditor(bool refill)
 {
-    const RemarkEditor &e = m_desk.editor();
+    const RemarkEditor &e = m_desk.Editor();
     if (refill || !e.visible) {
         const QSignalBlocker block(m_editor);
         m_editor->setPlainText(e.text);

@@ -32,8 +32,8 @@ public:
     ProcessingWindow(Session &session, QWidget *mainMenu);
     ~ProcessingWindow() override;
 
-    const ProcessingDesk &desk() const { return m_desk; }
-    const QString &pendingCardNumber() const { return m_pendingCard; }
+    const ProcessingDesk &Desk() const { return m_desk; }
+    const QString &PendingCardNumber() const { return m_pendingCard; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -190,7 +190,7 @@ void ClockInWindow::Load()
 
 void ClockInWindow::LayOutGrid()
 {
-    const MonthGrid &grid = m_terminal.view().grid;
+    const MonthGrid &grid = m_terminal.View().grid;
     if (!grid.ok)
         return;
     if (m_session.fullScreenMode && !m_session.layoutScaled && (m_scaleX != 1.0 || m_scaleY != 1.0)) {
@@ -218,7 +218,7 @@ void ClockInWindow::LayOutGrid()
 
 void ClockInWindow::Render()
 {
-    const TerminalView &v = m_terminal.view();
+    const TerminalView &v = m_terminal.View();
     SetAutoSized(m_date, v.date);
     m_clock->setText(v.clock);
     SetColours(m_clock, ToColor(v.clockColour), QColor(Qt::black));
@@ -247,7 +247,7 @@ void ClockInWindow::Render()
 
 void ClockInWindow::RenderCells()
 {
-    const TerminalView &v = m_terminal.view();
+    const TerminalView &v = m_terminal.View();
     if (v.boardVersion != m_renderedBoard) {
         m_renderedBoard = v.boardVersion;
         for (size_t k = 0; k < m_cells.size(); ++k) {
@@ -293,10 +293,10 @@ void ClockInWindow::CardTick()
 {
     if (m_finished)
         return;
-    const bool cardWaiting = !m_terminal.pendingCardNumber().isEmpty();
+    const bool cardWaiting = !m_terminal.PendingCardNumber().isEmpty();
     m_terminal.CardTick();
     Render();
-    if (cardWaiting && m_terminal.pendingCardNumber().isEmpty())
+    if (cardWaiting && m_terminal.PendingCardNumber().isEmpty())
         SelectRefusedEntry();
 }
 

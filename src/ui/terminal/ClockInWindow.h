@@ -34,7 +34,7 @@ public:
     void MarqueeTick();
     void CardTick();
 
-    const ClockInTerminal &terminal() const { return m_terminal; }
+    const ClockInTerminal &Terminal() const { return m_terminal; }
 
 protected:
     void showEvent(QShowEvent *event) override;
