@@ -12,7 +12,6 @@
 #include "core/ports/Camera.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
-#include "core/ports/SerialLink.h"
 #include "core/ports/Shutdown.h"
 #include "core/ports/SoundPlayer.h"
 #include "core/records/DayStatus.h"
@@ -48,12 +47,11 @@ const QString kPunchSound = QStringLiteral("KQ-02.WAV");
 } // namespace
 
 ClockInTerminal::ClockInTerminal(Session &session)
-    : m_session(session), m_kiosk(std::exchange(session.terminalKiosk, false))
+    : m_session(session), m_kiosk(std::exchange(session.terminalKiosk, false)), m_reader(session)
 {}
 
 ClockInTerminal::~ClockInTerminal()
 {
-    CloseReader();
     // The preview belongs to the window and ends with it.
     if (m_cameraOpen)
         m_session.camera->ClosePreview();
@@ -71,7 +69,7 @@ std::int32_t ClockInTerminal::WholeSecondsNow() const
 
 bool ClockInTerminal::ReaderOpen() const
 {
-    return m_reader && m_reader->IsOpen();
+    return m_reader.IsOpen();
 }
 
 void ClockInTerminal::Load()
@@ -129,7 +127,7 @@ void ClockInTerminal::Load()
 
     CheckClockAtLoad(now);
     m_promptPlayed = false;
-    OpenReader();
+    m_reader.Open();
     m_readyForPunches = s.gateCaller == GateCaller::Terminal;
 }
 
@@ -191,37 +189,6 @@ void ClockInTerminal::CheckClockAtLoad(double now)
         setBack(kDateSetBackText);
     if (lastCloseSecs > now)
         setBack(kTimeSetBackText);
-}
-
-void ClockInTerminal::OpenReader()
-{
-    Session &s = m_session;
-    const int port = s.sysParam.readerPort;
-    if (port < 1)
-        return;
-    if (!m_reader) {
-        m_reader = s.makeSerialLink();
-        m_reader->onBlock = [this](const QByteArray &block) {
-            if (const std::optional<QString> number = CardNumberFromFrame(block))
-                m_pendingCard = *number;
-            if (m_reader)
-                m_reader->DiscardInput();
-        };
-    }
-    if (m_reader->IsOpen())
-        m_reader->Close();
-    // A port the installation file does not map keeps its COM name; the
-    // platform knows where that is.
-    const QString device = SerialDeviceFor(s.serialDevices, port);
-    if (!m_reader->Open(device))
-        return;
-    m_reader->DiscardInput();
-}
-
-void ClockInTerminal::CloseReader()
-{
-    if (m_reader && m_reader->IsOpen())
-        m_reader->Close();
 }
 
 TerminalAction ClockInTerminal::Tick()
@@ -307,7 +274,7 @@ void ClockInTerminal::EnterStopState()
     m_view.stateLabel.clear();
     m_view.stateLabelVisible = false;
 
-    CloseReader();
+    m_reader.Close();
     if (m_promptPlayed) {
         s.sound->StopMp3();
         m_promptPlayed = false;
@@ -337,7 +304,7 @@ void ClockInTerminal::ResumeFromStop()
     // The stop closed the preview on purpose; the next accepting tick opens
     // it again (once, as at the load).
     m_cameraTried = false;
-    OpenReader();
+    m_reader.Open();
 }
 
 void ClockInTerminal::StartNewDay()
@@ -348,7 +315,7 @@ void ClockInTerminal::StartNewDay()
     // set-back clock leaves the record as it was.
     if (m_readyForPunches && !m_absenceBlocked && m_lastTick.isValid() && m_lastTick.date() == m_todayDate)
         WriteLastClose(m_lastTick);
-    CloseReader();
+    m_reader.Close();
     if (m_promptPlayed)
         s.sound->StopMp3();
     m_promptPlayed = false;
@@ -364,7 +331,7 @@ void ClockInTerminal::StartNewDay()
     m_absenceBit = 0;
     m_absenceBlocked = false;
     m_schedule.reset();
-    m_pendingCard.clear();
+    m_reader.Clear();
     Load();
 }
 
@@ -387,10 +354,9 @@ void ClockInTerminal::EnterPressed()
 
 void ClockInTerminal::CardTick()
 {
-    if (!m_accepting || QString::compare(m_pendingCard, QStringLiteral(" ")) <= 0)
+    if (!m_accepting || !m_reader.HasCard())
         return;
-    const QString card = m_pendingCard;
-    m_pendingCard.clear();
+    const QString card = m_reader.Take();
     EntryChanged(card);
     HandleEntry(m_view.entry);
 }
@@ -482,7 +448,7 @@ void ClockInTerminal::MarqueeStep()
 TerminalAction ClockInTerminal::Exit()
 {
     Session &s = m_session;
-    CloseReader();
+    m_reader.Close();
     if (m_promptPlayed) {
         s.sound->StopMp3();
         m_promptPlayed = false;

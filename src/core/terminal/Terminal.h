@@ -3,6 +3,7 @@
 #include "core/records/Calendar.h"
 #include "core/records/Rgb.h"
 #include "core/staff/StaffIndex.h"
+#include "core/terminal/CardReader.h"
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 
@@ -15,7 +16,6 @@
 
 namespace kq {
 
-class SerialLink;
 struct Session;
 namespace staff {
 class DataLock;
@@ -87,7 +87,7 @@ public:
 
     const TerminalView &View() const { return m_view; }
     bool Accepting() const { return m_accepting; }
-    const QString &PendingCardNumber() const { return m_pendingCard; }
+    const QString &PendingCardNumber() const { return m_reader.Pending(); }
     const DayPlace &Today() const { return m_today; }
     bool ReaderOpen() const;
     bool PromptPlayed() const { return m_promptPlayed; }
@@ -108,8 +108,6 @@ private:
     void EnterStopState();
     void StopForSetup(const QString &notice);
     void CheckClockAtLoad(double now);
-    void OpenReader();
-    void CloseReader();
     void HandleEntry(const QString &entry);
     void DrawBoard();
     void PlayIfPresent(const QString &fileName);
@@ -153,8 +151,7 @@ private:
     bool m_cameraOpen = false;
     bool m_cameraTried = false;
 
-    std::unique_ptr<SerialLink> m_reader;
-    QString m_pendingCard;
+    CardReader m_reader;
     std::unique_ptr<staff::DataLock> m_dataLock;
 };
 

@@ -1,8 +1,6 @@
 #include "ui/processing/ProcessingWindow.h"
 
 #include "core/ports/Prompter.h"
-#include "core/ports/SerialLink.h"
-#include "core/records/CardFrame.h"
 #include "core/records/Remarks.h"
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramTitle.h"
@@ -82,7 +80,7 @@ int Round(double v)
 
 ProcessingWindow::ProcessingWindow(Session &session, QWidget *mainMenu)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_desk(session)
+      m_mainMenu(mainMenu), m_desk(session), m_reader(session)
 {
     setObjectName(QStringLiteral("ZELK_03"));
     setWindowTitle(QStringLiteral("考勤处理"));
@@ -213,7 +211,7 @@ void ProcessingWindow::Load()
     if (Status s = m_desk.Load(); !s)
         m_session.prompter->Warn(s.error(), ProgramTitle());
     RenderCells();
-    SetUpReader();
+    m_reader.Open();
     m_staffNumber->setFocus();
 }
 
@@ -230,23 +228,6 @@ void ProcessingWindow::ScaleCellsOnce(double sx, double sy)
         cell->setFont(f);
     }
     m_session.layoutScaled = true;
-}
-
-void ProcessingWindow::SetUpReader()
-{
-    const int port = m_session.sysParam.readerPort;
-    if (port < 1)
-        return;
-    m_reader = m_session.makeSerialLink();
-    if (m_reader->IsOpen())
-        m_reader->Close();
-    m_reader->onBlock = [this](const QByteArray &block) {
-        if (const std::optional<QString> number = CardNumberFromFrame(block))
-            m_pendingCard = *number;
-        m_reader->DiscardInput();
-    };
-    if (m_reader->Open(SerialDeviceFor(m_session.serialDevices, port)))
-        m_reader->DiscardInput();
 }
 
 void ProcessingWindow::LookUp()
@@ -365,10 +346,9 @@ bool ProcessingWindow::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (watched == m_editor && type == QEvent::KeyPress)
         return EditorKey(static_cast<QKeyEvent *>(event)->key());
-    if (watched == m_staffNumber && type == QEvent::MouseButtonPress && m_pendingCard > QStringLiteral(" ")) {
+    if (watched == m_staffNumber && type == QEvent::MouseButtonPress && m_reader.HasCard()) {
         // A card waiting from the reader is looked up as if typed.
-        m_staffNumber->setText(m_pendingCard);
-        m_pendingCard.clear();
+        m_staffNumber->setText(m_reader.Take());
         LookUp();
     } else if (watched == m_exit && type == QEvent::MouseButtonRelease) {
         Exit();
@@ -396,12 +376,7 @@ void ProcessingWindow::Release()
         return;
     m_released = true;
     m_desk.Close();
-    if (m_reader) {
-        if (m_reader->IsOpen())
-            m_reader->Close();
-        m_reader->onBlock = nullptr;
-        m_reader.reset();
-    }
+    m_reader.Close();
     if (m_mainMenu)
         m_mainMenu->setEnabled(true);
 }

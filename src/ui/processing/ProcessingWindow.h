@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/processing/ProcessingDesk.h"
+#include "core/terminal/CardReader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,6 @@ class QPlainTextEdit;
 
 namespace kq {
 struct Session;
-class SerialLink;
 } // namespace kq
 
 namespace kq::ui {
@@ -33,7 +33,7 @@ public:
     ~ProcessingWindow() override;
 
     const ProcessingDesk &Desk() const { return m_desk; }
-    const QString &PendingCardNumber() const { return m_pendingCard; }
+    const QString &PendingCardNumber() const { return m_reader.Pending(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,7 +44,6 @@ private:
     void BuildControls();
     void Load();
     void ScaleCellsOnce(double sx, double sy);
-    void SetUpReader();
 
     void LookUp();
     void MonthChosen(int item);
@@ -61,8 +60,7 @@ private:
     Session &m_session;
     QPointer<QWidget> m_mainMenu;
     ProcessingDesk m_desk;
-    std::unique_ptr<SerialLink> m_reader;
-    QString m_pendingCard;
+    CardReader m_reader;
     QPointer<PasswordGate> m_gate;
     bool m_loaded = false;
     bool m_released = false;

@@ -3,9 +3,7 @@
 #include "core/adopt/Adoption.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
-#include "core/ports/SerialLink.h"
 #include "core/records/Calendar.h"
-#include "core/records/CardFrame.h"
 #include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 #include "core/shell/Installation.h"
@@ -79,7 +77,7 @@ QString ApplicationTitle()
 
 StaffWindow::StaffWindow(Session &session, QWidget *mainMenu)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_register(session.dataDir)
+      m_mainMenu(mainMenu), m_register(session.dataDir), m_reader(session)
 {
     setObjectName(QStringLiteral("ZELK_05"));
     setWindowTitle(QStringLiteral("员工记录"));
@@ -254,7 +252,7 @@ void StaffWindow::Load()
         }
     }
     ShowRegister();
-    SetUpReader();
+    m_reader.Open();
     m_boxes[staff::NameBox]->setFocus();
 }
 
@@ -294,24 +292,6 @@ void StaffWindow::PlaceWhiteCopies(double scaleY)
         c.copy->setGeometry(g.x() + skip, g.y() - lift, g.width() - skip, g.height());
         c.copy->stackUnder(c.caption);
     }
-}
-
-void StaffWindow::SetUpReader()
-{
-    const int port = m_session.sysParam.readerPort;
-    if (port < 1)
-        return;
-    m_reader = m_session.makeSerialLink();
-    if (m_reader->IsOpen())
-        m_reader->Close();
-    m_reader->onBlock = [this](const QByteArray &block) {
-        if (const std::optional<QString> number = CardNumberFromFrame(block))
-            m_pendingCard = *number;
-        m_reader->DiscardInput();
-    };
-    const QString device = SerialDeviceFor(m_session.serialDevices, port);
-    if (m_reader->Open(device))
-        m_reader->DiscardInput();
 }
 
 QDate StaffWindow::Today() const
@@ -441,8 +421,7 @@ void StaffWindow::Leave()
 {
     if (m_released)
         return;
-    if (m_reader && m_reader->IsOpen())
-        m_reader->Close();
+    m_reader.Close();
     const Result<int> compacted = m_register.CompactAndClose(Today());
     if (!compacted)
         m_session.prompter->Warn(compacted.error(), ApplicationTitle());
@@ -455,12 +434,7 @@ void StaffWindow::Release()
         return;
     m_released = true;
     m_register.Close();
-    if (m_reader) {
-        if (m_reader->IsOpen())
-            m_reader->Close();
-        m_reader->onBlock = nullptr;
-        m_reader.reset();
-    }
+    m_reader.Close();
     if (m_mainMenu)
         m_mainMenu->setEnabled(true);
 }
@@ -487,8 +461,7 @@ bool StaffWindow::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::MouseButtonPress && box == m_boxes[staff::StaffNumberBox]) {
             // A card waiting from the reader is pasted; without one the box empties.
-            box->setText(StripSpaces(m_pendingCard));
-            m_pendingCard.clear();
+            box->setText(StripSpaces(m_reader.Take()));
         }
     }
     return QWidget::eventFilter(watched, event);

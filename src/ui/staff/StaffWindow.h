@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/staff/StaffRegister.h"
+#include "core/terminal/CardReader.h"
 
 #include <QList>
 #include <QWidget>
@@ -14,7 +15,6 @@ class QScrollBar;
 
 namespace kq {
 struct Session;
-class SerialLink;
 } // namespace kq
 
 namespace kq::ui {
@@ -45,7 +45,6 @@ private:
     bool OpenRegister();
     // The scroll bar's range and the first live record.
     void ShowRegister();
-    void SetUpReader();
     QDate Today() const;
 
     void Browse(int position);
@@ -71,8 +70,7 @@ private:
     Session &m_session;
     QWidget *m_mainMenu;
     staff::StaffRegister m_register;
-    std::unique_ptr<SerialLink> m_reader;
-    QString m_pendingCard;
+    CardReader m_reader;
     bool m_loaded = false;
     bool m_released = false;
 
