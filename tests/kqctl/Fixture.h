@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -123,11 +124,27 @@ public:
         return r;
     }
 
+    // A file of the test's own beside the system, as an import reads it.
+    QString WriteFile(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+
     kq::test::TempDir dir;
     QString dataDir;
     kq::StaffFile staff{QDir(dir.path()).filePath(QStringLiteral("DATA"))};
     kq::AttendanceFile attendance{QDir(dir.path()).filePath(QStringLiteral("DATA"))};
     kq::RemarksFile remarks{QDir(dir.path()).filePath(QStringLiteral("DATA"))};
 };
+
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace kqctl::test

@@ -30,15 +30,6 @@ std::set<QString> KeysOf(const QJsonObject &object)
     return {keys.begin(), keys.end()};
 }
 
-QString WriteFile(const Home &home, const QByteArray &bytes)
-{
-    const QString path = QDir(home.dir.path()).filePath(QStringLiteral("staff.csv"));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
-
 } // namespace
 
 TEST(KqctlHeadings, TheExportWritesTheCatalogueOfTheEditorsBoxes)
@@ -112,7 +103,7 @@ TEST(KqctlHeadings, TheImportTakesTheCataloguesCaptionsOrKeysAsItsHeading)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Home home;
-        const QString path = WriteFile(home, kBom + c.heading + data);
+        const QString path = home.WriteFile(QStringLiteral("staff.csv"), kBom + c.heading + data);
         const RunResult r = home.Run(
             {QStringLiteral("staff"), QStringLiteral("import"), path, QStringLiteral("--format=json")});
         const QJsonArray rows = r.Json().value(QStringLiteral("rows")).toArray();

@@ -14,24 +14,10 @@ using kqctl::ImportInput;
 using kqctl::ImportReport;
 using kqctl::RowReport;
 using kqctl::test::Home;
+using kqctl::test::ReadAll;
 using kqctl::test::RunResult;
 
 namespace {
-
-QString WriteFile(const Home &home, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(home.dir.path()).filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Rows of every kind a report meets: wide characters, control characters,
 // texts that look like formulas, a missing punch, long and empty texts.
@@ -113,9 +99,9 @@ TEST(KqctlImportInput, TheSecondReadingGivesTheRowsOfTheFirst)
 {
     Home home;
     const QString path =
-        WriteFile(home, QStringLiteral("p.csv"),
-                  "\xEF\xBB\xBF"
-                  "staff_number , date,time\r\n1001,2023-3-10,8:00\r\n\r\n\"10\n01\",2023-3-10,9:00\n");
+        home.WriteFile(QStringLiteral("p.csv"),
+                       "\xEF\xBB\xBF"
+                       "staff_number , date,time\r\n1001,2023-3-10,8:00\r\n\r\n\"10\n01\",2023-3-10,9:00\n");
     ImportInput input(path, {QStringLiteral("职工工号"), QStringLiteral("日期"), QStringLiteral("时间")},
                       {QStringLiteral("staff_number"), QStringLiteral("date"), QStringLiteral("time")});
     ASSERT_FALSE(input.Check().has_value());
@@ -148,10 +134,10 @@ TEST(KqctlImportInput, AFileChangedBetweenTheReadingsIsReported)
     };
     for (const auto &c : cases) {
         Home home;
-        const QString path = WriteFile(home, QStringLiteral("f.csv"), "a,b\n1,2\n3,4\n");
+        const QString path = home.WriteFile(QStringLiteral("f.csv"), "a,b\n1,2\n3,4\n");
         ImportInput input(path, {QStringLiteral("a"), QStringLiteral("b")}, {});
         ASSERT_FALSE(input.Check().has_value());
-        WriteFile(home, QStringLiteral("f.csv"), c.second);
+        home.WriteFile(QStringLiteral("f.csv"), c.second);
         ASSERT_FALSE(input.Rewind().has_value());
         kqctl::CsvRow row;
         qint64 given = 0;
@@ -185,7 +171,7 @@ TEST(KqctlImportInput, LinesOverTheLimitStopTheImportWithTheirLine)
     for (const auto &c : cases) {
         Home home;
         const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
-        const QString path = WriteFile(home, QStringLiteral("p.csv"), c.bytes);
+        const QString path = home.WriteFile(QStringLiteral("p.csv"), c.bytes);
         const QByteArray before = ReadAll(kq::AttendanceFile::PathIn(home.dataDir));
         const RunResult r = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path});
         EXPECT_EQ(r.code, kqctl::kExitError);

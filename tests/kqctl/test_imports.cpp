@@ -8,24 +8,10 @@
 #include <QJsonArray>
 
 using kqctl::test::Home;
+using kqctl::test::ReadAll;
 using kqctl::test::RunResult;
 
 namespace {
-
-QString WriteFile(const Home &home, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(home.dir.path()).filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct RowOutcome
 {
@@ -78,7 +64,7 @@ TEST(KqctlStaffImport, RowsMeetTheEditorsAddRulesInTheirOrder)
                            "周九,,,,,,,2010-5-1,1003,,,40000\r\n"         // 8: wage grade past 16 bits
                            "吴十,,,,,,,2003年9月1日,1004,销售部,,7级\r\n" // 9: added
                            "***,,,,,,,2010-5-1,***,,,0\r\n";              // 10: the deletion mark
-    const QString path = WriteFile(home, QStringLiteral("staff.csv"), csv);
+    const QString path = home.WriteFile(QStringLiteral("staff.csv"), csv);
     const std::vector<RowOutcome> want = {
         {2, "added", {}},
         {3, "name_required", kq::staff::kMsgNameRequired},
@@ -136,7 +122,7 @@ TEST(KqctlStaffImport, BadFilesAreReportedWithTheirLineAndNothingIsWritten)
     };
     for (const auto &c : cases) {
         Home home;
-        const QString path = WriteFile(home, QStringLiteral("staff.csv"), c.bytes);
+        const QString path = home.WriteFile(QStringLiteral("staff.csv"), c.bytes);
         const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path});
         EXPECT_EQ(r.code, kqctl::kExitError);
         EXPECT_TRUE(r.Err().contains(path + QString::fromUtf16(c.where))) << r.err.toStdString();
@@ -156,7 +142,7 @@ TEST(KqctlStaffImport, AnExportImportsIntoAnEmptyRegisterAndExportsTheSame)
         "李秀英,回族,女,,大专,\"文秘,档案\",,2005-3-15,A-17,办公室,文员,-2\r\n"
         "\" 王芳\",,,,,,,2010-9-1,1003,,,0\r\n";
     Home home;
-    const QString path = WriteFile(home, QStringLiteral("staff.csv"), csv);
+    const QString path = home.WriteFile(QStringLiteral("staff.csv"), csv);
     const RunResult imported = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path});
     ASSERT_EQ(imported.code, kqctl::kExitOk) << imported.out.toStdString() << imported.err.toStdString();
     const RunResult exported = home.Run({QStringLiteral("staff"), QStringLiteral("export")});
@@ -172,7 +158,7 @@ TEST(KqctlStaffImport, LongNamesAndIdentityNumbersComeBackWhole)
         "欧阳明华丽,汉族,男,11010119800101123X,本科,,13800000000,2001-8-1,1006,车间,,7\r\n"
         "李秀英,,女,,,,1380000000012,2005-3-15,1007,办公室,,0\r\n";
     Home home;
-    const QString path = WriteFile(home, QStringLiteral("staff.csv"), "\xEF\xBB\xBF" + kStaffHeading + rows);
+    const QString path = home.WriteFile(QStringLiteral("staff.csv"), "\xEF\xBB\xBF" + kStaffHeading + rows);
     const RunResult imported =
         home.Run({QStringLiteral("staff"), QStringLiteral("import"), path, QStringLiteral("--format=json")});
     ASSERT_EQ(imported.code, kqctl::kExitOk) << imported.out.toStdString() << imported.err.toStdString();
@@ -222,7 +208,7 @@ TEST(KqctlStaffImport, ALongFileIsTakenWholeAcrossTheSyncs)
         csv += "职工,,,,,,,2010-5-1,M" + QByteArray::number(i) + ",,,0\r\n";
     for (const int earlier : {1, 2001, 4501}) // the register's own, then one before each push
         csv += "重复,,,,,,,2010-5-1,M" + QByteArray::number(earlier) + ",,,0\r\n";
-    const QString path = WriteFile(home, QStringLiteral("staff.csv"), csv);
+    const QString path = home.WriteFile(QStringLiteral("staff.csv"), csv);
     const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path,
                                   QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_EQ(r.code, kqctl::kExitFindings) << r.err.toStdString();
@@ -257,7 +243,7 @@ TEST(KqctlPunchImport, ALongFileIsTakenWholeAcrossTheSyncs)
             }
         }
     }
-    const QString path = WriteFile(home, QStringLiteral("punches.csv"), csv);
+    const QString path = home.WriteFile(QStringLiteral("punches.csv"), csv);
     const QStringList args = {QStringLiteral("punch"), QStringLiteral("import"), path,
                               QStringLiteral("--format"), QStringLiteral("json")};
     const RunResult first = home.Run(args);
@@ -292,7 +278,7 @@ TEST(KqctlPunchImport, EachRowIsClassifiedAndFiledUnderItsAttendanceDay)
                            " 1002 ,2023-3-27,14:20\n"  // 10: afternoon late, next month
                            "9999,2023-3-10,8:00\n"     // 11: nobody
                            "1002,2023-3-11,8:00\n";    // 12: after today
-    const QString path = WriteFile(home, QStringLiteral("punches.csv"), csv);
+    const QString path = home.WriteFile(QStringLiteral("punches.csv"), csv);
     const QStringList args = {QStringLiteral("punch"), QStringLiteral("import"), path,
                               QStringLiteral("--format"), QStringLiteral("json")};
     const RunResult first = home.Run(args, QDate(2023, 3, 10));
@@ -343,7 +329,7 @@ TEST(KqctlPunchImport, AMonthAlreadyHoldingALaterYearIsNotOverwritten)
     const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
     home.SetWord(n, 3, 13, 5);
     home.SetYear(n, 3, 2024);
-    const QString path = WriteFile(home, QStringLiteral("punches.csv"), "1001,2023-3-10,8:00\n");
+    const QString path = home.WriteFile(QStringLiteral("punches.csv"), "1001,2023-3-10,8:00\n");
     const RunResult r = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path,
                                   QStringLiteral("--format"), QStringLiteral("json")},
                                  QDate(2024, 3, 12));
@@ -367,7 +353,7 @@ TEST(KqctlPunchImport, BadDatesAndTimesStopTheImportBeforeAnyWrite)
     for (const auto &c : cases) {
         Home home;
         const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
-        const QString path = WriteFile(home, QStringLiteral("punches.csv"), c.bytes);
+        const QString path = home.WriteFile(QStringLiteral("punches.csv"), c.bytes);
         const RunResult r = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path});
         EXPECT_EQ(r.code, kqctl::kExitError);
         EXPECT_TRUE(r.Err().contains(path + QString::fromUtf16(c.where))) << r.err.toStdString();

@@ -42,20 +42,11 @@ void Members(Home &home)
     home.SetYear(4, 3, 2023);
 }
 
-QString WriteFile(const Home &home, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(home.dir.path()).filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
-
 // The writing commands, each with its input.
 std::vector<QStringList> WritingCommands(const Home &home)
 {
-    const QString staff = WriteFile(home, QStringLiteral("staff.csv"), "新人,,,,,,,2003-9-1,2001,,,0\n");
-    const QString punches = WriteFile(home, QStringLiteral("punches.csv"), "1002,2023-3-1,8:00\n");
+    const QString staff = home.WriteFile(QStringLiteral("staff.csv"), "新人,,,,,,,2003-9-1,2001,,,0\n");
+    const QString punches = home.WriteFile(QStringLiteral("punches.csv"), "1002,2023-3-1,8:00\n");
     return {{QStringLiteral("staff"), QStringLiteral("import"), staff},
             {QStringLiteral("staff"), QStringLiteral("import"), staff, QStringLiteral("--dry-run")},
             {QStringLiteral("punch"), QStringLiteral("import"), punches},
@@ -171,7 +162,7 @@ TEST(KqctlGuard, AnIncompleteCompactionIsNeitherTrustedNorRead)
 {
     Home home;
     Members(home);
-    const QString punches = WriteFile(home, QStringLiteral("p.csv"), "1002,2023-3-1,8:00\n");
+    const QString punches = home.WriteFile(QStringLiteral("p.csv"), "1002,2023-3-1,8:00\n");
     QFile(kq::staff::AttendanceTemporaryIn(home.dataDir)).open(QIODevice::WriteOnly);
     QFile::copy(kq::StaffFile::PathIn(home.dataDir), kq::staff::StaffTemporaryIn(home.dataDir));
     QFile(kq::staff::CompactionMarkerIn(home.dataDir)).open(QIODevice::WriteOnly);
@@ -203,7 +194,7 @@ TEST(KqctlGuard, ASecondProgramDirectoryOnTheSameDataWaits)
     Members(home);
     kq::test::TempDir second;
     ASSERT_TRUE(QFile::copy(kq::SysParamPath(home.dir.path()), kq::SysParamPath(second.path())));
-    const QString csv = WriteFile(home, QStringLiteral("s.csv"), "新人,,,,,,,2003-9-1,2001,,,0\n");
+    const QString csv = home.WriteFile(QStringLiteral("s.csv"), "新人,,,,,,,2003-9-1,2001,,,0\n");
     // This process stands for the other program directory's writer.
     kq::staff::DataLock other(home.dataDir);
     ASSERT_EQ(other.Take(), kq::InstanceLock::Outcome::Taken);
@@ -251,7 +242,7 @@ TEST(KqctlFullDisk, AStaffImportSaysWhatIsSurelyWrittenAndLeavesNoHalfMember)
     QByteArray rows;
     for (int i = 0; i < 5; ++i)
         rows += QStringLiteral("新人%1,,,,,,,2003-9-1,20%1,,,0\n").arg(i, 2, 10, QChar(u'0')).toUtf8();
-    const QString csv = WriteFile(home, QStringLiteral("s.csv"), rows);
+    const QString csv = home.WriteFile(QStringLiteral("s.csv"), rows);
     RunResult r;
     {
         rlimit old{};
@@ -288,7 +279,7 @@ TEST(KqctlCsvExport, FormulaCellsAreNeutralisedAndComeBackOnImport)
     EXPECT_FALSE(listed.Out().contains(QStringLiteral(",=1+2"))) << listed.out.toStdString();
 
     Home other;
-    const QString csv = WriteFile(other, QStringLiteral("e.csv"), exported.out);
+    const QString csv = other.WriteFile(QStringLiteral("e.csv"), exported.out);
     ASSERT_EQ(other.Run({QStringLiteral("staff"), QStringLiteral("import"), csv}).code, kqctl::kExitOk);
     EXPECT_EQ(kq::StripSpaces(other.staff.Read(2).name), QStringLiteral("=1+2"));
     EXPECT_EQ(other.Run({QStringLiteral("staff"), QStringLiteral("export")}).out, exported.out);

@@ -10,14 +10,6 @@
 
 using namespace kqctl::test;
 
-namespace {
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 TEST(KqctlSummaryExport, OptionsOfTheWorkbook)
 {
     Home home;
