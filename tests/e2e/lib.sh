@@ -106,6 +106,19 @@ start_program() {
   PIDS+=("$KQ_PID")
   MENU=$(window "考勤管理系统")
 }
+# start_program_faked CLOCK PROGRAM [ARG...]: start_program for a program
+# whose clock faketime(1) sets (CLOCK in faketime's own form). faketime runs
+# the program as its child and passes on its exit status; it first runs
+# date(1) to read the time given, so the program is waited for.
+find_program() { KQ_PID=$(pgrep -x -P "$FAKETIME_PID" kq | head -n1) && [ -n "$KQ_PID" ]; }
+start_program_faked() {
+  faketime "$@" >"$WORK/program.log" 2>&1 &
+  FAKETIME_PID=$!
+  PIDS+=("$FAKETIME_PID")
+  wait_for 10 find_program || return 1
+  PIDS=("$KQ_PID" "${PIDS[@]}")
+  MENU=$(window "考勤管理系统")
+}
 # start_x_and_program: starts the X server, then start_program. The X server's socket
 # can still be lost in the moment the program connects, which turns it away
 # at once: then both start again.

@@ -122,15 +122,7 @@ socat pty,raw,echo=0,link="$WORK/reader" pty,raw,echo=0,link="$WORK/card" 2>"$WO
 PIDS+=("$!")
 wait_for 10 test -e "$WORK/card" || fail "no pseudo-terminal"
 
-find_program() { KQ_PID=$(pgrep -x -P "$FAKETIME_PID" kq | head -n1) && [ -n "$KQ_PID" ]; }
-start_program() {
-  faketime -f "@2023-03-10 07:40:00 x$SPEED" "$KQ" --home "$HOME_DIR" >"$WORK/program.log" 2>&1 &
-  FAKETIME_PID=$!
-  PIDS+=("$FAKETIME_PID")
-  wait_for 10 find_program || return 1
-  PIDS=("$KQ_PID" "${PIDS[@]}")
-  MENU=$(window "考勤管理系统")
-}
+start_program() { start_program_faked -f "@2023-03-10 07:40:00 x$SPEED" "$KQ" --home "$HOME_DIR"; }
 start_x_and_program
 
 # The program's own time: its clock starts at 7:40 when the process starts

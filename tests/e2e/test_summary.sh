@@ -16,15 +16,7 @@ TODAY=2024-03-20
 DEPARTMENT=$("$KQCTL" summary 3 --home "$HOME_DIR" --today "$TODAY" --format json |
   /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["department_totals"][0]["department"])')
 
-find_program() { KQ_PID=$(pgrep -x -P "$FAKETIME_PID" kq | head -n1) && [ -n "$KQ_PID" ]; }
-start_program() {
-  faketime "$TODAY 10:00:00" "$KQ" --home "$HOME_DIR" >"$WORK/program.log" 2>&1 &
-  FAKETIME_PID=$!
-  PIDS+=("$FAKETIME_PID")
-  wait_for 10 find_program || return 1
-  PIDS=("$KQ_PID" "${PIDS[@]}")
-  MENU=$(window "考勤管理系统")
-}
+start_program() { start_program_faked "$TODAY 10:00:00" "$KQ" --home "$HOME_DIR"; }
 start_x_and_program
 
 # "汇总打印" sits at 3645,3525 twips in the menu.

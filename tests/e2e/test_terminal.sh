@@ -38,17 +38,7 @@ PIDS+=("$!")
 wait_for 10 test -e "$WORK/card" || fail "no pseudo-terminal"
 
 # --- the program, its clock alone set back ------------------------------------
-# faketime runs the program as its child and passes on its exit status.
-# It first runs date(1) to read the time given; the program comes next.
-find_program() { KQ_PID=$(pgrep -x -P "$FAKETIME_PID" kq | head -n1) && [ -n "$KQ_PID" ]; }
-start_program() {
-  faketime '2023-03-10 07:58:00' "$KQ" --home "$HOME_DIR" >"$WORK/program.log" 2>&1 &
-  FAKETIME_PID=$!
-  PIDS+=("$FAKETIME_PID")
-  wait_for 10 find_program || return 1
-  PIDS=("$KQ_PID" "${PIDS[@]}")
-  MENU=$(window "考勤管理系统")
-}
+start_program() { start_program_faked '2023-03-10 07:58:00' "$KQ" --home "$HOME_DIR"; }
 start_x_and_program
 
 # "每日登录" sits at 1410,3525 twips in the menu.

@@ -24,15 +24,7 @@ staff() { # NUMBER NAME RECORDNO
 word() { od -An -t d4 -j $((20 + 3500 + 4 * (13 * 13 + 3))) -N 4 "$DATA/KQ_JL.DAT" | tr -d ' '; }
 word_is() { [ "$(word)" = "$1" ]; }
 
-find_program() { KQ_PID=$(pgrep -x -P "$FAKETIME_PID" kq | head -n1) && [ -n "$KQ_PID" ]; }
-start_program() {
-  KQ_HOME="$HOME_DIR" faketime '2023-03-10 07:58:00' "$KQ" --terminal >"$WORK/program.log" 2>&1 &
-  FAKETIME_PID=$!
-  PIDS+=("$FAKETIME_PID")
-  wait_for 10 find_program || return 1
-  PIDS=("$KQ_PID" "${PIDS[@]}")
-  MENU=$(window "考勤管理系统")
-}
+start_program() { KQ_HOME="$HOME_DIR" start_program_faked '2023-03-10 07:58:00' "$KQ" --terminal; }
 start_x_and_program
 
 TERMINAL=$(window "每日登录") || fail "--terminal did not open the clock-in window"
