@@ -23,10 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <csignal>
 #include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -68,8 +71,25 @@ struct Child
     int status = -1;
 };
 
-// Runs a program with its output thrown away; its time and peak memory.
-Child Run(const QStringList &arguments)
+// This program's environment with `extra` ("NAME=value") put over it.
+std::vector<QByteArray> EnvironmentWith(const QStringList &extra)
+{
+    std::vector<QByteArray> added;
+    for (const QString &e : extra)
+        added.push_back(e.toLocal8Bit());
+    std::vector<QByteArray> all;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        if (std::none_of(added.begin(), added.end(), [&](const QByteArray &a) { return a.startsWith(name); }))
+            all.push_back(entry);
+    }
+    all.insert(all.end(), added.begin(), added.end());
+    return all;
+}
+
+// Starts a program with its output thrown away; 0 when it could not start.
+pid_t Spawn(const QStringList &arguments, const QStringList &environment = {})
 {
     std::vector<QByteArray> args;
     for (const QString &a : arguments)
@@ -78,33 +98,45 @@ Child Run(const QStringList &arguments)
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> env = EnvironmentWith(environment);
+    std::vector<char *> envp;
+    for (QByteArray &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs a program to its end; its time and peak memory.
+Child Run(const QStringList &arguments, const QStringList &environment = {})
+{
     Child child;
     const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Spawn(arguments, environment);
+    if (pid == 0)
         return child;
-    }
     rusage usage{};
     int status = 0;
     wait4(pid, &status, 0, &usage);
     child.seconds = Seconds(Clock::now() - start);
     child.maxRssKb = usage.ru_maxrss;
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
     return child;
 }
 
-Child MedianRun(int runs, const QStringList &arguments)
+Child MedianRun(int runs, const QStringList &arguments, const QStringList &environment = {})
 {
-    Run(arguments);
+    Run(arguments, environment);
     std::vector<Child> all;
     for (int i = 0; i < runs; ++i)
-        all.push_back(Run(arguments));
+        all.push_back(Run(arguments, environment));
     std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
     Child m = all[all.size() / 2];
     for (const Child &c : all)
@@ -251,12 +283,175 @@ void Windows(const QString &dataDir, int members)
     Line(processingWhat.constData(), processing, "absolute target 50 ms", 0.050, 1.0);
 }
 
+// --- The program's windows, as processes on a display --------------------
+
+// The CPU time a process has used, user and system, in seconds; -1 once it
+// is gone.
+double CpuSecondsOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The name in parentheses may hold spaces; the fields after it start
+    // with the state, the third field, so utime and stime (the 14th and the
+    // 15th) are the 12th and the 13th here.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A line of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKb(pid_t pid, const QByteArray &key)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key + ':')))
+            return line.mid(key.size() + 1).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+bool Running(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void Stop(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50 && Running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (Running(pid)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+struct Idle
+{
+    bool ran = false;
+    double settledAfter = 0; // seconds from the start
+    double percent = 0;      // of one core, over the measured window
+    long rssKb = -1;
+    long peakKb = -1;
+};
+
+// Starts a window and leaves it alone: once its start is over (at least two
+// seconds, then a second with under 20 ms of CPU, or 15 s at most: the
+// terminal's first tick may play a prompt), its CPU use over `seconds`, and
+// its memory at the end.
+Idle MeasureIdle(const QStringList &arguments, const QStringList &environment, double seconds)
+{
+    Idle idle;
+    const pid_t pid = Spawn(arguments, environment);
+    if (pid == 0)
+        return idle;
+    const auto start = Clock::now();
+    std::vector<double> perHalfSecond;
+    double before = CpuSecondsOf(pid);
+    while (Running(pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double now = CpuSecondsOf(pid);
+        perHalfSecond.push_back(now - before);
+        before = now;
+        const double elapsed = Seconds(Clock::now() - start);
+        const size_t n = perHalfSecond.size();
+        if ((elapsed >= 2 && perHalfSecond[n - 1] + perHalfSecond[n - 2] < 0.020) || elapsed >= 15)
+            break;
+    }
+    if (!Running(pid))
+        return idle;
+    idle.settledAfter = Seconds(Clock::now() - start);
+    const double cpu0 = CpuSecondsOf(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu1 = CpuSecondsOf(pid);
+    const double wall = Seconds(Clock::now() - t0);
+    idle.rssKb = StatusKb(pid, "VmRSS");
+    idle.peakKb = StatusKb(pid, "VmHWM");
+    idle.ran = Running(pid) && cpu0 >= 0 && cpu1 >= 0;
+    idle.percent = 100 * (cpu1 - cpu0) / wall;
+    Stop(pid);
+    return idle;
+}
+
+void IdleLines(const char *what, const Idle &idle, bool memoryTarget)
+{
+    if (!idle.ran) {
+        ++g_failures;
+        std::printf("%-46s did not keep running\n", what);
+        return;
+    }
+    const bool cpuHolds = idle.percent < 0.5;
+    if (!cpuHolds)
+        ++g_failures;
+    std::printf("%-46s %8.2f %% of a core, after %.1f s of start  (target < 0.5 %%) %s\n", what, idle.percent,
+                idle.settledAfter, cpuHolds ? "ok" : "MISSED");
+    const bool memoryHolds = idle.peakKb >= 0 && idle.peakKb <= 80 * 1024;
+    if (memoryTarget && !memoryHolds)
+        ++g_failures;
+    std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "", idle.rssKb / 1024.0, idle.peakKb / 1024.0,
+                memoryTarget ? "  (target <= 80 MB) " : "", memoryTarget ? (memoryHolds ? "ok" : "MISSED") : "");
+    std::fflush(stdout);
+}
+
+// The program started on the demonstration system against an empty Qt
+// window, both ended by themselves once their first frame is shown; the main
+// menu and the clock-in terminal left alone; the terminal's memory. The
+// terminal runs on a working day at 7:55 (libfaketime), inside the morning's
+// punch window; `bigHome` gives it a register of 32,766 members as well.
+void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString &demoHome,
+                    const QString &bigHome)
+{
+    const QStringList quitWhenShown = {QStringLiteral("KQ_QUIT_WHEN_SHOWN=1")};
+    const Child empty = MedianRun(9, {emptyWindow}, quitWhenShown);
+    const Child menu = MedianRun(9, {kq, QStringLiteral("--home"), demoHome}, quitWhenShown);
+    if (empty.status != 0 || menu.status != 0) {
+        ++g_failures;
+        std::printf("the windows could not start (exit %d and %d): no display?\n", empty.status, menu.status);
+        return;
+    }
+    Line("start-up to the main menu shown", menu.seconds, "an empty Qt window shown", empty.seconds, 1.2);
+
+    const double window = 10;
+    IdleLines("main menu, idle", MeasureIdle({kq, QStringLiteral("--home"), demoHome}, {}, window), false);
+
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFile::exists(faketime)) {
+        std::printf("the terminal's figures need libfaketime (%s)\n", qPrintable(faketime));
+        return;
+    }
+    const QStringList at755 = {QStringLiteral("LD_PRELOAD=") + faketime,
+                               QStringLiteral("FAKETIME=@%1-06-14 07:55:00").arg(kYear)};
+    IdleLines("clock-in terminal, demo, idle between ticks",
+              MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), demoHome}, at755, window),
+              true);
+    if (!bigHome.isEmpty())
+        IdleLines(
+            "clock-in terminal, 32,766 members, idle",
+            MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), bigHome}, at755, window),
+            true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // The windows' figures alone: kq_figures windows KQ EMPTY_WINDOW DEMO_HOME [BIG_HOME].
+    if (args.size() >= 5 && args[1] == QStringLiteral("windows")) {
+        std::printf("%-46s %12s  %-34s %12s  %7s\n", "figure", "time", "floor", "time", "ratio");
+        ProgramWindows(args[2], args[3], args[4], args.value(5));
+        std::printf("\n%s\n", g_failures ? "some targets were missed" : "every target holds");
+        return 0;
+    }
     // A register alone, for profiling: kq_figures make DATA_DIR MEMBERS.
     if (args.size() == 4 && args[1] == QStringLiteral("make"))
         return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
@@ -287,7 +482,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME\n");
+        std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME [KQ EMPTY_WINDOW DEMO_HOME]\n");
         return 2;
     }
     // Each program directory holds a system whose data directory is
@@ -409,6 +604,10 @@ int main(int argc, char **argv)
         std::sort(copies.begin(), copies.end());
         Line("exit compaction, 32,766 members", compactions[2], "copy both files + sync", copies[2], 2.0);
     }
+
+    // The program itself, when it was built.
+    if (args.size() >= 7)
+        ProgramWindows(args[4], args[5], args[6], bigHome);
     std::printf("\n%s\n", g_failures ? "some targets were missed" : "every target holds");
     return 0;
 }
