@@ -67,6 +67,7 @@ double Median(int runs, const std::function<void()> &what, bool warmUp = true)
 struct Child
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system
     long maxRssKb = 0;
     int status = -1;
 };
@@ -127,6 +128,8 @@ Child Run(const QStringList &arguments, const QStringList &environment = {})
     wait4(pid, &status, 0, &usage);
     child.seconds = Seconds(Clock::now() - start);
     child.maxRssKb = usage.ru_maxrss;
+    child.cpuSeconds = Seconds(std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec));
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return child;
 }
@@ -342,11 +345,10 @@ struct Idle
     long peakKb = -1;
 };
 
-// Starts a window and leaves it alone: once its start is over (at least two
-// seconds, then a second with under 20 ms of CPU, or 15 s at most: the
-// terminal's first tick may play a prompt), its CPU use over `seconds`, and
-// its memory at the end.
-Idle MeasureIdle(const QStringList &arguments, const QStringList &environment, double seconds)
+// Starts a window and leaves it alone: once its start is over (at least
+// `settle` seconds, then a second with under 20 ms of CPU, or 20 s at most),
+// its CPU use over `seconds`, and its memory at the end.
+Idle MeasureIdle(const QStringList &arguments, const QStringList &environment, double settle, double seconds)
 {
     Idle idle;
     const pid_t pid = Spawn(arguments, environment);
@@ -362,7 +364,7 @@ Idle MeasureIdle(const QStringList &arguments, const QStringList &environment, d
         before = now;
         const double elapsed = Seconds(Clock::now() - start);
         const size_t n = perHalfSecond.size();
-        if ((elapsed >= 2 && perHalfSecond[n - 1] + perHalfSecond[n - 2] < 0.020) || elapsed >= 15)
+        if ((elapsed >= settle && perHalfSecond[n - 1] + perHalfSecond[n - 2] < 0.020) || elapsed >= 20)
             break;
     }
     if (!Running(pid))
@@ -410,32 +412,63 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
                     const QString &bigHome)
 {
     const QStringList quitWhenShown = {QStringLiteral("KQ_QUIT_WHEN_SHOWN=1")};
-    const Child empty = MedianRun(9, {emptyWindow}, quitWhenShown);
-    const Child menu = MedianRun(9, {kq, QStringLiteral("--home"), demoHome}, quitWhenShown);
+    // One after the other, so that a change of the machine's load falls on
+    // both alike.
+    const QStringList program = {kq, QStringLiteral("--home"), demoHome};
+    Run({emptyWindow}, quitWhenShown);
+    Run(program, quitWhenShown);
+    std::vector<Child> empties;
+    std::vector<Child> menus;
+    for (int i = 0; i < 11; ++i) {
+        empties.push_back(Run({emptyWindow}, quitWhenShown));
+        menus.push_back(Run(program, quitWhenShown));
+    }
+    const auto median = [](std::vector<Child> all) {
+        const bool failed =
+            std::any_of(all.begin(), all.end(), [](const Child &c) { return c.status != 0; });
+        std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
+        Child m = all[all.size() / 2];
+        if (failed)
+            m.status = -1;
+        return m;
+    };
+    const Child empty = median(empties);
+    const Child menu = median(menus);
     if (empty.status != 0 || menu.status != 0) {
         ++g_failures;
         std::printf("the windows could not start (exit %d and %d): no display?\n", empty.status, menu.status);
         return;
     }
-    Line("start-up to the main menu shown", menu.seconds, "an empty Qt window shown", empty.seconds, 1.2);
+    const QByteArray cpu = QStringLiteral(" (CPU %1 ms against %2 ms)")
+                               .arg(menu.cpuSeconds * 1e3, 0, 'f', 0)
+                               .arg(empty.cpuSeconds * 1e3, 0, 'f', 0)
+                               .toUtf8();
+    Line("start-up to the main menu shown", menu.seconds, "an empty Qt window shown", empty.seconds, 1.2,
+         cpu.constData());
 
-    const double window = 10;
-    IdleLines("main menu, idle", MeasureIdle({kq, QStringLiteral("--home"), demoHome}, {}, window), false);
+    const double window = 15;
+    IdleLines("main menu, idle", MeasureIdle({kq, QStringLiteral("--home"), demoHome}, {}, 2, window), false);
 
     const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
     if (!QFile::exists(faketime)) {
         std::printf("the terminal's figures need libfaketime (%s)\n", qPrintable(faketime));
         return;
     }
+    // Only the date and the time of day are faked: with a faked monotonic
+    // clock the arrival prompt would never end and its player would ask for
+    // its position ten times a second.
     const QStringList at755 = {QStringLiteral("LD_PRELOAD=") + faketime,
-                               QStringLiteral("FAKETIME=@%1-06-14 07:55:00").arg(kYear)};
+                               QStringLiteral("FAKETIME=@%1-06-14 07:55:00").arg(kYear),
+                               QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")};
+    // The first tick plays the arrival prompt, about five seconds.
+    const double prompt = 8;
     IdleLines("clock-in terminal, demo, idle between ticks",
-              MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), demoHome}, at755, window),
+              MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), demoHome}, at755, prompt, window),
               true);
     if (!bigHome.isEmpty())
         IdleLines(
             "clock-in terminal, 32,766 members, idle",
-            MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), bigHome}, at755, window),
+            MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), bigHome}, at755, prompt, window),
             true);
 }
 
