@@ -21,9 +21,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <csignal>
 #include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -398,8 +398,9 @@ void IdleLines(const char *what, const Idle &idle, bool memoryTarget)
     const bool memoryHolds = idle.peakKb >= 0 && idle.peakKb <= 80 * 1024;
     if (memoryTarget && !memoryHolds)
         ++g_failures;
-    std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "", idle.rssKb / 1024.0, idle.peakKb / 1024.0,
-                memoryTarget ? "  (target <= 80 MB) " : "", memoryTarget ? (memoryHolds ? "ok" : "MISSED") : "");
+    std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "", idle.rssKb / 1024.0,
+                idle.peakKb / 1024.0, memoryTarget ? "  (target <= 80 MB) " : "",
+                memoryTarget ? (memoryHolds ? "ok" : "MISSED") : "");
     std::fflush(stdout);
 }
 
@@ -424,9 +425,9 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
         menus.push_back(Run(program, quitWhenShown));
     }
     const auto median = [](std::vector<Child> all) {
-        const bool failed =
-            std::any_of(all.begin(), all.end(), [](const Child &c) { return c.status != 0; });
-        std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
+        const bool failed = std::any_of(all.begin(), all.end(), [](const Child &c) { return c.status != 0; });
+        std::sort(all.begin(), all.end(),
+                  [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
         Child m = all[all.size() / 2];
         if (failed)
             m.status = -1;
@@ -463,13 +464,14 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
     // The first tick plays the arrival prompt, about five seconds.
     const double prompt = 8;
     IdleLines("clock-in terminal, demo, idle between ticks",
-              MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), demoHome}, at755, prompt, window),
+              MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), demoHome}, at755,
+                          prompt, window),
               true);
     if (!bigHome.isEmpty())
-        IdleLines(
-            "clock-in terminal, 32,766 members, idle",
-            MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), bigHome}, at755, prompt, window),
-            true);
+        IdleLines("clock-in terminal, 32,766 members, idle",
+                  MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), bigHome}, at755,
+                              prompt, window),
+                  true);
 }
 
 } // namespace

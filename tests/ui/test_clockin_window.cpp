@@ -289,7 +289,8 @@ void TestClockInWindow::theBackgroundIsPaintedForEachSize()
     // Strips along the top and the bottom edge hold no child: only the
     // background's title, exit button and gradient.
     const auto strips = [](QSize size) {
-        return std::array<QRect, 2>{QRect(0, 0, size.width(), 30), QRect(0, size.height() - 20, size.width(), 20)};
+        return std::array<QRect, 2>{QRect(0, 0, size.width(), 30),
+                                    QRect(0, size.height() - 20, size.width(), 20)};
     };
     const auto check = [&] {
         const QSize size = w->size();

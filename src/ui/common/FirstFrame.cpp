@@ -16,9 +16,7 @@ void CallSoon(QObject *context, std::function<void()> then)
 class FirstFrameWatch final : public QObject
 {
 public:
-    FirstFrameWatch(QWindow *window, std::function<void()> then) : QObject(window), m_then(std::move(then))
-    {
-    }
+    FirstFrameWatch(QWindow *window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

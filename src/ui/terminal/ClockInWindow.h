@@ -72,7 +72,7 @@ private:
     QTimer m_cardTimer;    // Timer3
 
     QPointer<PasswordGate> m_gate;
-    QPixmap m_background;      // PaintClockInBackground at m_backgroundScale
+    QPixmap m_background; // PaintClockInBackground at m_backgroundScale
     QPointF m_backgroundScale;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
