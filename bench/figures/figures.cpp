@@ -96,11 +96,13 @@ pid_t Spawn(const QStringList &arguments, const QStringList &environment = {})
     for (const QString &a : arguments)
         args.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<QByteArray> env = EnvironmentWith(environment);
     std::vector<char *> envp;
+    envp.reserve(env.size() + 1);
     for (QByteArray &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -138,6 +140,7 @@ Child MedianRun(int runs, const QStringList &arguments, const QStringList &envir
 {
     Run(arguments, environment);
     std::vector<Child> all;
+    all.reserve(static_cast<size_t>(runs));
     for (int i = 0; i < runs; ++i)
         all.push_back(Run(arguments, environment));
     std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
@@ -398,8 +401,9 @@ void IdleLines(const char *what, const Idle &idle, bool memoryTarget)
     const bool memoryHolds = idle.peakKb >= 0 && idle.peakKb <= 80 * 1024;
     if (memoryTarget && !memoryHolds)
         ++g_failures;
-    std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "", idle.rssKb / 1024.0,
-                idle.peakKb / 1024.0, memoryTarget ? "  (target <= 80 MB) " : "",
+    std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "",
+                static_cast<double>(idle.rssKb) / 1024.0, static_cast<double>(idle.peakKb) / 1024.0,
+                memoryTarget ? "  (target <= 80 MB) " : "",
                 memoryTarget ? (memoryHolds ? "ok" : "MISSED") : "");
     std::fflush(stdout);
 }
@@ -420,6 +424,8 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
     Run(program, quitWhenShown);
     std::vector<Child> empties;
     std::vector<Child> menus;
+    empties.reserve(11);
+    menus.reserve(11);
     for (int i = 0; i < 11; ++i) {
         empties.push_back(Run({emptyWindow}, quitWhenShown));
         menus.push_back(Run(program, quitWhenShown));
@@ -522,9 +528,9 @@ int main(int argc, char **argv)
     }
     // Each program directory holds a system whose data directory is
     // <dir>/KQDEMO; its files are replaced by the generated register.
-    const QString kqctl = args[1];
-    const QString smallHome = args[2];
-    const QString bigHome = args[3];
+    const QString &kqctl = args[1];
+    const QString &smallHome = args[2];
+    const QString &bigHome = args[3];
     const QString smallData = QDir(smallHome).filePath(QStringLiteral("KQDEMO"));
     const QString bigData = QDir(bigHome).filePath(QStringLiteral("KQDEMO"));
     const int bigMembers = 32766;
@@ -603,7 +609,7 @@ int main(int argc, char **argv)
         const QByteArray memory =
             peakKb < 0 ? QByteArray("  peak memory unknown (no /usr/bin/time)")
                        : QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
-                             .arg(peakKb / 1024.0, 0, 'f', 1)
+                             .arg(static_cast<double>(peakKb) / 1024.0, 0, 'f', 1)
                              .arg(memoryHolds ? QStringLiteral("ok") : QStringLiteral("MISSED"))
                              .toUtf8();
         Line("kqctl summary, whole register (process)", all.seconds, "read RD_XX.DAT + KQ_JL.DAT", read, 0,
