@@ -21,12 +21,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -64,47 +67,82 @@ double Median(int runs, const std::function<void()> &what, bool warmUp = true)
 struct Child
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system
     long maxRssKb = 0;
     int status = -1;
 };
 
-// Runs a program with its output thrown away; its time and peak memory.
-Child Run(const QStringList &arguments)
+// This program's environment with `extra` ("NAME=value") put over it.
+std::vector<QByteArray> EnvironmentWith(const QStringList &extra)
+{
+    std::vector<QByteArray> added;
+    for (const QString &e : extra)
+        added.push_back(e.toLocal8Bit());
+    std::vector<QByteArray> all;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        if (std::none_of(added.begin(), added.end(), [&](const QByteArray &a) { return a.startsWith(name); }))
+            all.push_back(entry);
+    }
+    all.insert(all.end(), added.begin(), added.end());
+    return all;
+}
+
+// Starts a program with its output thrown away; 0 when it could not start.
+pid_t Spawn(const QStringList &arguments, const QStringList &environment = {})
 {
     std::vector<QByteArray> args;
     for (const QString &a : arguments)
         args.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> env = EnvironmentWith(environment);
+    std::vector<char *> envp;
+    envp.reserve(env.size() + 1);
+    for (QByteArray &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs a program to its end; its time and peak memory.
+Child Run(const QStringList &arguments, const QStringList &environment = {})
+{
     Child child;
     const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Spawn(arguments, environment);
+    if (pid == 0)
         return child;
-    }
     rusage usage{};
     int status = 0;
     wait4(pid, &status, 0, &usage);
     child.seconds = Seconds(Clock::now() - start);
     child.maxRssKb = usage.ru_maxrss;
+    child.cpuSeconds = Seconds(std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec));
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
     return child;
 }
 
-Child MedianRun(int runs, const QStringList &arguments)
+Child MedianRun(int runs, const QStringList &arguments, const QStringList &environment = {})
 {
-    Run(arguments);
+    Run(arguments, environment);
     std::vector<Child> all;
+    all.reserve(static_cast<size_t>(runs));
     for (int i = 0; i < runs; ++i)
-        all.push_back(Run(arguments));
+        all.push_back(Run(arguments, environment));
     std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
     Child m = all[all.size() / 2];
     for (const Child &c : all)
@@ -251,12 +289,210 @@ void Windows(const QString &dataDir, int members)
     Line(processingWhat.constData(), processing, "absolute target 50 ms", 0.050, 1.0);
 }
 
+// --- The program's windows, as processes on a display --------------------
+
+// The CPU time a process has used, user and system, in seconds; -1 once it
+// is gone.
+double CpuSecondsOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The name in parentheses may hold spaces; the fields after it start
+    // with the state, the third field, so utime and stime (the 14th and the
+    // 15th) are the 12th and the 13th here.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A line of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKb(pid_t pid, const QByteArray &key)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key + ':')))
+            return line.mid(key.size() + 1).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+bool Running(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void Stop(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50 && Running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (Running(pid)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+struct Idle
+{
+    bool ran = false;
+    double settledAfter = 0; // seconds from the start
+    double percent = 0;      // of one core, over the measured window
+    long rssKb = -1;
+    long peakKb = -1;
+};
+
+// Starts a window and leaves it alone: once its start is over (at least
+// `settle` seconds, then a second with under 20 ms of CPU, or 20 s at most),
+// its CPU use over `seconds`, and its memory at the end.
+Idle MeasureIdle(const QStringList &arguments, const QStringList &environment, double settle, double seconds)
+{
+    Idle idle;
+    const pid_t pid = Spawn(arguments, environment);
+    if (pid == 0)
+        return idle;
+    const auto start = Clock::now();
+    std::vector<double> perHalfSecond;
+    double before = CpuSecondsOf(pid);
+    while (Running(pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double now = CpuSecondsOf(pid);
+        perHalfSecond.push_back(now - before);
+        before = now;
+        const double elapsed = Seconds(Clock::now() - start);
+        const size_t n = perHalfSecond.size();
+        if ((elapsed >= settle && perHalfSecond[n - 1] + perHalfSecond[n - 2] < 0.020) || elapsed >= 20)
+            break;
+    }
+    if (!Running(pid))
+        return idle;
+    idle.settledAfter = Seconds(Clock::now() - start);
+    const double cpu0 = CpuSecondsOf(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu1 = CpuSecondsOf(pid);
+    const double wall = Seconds(Clock::now() - t0);
+    idle.rssKb = StatusKb(pid, "VmRSS");
+    idle.peakKb = StatusKb(pid, "VmHWM");
+    idle.ran = Running(pid) && cpu0 >= 0 && cpu1 >= 0;
+    idle.percent = 100 * (cpu1 - cpu0) / wall;
+    Stop(pid);
+    return idle;
+}
+
+void IdleLines(const char *what, const Idle &idle, bool memoryTarget)
+{
+    if (!idle.ran) {
+        ++g_failures;
+        std::printf("%-46s did not keep running\n", what);
+        return;
+    }
+    const bool cpuHolds = idle.percent < 0.5;
+    if (!cpuHolds)
+        ++g_failures;
+    std::printf("%-46s %8.2f %% of a core, after %.1f s of start  (target < 0.5 %%) %s\n", what, idle.percent,
+                idle.settledAfter, cpuHolds ? "ok" : "MISSED");
+    const bool memoryHolds = idle.peakKb >= 0 && idle.peakKb <= 80 * 1024;
+    if (memoryTarget && !memoryHolds)
+        ++g_failures;
+    std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "",
+                static_cast<double>(idle.rssKb) / 1024.0, static_cast<double>(idle.peakKb) / 1024.0,
+                memoryTarget ? "  (target <= 80 MB) " : "",
+                memoryTarget ? (memoryHolds ? "ok" : "MISSED") : "");
+    std::fflush(stdout);
+}
+
+// The program started on the demonstration system against an empty Qt
+// window, both ended by themselves once their first frame is shown; the main
+// menu and the clock-in terminal left alone; the terminal's memory. The
+// terminal runs on a working day at 7:55 (libfaketime), inside the morning's
+// punch window; `bigHome` gives it a register of 32,766 members as well.
+void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString &demoHome,
+                    const QString &bigHome)
+{
+    const QStringList quitWhenShown = {QStringLiteral("KQ_QUIT_WHEN_SHOWN=1")};
+    // One after the other, so that a change of the machine's load falls on
+    // both alike.
+    const QStringList program = {kq, QStringLiteral("--home"), demoHome};
+    Run({emptyWindow}, quitWhenShown);
+    Run(program, quitWhenShown);
+    std::vector<Child> empties;
+    std::vector<Child> menus;
+    empties.reserve(11);
+    menus.reserve(11);
+    for (int i = 0; i < 11; ++i) {
+        empties.push_back(Run({emptyWindow}, quitWhenShown));
+        menus.push_back(Run(program, quitWhenShown));
+    }
+    const auto median = [](std::vector<Child> all) {
+        const bool failed = std::any_of(all.begin(), all.end(), [](const Child &c) { return c.status != 0; });
+        std::sort(all.begin(), all.end(),
+                  [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
+        Child m = all[all.size() / 2];
+        if (failed)
+            m.status = -1;
+        return m;
+    };
+    const Child empty = median(empties);
+    const Child menu = median(menus);
+    if (empty.status != 0 || menu.status != 0) {
+        ++g_failures;
+        std::printf("the windows could not start (exit %d and %d): no display?\n", empty.status, menu.status);
+        return;
+    }
+    const QByteArray cpu = QStringLiteral(" (CPU %1 ms against %2 ms)")
+                               .arg(menu.cpuSeconds * 1e3, 0, 'f', 0)
+                               .arg(empty.cpuSeconds * 1e3, 0, 'f', 0)
+                               .toUtf8();
+    Line("start-up to the main menu shown", menu.seconds, "an empty Qt window shown", empty.seconds, 1.2,
+         cpu.constData());
+
+    const double window = 15;
+    IdleLines("main menu, idle", MeasureIdle({kq, QStringLiteral("--home"), demoHome}, {}, 2, window), false);
+
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFile::exists(faketime)) {
+        std::printf("the terminal's figures need libfaketime (%s)\n", qPrintable(faketime));
+        return;
+    }
+    // Only the date and the time of day are faked: with a faked monotonic
+    // clock the arrival prompt would never end and its player would ask for
+    // its position ten times a second.
+    const QStringList at755 = {QStringLiteral("LD_PRELOAD=") + faketime,
+                               QStringLiteral("FAKETIME=@%1-06-14 07:55:00").arg(kYear),
+                               QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")};
+    // The first tick plays the arrival prompt, about five seconds.
+    const double prompt = 8;
+    IdleLines("clock-in terminal, demo, idle between ticks",
+              MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), demoHome}, at755,
+                          prompt, window),
+              true);
+    if (!bigHome.isEmpty())
+        IdleLines("clock-in terminal, 32,766 members, idle",
+                  MeasureIdle({kq, QStringLiteral("--terminal"), QStringLiteral("--home"), bigHome}, at755,
+                              prompt, window),
+                  true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // The windows' figures alone: kq_figures windows KQ EMPTY_WINDOW DEMO_HOME [BIG_HOME].
+    if (args.size() >= 5 && args[1] == QStringLiteral("windows")) {
+        std::printf("%-46s %12s  %-34s %12s  %7s\n", "figure", "time", "floor", "time", "ratio");
+        ProgramWindows(args[2], args[3], args[4], args.value(5));
+        std::printf("\n%s\n", g_failures ? "some targets were missed" : "every target holds");
+        return 0;
+    }
     // A register alone, for profiling: kq_figures make DATA_DIR MEMBERS.
     if (args.size() == 4 && args[1] == QStringLiteral("make"))
         return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
@@ -287,14 +523,14 @@ int main(int argc, char **argv)
         return 0;
     }
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME\n");
+        std::fprintf(stderr, "usage: kq_figures KQCTL SMALL_HOME BIG_HOME [KQ EMPTY_WINDOW DEMO_HOME]\n");
         return 2;
     }
     // Each program directory holds a system whose data directory is
     // <dir>/KQDEMO; its files are replaced by the generated register.
-    const QString kqctl = args[1];
-    const QString smallHome = args[2];
-    const QString bigHome = args[3];
+    const QString &kqctl = args[1];
+    const QString &smallHome = args[2];
+    const QString &bigHome = args[3];
     const QString smallData = QDir(smallHome).filePath(QStringLiteral("KQDEMO"));
     const QString bigData = QDir(bigHome).filePath(QStringLiteral("KQDEMO"));
     const int bigMembers = 32766;
@@ -373,7 +609,7 @@ int main(int argc, char **argv)
         const QByteArray memory =
             peakKb < 0 ? QByteArray("  peak memory unknown (no /usr/bin/time)")
                        : QStringLiteral("  peak memory %1 MB (target <= 40 MB) %2")
-                             .arg(peakKb / 1024.0, 0, 'f', 1)
+                             .arg(static_cast<double>(peakKb) / 1024.0, 0, 'f', 1)
                              .arg(memoryHolds ? QStringLiteral("ok") : QStringLiteral("MISSED"))
                              .toUtf8();
         Line("kqctl summary, whole register (process)", all.seconds, "read RD_XX.DAT + KQ_JL.DAT", read, 0,
@@ -409,6 +645,10 @@ int main(int argc, char **argv)
         std::sort(copies.begin(), copies.end());
         Line("exit compaction, 32,766 members", compactions[2], "copy both files + sync", copies[2], 2.0);
     }
+
+    // The program itself, when it was built.
+    if (args.size() >= 7)
+        ProgramWindows(args[4], args[5], args[6], bigHome);
     std::printf("\n%s\n", g_failures ? "some targets were missed" : "every target holds");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/settings/QtSettings.h"
 #include "platform/shutdown/SystemShutdown.h"
 #include "platform/sound/QtSoundPlayer.h"
+#include "ui/common/FirstFrame.h"
 #include "ui/common/Fonts.h"
 #include "ui/processing/ProcessingWindow.h"
 #include "ui/shell/MainMenu.h"
@@ -143,6 +144,14 @@ int main(int argc, char *argv[])
     QObject::connect(&menu, &kq::ui::MainMenu::exitRequested, &app, &QCoreApplication::quit);
     if (!menu.Load())
         return 1;
+    // For ./benchmark, which times the start-up up to the main menu on the
+    // screen: the program then leaves by itself. Nothing else sets it.
+    if (qEnvironmentVariableIsSet("KQ_QUIT_WHEN_SHOWN")) {
+        kq::ui::AfterFirstFrame(&menu, [&session] {
+            session.CloseAllFiles();
+            QCoreApplication::quit();
+        });
+    }
     if (parser.isSet(terminal)) {
         // As a click on its entry would open it, so a system not yet defined
         // stays at the menu.

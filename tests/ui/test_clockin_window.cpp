@@ -7,14 +7,17 @@
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 #include "ui/common/Twips.h"
+#include "ui/terminal/ClockInArt.h"
 #include "ui/terminal/ClockInWindow.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 
 using namespace kq;
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void leavingRecordsTheCloseAndEnablesTheMenu();
     void absenceProcessingThroughTheGate();
     void fullScreenScalesTheWindow();
+    void theBackgroundIsPaintedForEachSize();
     void theShutdownAlsoEndsAnOpenGate();
     void anEmptyPasswordLeavesWithoutProcessing();
 
@@ -277,6 +281,36 @@ void TestClockInWindow::fullScreenScalesTheWindow()
     QCOMPARE(Find<QLabel>("Label5")->width(), int(std::lround(ui::Twips(1800) * sx)));
     QCOMPARE(Find<QLabel>("Label3_1")->x(), int(std::lround(ui::Twips(2010) * sx)));
     QVERIFY(m_session.layoutScaled);
+}
+
+void TestClockInWindow::theBackgroundIsPaintedForEachSize()
+{
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    // Strips along the top and the bottom edge hold no child: only the
+    // background's title, exit button and gradient.
+    const auto strips = [](QSize size) {
+        return std::array<QRect, 2>{QRect(0, 0, size.width(), 30),
+                                    QRect(0, size.height() - 20, size.width(), 20)};
+    };
+    const auto check = [&] {
+        const QSize size = w->size();
+        QImage direct(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&direct);
+            ui::PaintClockInBackground(painter, QRect(QPoint(0, 0), size), 1.0, 1.0);
+        }
+        const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const QRect &strip : strips(size))
+            QVERIFY(shown.copy(strip) == direct.copy(strip));
+    };
+    check();
+    // The clock, the blinking picture and today's cell change over it.
+    for (int i = 0; i < 3; ++i)
+        w->CycleTick();
+    check();
+    // Another size: the gradient and the button follow it.
+    w->resize(w->width() + 120, w->height() + 90);
+    check();
 }
 
 void TestClockInWindow::theShutdownAlsoEndsAnOpenGate()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -35,6 +36,20 @@ QColor ToColor(const Rgb &c)
 
 void SetColours(QWidget *w, const QColor &fore, const std::optional<QColor> &back = std::nullopt)
 {
+    // Called for the labels several times a second; most calls change
+    // nothing, and a palette set again costs a palette built and compared.
+    if (w->testAttribute(Qt::WA_SetPalette) && w->autoFillBackground() == back.has_value()) {
+        const QPalette &now = w->palette();
+        bool same = true;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            same = same && now.color(group, QPalette::WindowText) == fore &&
+                   now.color(group, QPalette::Text) == fore &&
+                   (!back || (now.color(group, QPalette::Window) == *back &&
+                              now.color(group, QPalette::Base) == *back));
+        }
+        if (same)
+            return;
+    }
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, fore);
     pal.setColor(QPalette::Text, fore);
@@ -359,10 +374,24 @@ void ClockInWindow::Finish()
     close();
 }
 
-void ClockInWindow::paintEvent(QPaintEvent *)
+void ClockInWindow::paintEvent(QPaintEvent *event)
 {
+    // The background is the same every second while the clock, the blinking
+    // picture and today's cell change over it: painted once for the window's
+    // size and scale, then copied wherever a child uncovers it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_background.size() != pixels || m_backgroundScale != QPointF(m_scaleX, m_scaleY)) {
+        m_background = QPixmap(pixels);
+        m_background.setDevicePixelRatio(ratio);
+        QPainter painter(&m_background);
+        PaintClockInBackground(painter, rect(), m_scaleX, m_scaleY);
+        m_backgroundScale = QPointF(m_scaleX, m_scaleY);
+    }
     QPainter painter(this);
-    PaintClockInBackground(painter, rect(), m_scaleX, m_scaleY);
+    const QRect dirty = event->rect();
+    painter.drawPixmap(dirty, m_background,
+                       QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
 }
 
 } // namespace kq::ui

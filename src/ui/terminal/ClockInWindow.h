@@ -2,6 +2,8 @@
 
 #include "core/terminal/Terminal.h"
 
+#include <QPixmap>
+#include <QPointF>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -70,6 +72,8 @@ private:
     QTimer m_cardTimer;    // Timer3
 
     QPointer<PasswordGate> m_gate;
+    QPixmap m_background; // PaintClockInBackground at m_backgroundScale
+    QPointF m_backgroundScale;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
     bool m_loaded = false;
