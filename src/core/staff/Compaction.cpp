@@ -77,6 +77,81 @@ private:
     int m_next = 0;
 };
 
+// Appends records to a file being rebuilt from its start, in large writes:
+// runs of records that lie one after another in a mapped source go to the
+// system straight from the mapping, without a copy of ours in between.
+class SequentialWriter final
+{
+public:
+    explicit SequentialWriter(RecordFile &file) : m_file(file) {}
+
+    // Bytes that stay where they are until the writer is flushed.
+    Status AppendMapped(QByteArrayView records)
+    {
+        if (!m_owned.isEmpty()) {
+            if (Status s = Flush(); !s)
+                return s;
+        }
+        if (m_run.isEmpty() || m_run.data() + m_run.size() != records.data()) {
+            if (Status s = Flush(); !s)
+                return s;
+            m_run = records;
+        } else {
+            m_run = QByteArrayView(m_run.data(), m_run.size() + records.size());
+        }
+        return m_run.size() >= kWriteBytes ? Flush() : Status{};
+    }
+
+    // Bytes that are copied here, so the caller can drop them.
+    Status AppendCopy(QByteArrayView records)
+    {
+        if (!m_run.isEmpty()) {
+            if (Status s = Flush(); !s)
+                return s;
+        }
+        m_owned.append(records);
+        return m_owned.size() >= kWriteBytes ? Flush() : Status{};
+    }
+
+    Status Flush()
+    {
+        // Not copied: the run lives as long as the mapping it is part of.
+        const QByteArray bytes =
+            m_run.isEmpty() ? m_owned : QByteArray::fromRawData(m_run.data(), m_run.size());
+        if (bytes.isEmpty())
+            return {};
+        if (Status s = m_file.WriteBlockUnsynced(m_next, bytes); !s)
+            return s;
+        m_next += bytes.size() / m_file.RecordLength();
+        m_run = {};
+        m_owned.clear();
+        return {};
+    }
+
+private:
+    static constexpr qsizetype kWriteBytes = 1024 * 1024;
+
+    RecordFile &m_file;
+    qint64 m_next = 2; // record 1, the header, is written last
+    QByteArrayView m_run;
+    QByteArray m_owned;
+};
+
+// Whether the attendance record's key names the member `key`, compared as
+// the record would carry the staff number: cut to ten bytes of code page 936.
+bool AttendanceBelongsTo(QByteArrayView attendance, const QString &key)
+{
+    const QString attendanceKey = StripSpaces(DecodeText(attendance.first(10)));
+    if (attendanceKey.isEmpty())
+        return true;
+    // A short ASCII staff number is stored as it is: no encoding needed.
+    const bool plain =
+        key.size() <= 10 && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (plain)
+        return attendanceKey == key;
+    return attendanceKey == StripSpaces(DecodeText(EncodeField(key, 10)));
+}
+
 // Builds the new pair in the temporary files and pushes them to the disk.
 Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRecordNo, Boundaries &steps)
 {
@@ -96,29 +171,21 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         return R::failure(s.error());
 
     const int last = std::max(oldStaff.LastRecordNo(), lastRecordNo);
-    // Both files are read and written front to back in blocks: the new pair
-    // is appended record after record, so gathering them costs nothing in
-    // safety (nothing counts before the marker appears) and saves a seek and
-    // a write per record.
-    BlockReader staffReader(oldStaff.Raw());
-    BlockReader attendanceReader(oldAttendance.Raw());
-    QByteArray staffBlock;
-    QByteArray attendanceBlock;
-    int blockFirst = 2;
-    const auto flush = [&]() -> Status {
-        if (staffBlock.isEmpty())
-            return {};
-        if (Status s = newStaff.WriteBlockUnsynced(blockFirst, staffBlock); !s)
-            return s;
-        if (Status s = newAttendance.WriteBlockUnsynced(blockFirst, attendanceBlock); !s)
-            return s;
-        blockFirst += static_cast<int>(staffBlock.size() / kStaffRecordLength);
-        staffBlock.clear();
-        attendanceBlock.clear();
-        return {};
-    };
     // Nothing writes the old files meanwhile: their length is asked once.
     const qint64 attendanceCount = oldAttendance.Raw().RecordCount();
+    // The attendance records are most of the bytes and are copied as they
+    // are: mapped, they go from the old file's pages to the new file's
+    // without passing through a buffer of ours. Where the file cannot be
+    // mapped (or for a last record the file cuts short) they are read.
+    QFile mappedFile(oldAttendance.Raw().Path());
+    const qint64 attendanceBytes = oldAttendance.Raw().SizeInBytes();
+    const uchar *mapped = nullptr;
+    if (attendanceBytes > 0 && mappedFile.open(QIODevice::ReadOnly))
+        mapped = mappedFile.map(0, attendanceBytes);
+    BlockReader staffReader(oldStaff.Raw());
+    BlockReader attendanceReader(oldAttendance.Raw());
+    SequentialWriter staffOut(newStaff);
+    SequentialWriter attendanceOut(newAttendance);
     int n = 1;
     for (int r = 2; r <= last; ++r) {
         // The records are copied as bytes, only the staff record's RecordNo
@@ -132,33 +199,36 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         QByteArray staffRecord = staffBytes.toByteArray();
         ++n;
         PutI16(staffRecord, kRecordNoOffset, static_cast<std::int16_t>(n));
+        Status written;
         if (recordNo < 2) {
             AttendanceRecord attendance;
             SetUpAttendance(attendance, key, today);
-            attendanceBlock.append(attendance.ToBytes());
+            written = attendanceOut.AppendCopy(attendance.ToBytes());
         } else {
+            const qint64 offset = qint64(recordNo - 1) * kAttendanceRecordLength;
+            const bool whole = mapped && offset + kAttendanceRecordLength <= attendanceBytes;
+            const QByteArrayView attendance = whole ? QByteArrayView(mapped + offset, kAttendanceRecordLength)
+                                                    : attendanceReader.At(recordNo);
             // A damaged RecordNo must not hand one member's history to another.
-            const QByteArrayView attendance = attendanceReader.At(recordNo);
-            const QString attendanceKey = StripSpaces(DecodeText(attendance.first(10)));
-            const QString expected = StripSpaces(DecodeText(EncodeField(key, 10)));
-            if (recordNo > attendanceCount || (!attendanceKey.isEmpty() && attendanceKey != expected))
+            if (recordNo > attendanceCount || !AttendanceBelongsTo(attendance, key))
                 return R::failure(QStringLiteral("职工记录 %1（工号 %2）与考勤记录 %3 不配对，压缩未进行；"
                                                  "请运行 kqctl repair 查看")
                                       .arg(r)
                                       .arg(key)
                                       .arg(recordNo));
-            attendanceBlock.append(attendance);
+            written = whole ? attendanceOut.AppendMapped(attendance) : attendanceOut.AppendCopy(attendance);
         }
-        staffBlock.append(staffRecord);
-        if (attendanceBlock.size() >= BlockReader::kBlockBytes) {
-            if (Status s = flush(); !s)
-                return R::failure(s.error());
-        }
+        if (!written)
+            return R::failure(written.error());
+        if (Status s = staffOut.AppendCopy(staffRecord); !s)
+            return R::failure(s.error());
         if (Status s = steps.Pass(); !s)
             return R::failure(s.error());
     }
-    if (Status s = flush(); !s)
-        return R::failure(s.error());
+    for (SequentialWriter *out : {&staffOut, &attendanceOut}) {
+        if (Status s = out->Flush(); !s)
+            return R::failure(s.error());
+    }
 
     QByteArray staffHeader(kStaffRecordLength, '\0');
     PutI16(staffHeader, StaffFieldNamed("record_no").offset, static_cast<std::int16_t>(n));
@@ -231,12 +301,37 @@ QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
     return {};
 }
 
+// Renames the new pair over the old one once the marker stands; each step
+// can be repeated after an interruption.
+Status PutNewPairInPlace(const QString &dataDir, Boundaries *steps)
+{
+    const std::pair<QString, QString> moves[] = {
+        {StaffTemporaryIn(dataDir), StaffFile::PathIn(dataDir)},
+        {AttendanceTemporaryIn(dataDir), AttendanceFile::PathIn(dataDir)},
+    };
+    for (const auto &[from, to] : moves) {
+        // A temporary file that is gone has already taken its place.
+        if (QFile::exists(from)) {
+            if (Status s = ReplaceFile(from, to); !s)
+                return s;
+        }
+        if (steps) {
+            if (Status s = steps->Pass(); !s)
+                return s;
+        }
+    }
+    if (Status s = SyncDir(dataDir); !s)
+        return s;
+    if (Status s = RemoveIfPresent(CompactionMarkerIn(dataDir)); !s)
+        return s;
+    return SyncDir(dataDir);
+}
+
 // Completes the switch when the marker is there and the new pair is whole,
 // else removes what a build left behind; each step can be repeated after an
 // interruption.
 Status Recover(const QString &dataDir, Boundaries *steps)
 {
-    const QString marker = CompactionMarkerIn(dataDir);
     const CompactionState state = InspectCompaction(dataDir);
     switch (state.kind) {
     case CompactionState::Kind::None:
@@ -266,26 +361,7 @@ Status Recover(const QString &dataDir, Boundaries *steps)
     case CompactionState::Kind::Complete:
         break;
     }
-    const std::pair<QString, QString> moves[] = {
-        {StaffTemporaryIn(dataDir), StaffFile::PathIn(dataDir)},
-        {AttendanceTemporaryIn(dataDir), AttendanceFile::PathIn(dataDir)},
-    };
-    for (const auto &[from, to] : moves) {
-        // A temporary file that is gone has already taken its place.
-        if (QFile::exists(from)) {
-            if (Status s = ReplaceFile(from, to); !s)
-                return s;
-        }
-        if (steps) {
-            if (Status s = steps->Pass(); !s)
-                return s;
-        }
-    }
-    if (Status s = SyncDir(dataDir); !s)
-        return s;
-    if (Status s = RemoveIfPresent(marker); !s)
-        return s;
-    return SyncDir(dataDir);
+    return PutNewPairInPlace(dataDir, steps);
 }
 
 // Puts the complete new pair in place of the old one.
@@ -304,7 +380,10 @@ Status Switch(const QString &dataDir, Boundaries &steps, bool &committed)
         return s;
     if (Status s = steps.Pass(); !s)
         return s;
-    return Recover(dataDir, &steps);
+    // The pair was built and synced by this run a moment ago: reading it all
+    // again to prove it whole would double the work. Recovery, which finds
+    // a pair some earlier run left, does check it.
+    return PutNewPairInPlace(dataDir, &steps);
 }
 
 } // namespace
