@@ -217,3 +217,22 @@ TEST(StaffCompactionRuns, AnAttendanceFileEndingInsideARecordIsLeftAlone)
         EXPECT_FALSE(dir.exists(QStringLiteral("KQ_JL.tem")));
     }
 }
+
+// With no attendance file to map (it is empty), every survivor gets a fresh
+// attendance record, as record by record.
+TEST(StaffCompactionRuns, AnEmptyAttendanceFileGivesFreshRecords)
+{
+    const QList<Member> members = Numbered(8, [](int i, const QString &n) {
+        return i % 3 == 0 ? Member{kDeleted} : Member{n, false};
+    });
+    Pair old = MakeRegister(members);
+    old.attendance.clear();
+    const Pair expected = CompactedOneByOne(old);
+    test::TempDir dir;
+    dir.write(kStaffName, old.staff);
+    dir.write(kAttName, old.attendance);
+    const Result<int> n = CompactRegister(dir.path(), kToday);
+    ASSERT_TRUE(n) << n.error().toStdString();
+    EXPECT_EQ(dir.read(kStaffName), expected.staff);
+    EXPECT_EQ(dir.read(kAttName), expected.attendance);
+}

@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 
 #include <filesystem>
 #include <system_error>
@@ -137,20 +138,55 @@ private:
     QByteArray m_owned;
 };
 
-// Whether the attendance record's key names the member `key`, compared as
-// the record would carry the staff number: cut to ten bytes of code page 936.
-bool AttendanceBelongsTo(QByteArrayView attendance, const QString &key)
+constexpr int kAttendanceKeyWidth = 10;
+
+// A key field as StripSpaces(DecodeText(field)) reads it. Staff numbers are
+// nearly always plain ASCII: then the bytes above the space are the key, and
+// neither the converter nor a QString is needed to compare two of them.
+class FieldKey final
 {
-    const QString attendanceKey = StripSpaces(DecodeText(attendance.first(10)));
-    if (attendanceKey.isEmpty())
-        return true;
-    // A short ASCII staff number is stored as it is: no encoding needed.
-    const bool plain =
-        key.size() <= 10 && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (plain)
-        return attendanceKey == key;
-    return attendanceKey == StripSpaces(DecodeText(EncodeField(key, 10)));
-}
+public:
+    explicit FieldKey(QByteArrayView field)
+    {
+        m_plain =
+            field.size() <= qsizetype(m_bytes.size()) &&
+            std::all_of(field.begin(), field.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+        if (!m_plain) {
+            m_text = StripSpaces(DecodeText(field));
+            return;
+        }
+        for (const char c : field) {
+            if (static_cast<uchar>(c) > ' ')
+                m_bytes[m_size++] = c;
+        }
+    }
+
+    bool IsLive() const
+    {
+        return m_plain ? m_size > 0 && Bytes() != QByteArrayView("***")
+                       : !m_text.isEmpty() && m_text != kDeletedMark;
+    }
+    bool IsEmpty() const { return m_plain ? m_size == 0 : m_text.isEmpty(); }
+    QString Text() const { return m_plain ? QString::fromLatin1(Bytes()) : m_text; }
+
+    // Whether this attendance key names the member `staff`, compared as the
+    // attendance record carries a staff number: cut to ten bytes of code
+    // page 936. A short ASCII number is stored as it is.
+    bool Names(const FieldKey &staff) const
+    {
+        if (m_plain && staff.m_plain && staff.m_size <= kAttendanceKeyWidth)
+            return Bytes() == staff.Bytes();
+        return Text() == StripSpaces(DecodeText(EncodeField(staff.Text(), kAttendanceKeyWidth)));
+    }
+
+private:
+    QByteArrayView Bytes() const { return {m_bytes.data(), m_size}; }
+
+    bool m_plain = true;
+    std::array<char, kStaffNumberWidth> m_bytes{};
+    qsizetype m_size = 0;
+    QString m_text;
+};
 
 // Builds the new pair in the temporary files and pushes them to the disk.
 Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRecordNo, Boundaries &steps)
@@ -192,8 +228,8 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         // changing: what is not decoded cannot come back altered, and the
         // code page converter is asked for the staff number alone.
         const QByteArrayView staffBytes = staffReader.At(r);
-        const QString key = StripSpaces(DecodeText(staffBytes.sliced(kStaffNumberOffset, kStaffNumberWidth)));
-        if (key.isEmpty() || key == kDeletedMark)
+        const FieldKey key(staffBytes.sliced(kStaffNumberOffset, kStaffNumberWidth));
+        if (!key.IsLive())
             continue;
         const auto recordNo = qFromLittleEndian<std::int16_t>(staffBytes.data() + kRecordNoOffset);
         QByteArray staffRecord = staffBytes.toByteArray();
@@ -202,7 +238,7 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         Status written;
         if (recordNo < 2) {
             AttendanceRecord attendance;
-            SetUpAttendance(attendance, key, today);
+            SetUpAttendance(attendance, key.Text(), today);
             written = attendanceOut.AppendCopy(attendance.ToBytes());
         } else {
             const qint64 offset = qint64(recordNo - 1) * kAttendanceRecordLength;
@@ -210,11 +246,12 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
             const QByteArrayView attendance = whole ? QByteArrayView(mapped + offset, kAttendanceRecordLength)
                                                     : attendanceReader.At(recordNo);
             // A damaged RecordNo must not hand one member's history to another.
-            if (recordNo > attendanceCount || !AttendanceBelongsTo(attendance, key))
+            const FieldKey attendanceKey(attendance.first(kAttendanceKeyWidth));
+            if (recordNo > attendanceCount || (!attendanceKey.IsEmpty() && !attendanceKey.Names(key)))
                 return R::failure(QStringLiteral("职工记录 %1（工号 %2）与考勤记录 %3 不配对，压缩未进行；"
                                                  "请运行 kqctl repair 查看")
                                       .arg(r)
-                                      .arg(key)
+                                      .arg(key.Text())
                                       .arg(recordNo));
             written = whole ? attendanceOut.AppendMapped(attendance) : attendanceOut.AppendCopy(attendance);
         }
