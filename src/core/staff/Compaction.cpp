@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 
 #include <filesystem>
 #include <system_error>
@@ -77,6 +78,116 @@ private:
     int m_next = 0;
 };
 
+// Appends records to a file being rebuilt from its start, in large writes:
+// runs of records that lie one after another in a mapped source go to the
+// system straight from the mapping, without a copy of ours in between.
+class SequentialWriter final
+{
+public:
+    explicit SequentialWriter(RecordFile &file) : m_file(file) {}
+
+    // Bytes that stay where they are until the writer is flushed.
+    Status AppendMapped(QByteArrayView records)
+    {
+        if (!m_owned.isEmpty()) {
+            if (Status s = Flush(); !s)
+                return s;
+        }
+        if (m_run.isEmpty() || m_run.data() + m_run.size() != records.data()) {
+            if (Status s = Flush(); !s)
+                return s;
+            m_run = records;
+        } else {
+            m_run = QByteArrayView(m_run.data(), m_run.size() + records.size());
+        }
+        return m_run.size() >= kWriteBytes ? Flush() : Status{};
+    }
+
+    // Bytes that are copied here, so the caller can drop them.
+    Status AppendCopy(QByteArrayView records)
+    {
+        if (!m_run.isEmpty()) {
+            if (Status s = Flush(); !s)
+                return s;
+        }
+        m_owned.append(records);
+        return m_owned.size() >= kWriteBytes ? Flush() : Status{};
+    }
+
+    Status Flush()
+    {
+        // Not copied: the run lives as long as the mapping it is part of.
+        const QByteArray bytes =
+            m_run.isEmpty() ? m_owned : QByteArray::fromRawData(m_run.data(), m_run.size());
+        if (bytes.isEmpty())
+            return {};
+        if (Status s = m_file.WriteBlockUnsynced(m_next, bytes); !s)
+            return s;
+        m_next += bytes.size() / m_file.RecordLength();
+        m_run = {};
+        m_owned.clear();
+        return {};
+    }
+
+private:
+    static constexpr qsizetype kWriteBytes = 1024 * 1024;
+
+    RecordFile &m_file;
+    qint64 m_next = 2; // record 1, the header, is written last
+    QByteArrayView m_run;
+    QByteArray m_owned;
+};
+
+constexpr int kAttendanceKeyWidth = 10;
+
+// A key field as StripSpaces(DecodeText(field)) reads it. Staff numbers are
+// nearly always plain ASCII: then the bytes above the space are the key, and
+// neither the converter nor a QString is needed to compare two of them.
+class FieldKey final
+{
+public:
+    explicit FieldKey(QByteArrayView field)
+    {
+        m_plain =
+            field.size() <= qsizetype(m_bytes.size()) &&
+            std::all_of(field.begin(), field.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+        if (!m_plain) {
+            m_text = StripSpaces(DecodeText(field));
+            return;
+        }
+        for (const char c : field) {
+            if (static_cast<uchar>(c) > ' ')
+                m_bytes[m_size++] = c;
+        }
+    }
+
+    bool IsLive() const
+    {
+        return m_plain ? m_size > 0 && Bytes() != QByteArrayView("***")
+                       : !m_text.isEmpty() && m_text != kDeletedMark;
+    }
+    bool IsEmpty() const { return m_plain ? m_size == 0 : m_text.isEmpty(); }
+    QString Text() const { return m_plain ? QString::fromLatin1(Bytes()) : m_text; }
+
+    // Whether this attendance key names the member `staff`, compared as the
+    // attendance record carries a staff number: cut to ten bytes of code
+    // page 936. A short ASCII number is stored as it is.
+    bool Names(const FieldKey &staff) const
+    {
+        if (m_plain && staff.m_plain && staff.m_size <= kAttendanceKeyWidth)
+            return Bytes() == staff.Bytes();
+        return Text() == StripSpaces(DecodeText(EncodeField(staff.Text(), kAttendanceKeyWidth)));
+    }
+
+private:
+    QByteArrayView Bytes() const { return {m_bytes.data(), m_size}; }
+
+    bool m_plain = true;
+    std::array<char, kStaffNumberWidth> m_bytes{};
+    qsizetype m_size = 0;
+    QString m_text;
+};
+
 // Builds the new pair in the temporary files and pushes them to the disk.
 Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRecordNo, Boundaries &steps)
 {
@@ -96,69 +207,65 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         return R::failure(s.error());
 
     const int last = std::max(oldStaff.LastRecordNo(), lastRecordNo);
-    // Both files are read and written front to back in blocks: the new pair
-    // is appended record after record, so gathering them costs nothing in
-    // safety (nothing counts before the marker appears) and saves a seek and
-    // a write per record.
-    BlockReader staffReader(oldStaff.Raw());
-    BlockReader attendanceReader(oldAttendance.Raw());
-    QByteArray staffBlock;
-    QByteArray attendanceBlock;
-    int blockFirst = 2;
-    const auto flush = [&]() -> Status {
-        if (staffBlock.isEmpty())
-            return {};
-        if (Status s = newStaff.WriteBlockUnsynced(blockFirst, staffBlock); !s)
-            return s;
-        if (Status s = newAttendance.WriteBlockUnsynced(blockFirst, attendanceBlock); !s)
-            return s;
-        blockFirst += static_cast<int>(staffBlock.size() / kStaffRecordLength);
-        staffBlock.clear();
-        attendanceBlock.clear();
-        return {};
-    };
     // Nothing writes the old files meanwhile: their length is asked once.
     const qint64 attendanceCount = oldAttendance.Raw().RecordCount();
+    // The attendance records are most of the bytes and are copied as they
+    // are: mapped, they go from the old file's pages to the new file's
+    // without passing through a buffer of ours. Where the file cannot be
+    // mapped (or for a last record the file cuts short) they are read.
+    QFile mappedFile(oldAttendance.Raw().Path());
+    const qint64 attendanceBytes = oldAttendance.Raw().SizeInBytes();
+    const uchar *mapped = nullptr;
+    if (attendanceBytes > 0 && mappedFile.open(QIODevice::ReadOnly))
+        mapped = mappedFile.map(0, attendanceBytes);
+    BlockReader staffReader(oldStaff.Raw());
+    BlockReader attendanceReader(oldAttendance.Raw());
+    SequentialWriter staffOut(newStaff);
+    SequentialWriter attendanceOut(newAttendance);
     int n = 1;
     for (int r = 2; r <= last; ++r) {
         // The records are copied as bytes, only the staff record's RecordNo
         // changing: what is not decoded cannot come back altered, and the
         // code page converter is asked for the staff number alone.
         const QByteArrayView staffBytes = staffReader.At(r);
-        const QString key = StripSpaces(DecodeText(staffBytes.sliced(kStaffNumberOffset, kStaffNumberWidth)));
-        if (key.isEmpty() || key == kDeletedMark)
+        const FieldKey key(staffBytes.sliced(kStaffNumberOffset, kStaffNumberWidth));
+        if (!key.IsLive())
             continue;
         const auto recordNo = qFromLittleEndian<std::int16_t>(staffBytes.data() + kRecordNoOffset);
         QByteArray staffRecord = staffBytes.toByteArray();
         ++n;
         PutI16(staffRecord, kRecordNoOffset, static_cast<std::int16_t>(n));
+        Status written;
         if (recordNo < 2) {
             AttendanceRecord attendance;
-            SetUpAttendance(attendance, key, today);
-            attendanceBlock.append(attendance.ToBytes());
+            SetUpAttendance(attendance, key.Text(), today);
+            written = attendanceOut.AppendCopy(attendance.ToBytes());
         } else {
+            const qint64 offset = qint64(recordNo - 1) * kAttendanceRecordLength;
+            const bool whole = mapped && offset + kAttendanceRecordLength <= attendanceBytes;
+            const QByteArrayView attendance = whole ? QByteArrayView(mapped + offset, kAttendanceRecordLength)
+                                                    : attendanceReader.At(recordNo);
             // A damaged RecordNo must not hand one member's history to another.
-            const QByteArrayView attendance = attendanceReader.At(recordNo);
-            const QString attendanceKey = StripSpaces(DecodeText(attendance.first(10)));
-            const QString expected = StripSpaces(DecodeText(EncodeField(key, 10)));
-            if (recordNo > attendanceCount || (!attendanceKey.isEmpty() && attendanceKey != expected))
+            const FieldKey attendanceKey(attendance.first(kAttendanceKeyWidth));
+            if (recordNo > attendanceCount || (!attendanceKey.IsEmpty() && !attendanceKey.Names(key)))
                 return R::failure(QStringLiteral("职工记录 %1（工号 %2）与考勤记录 %3 不配对，压缩未进行；"
                                                  "请运行 kqctl repair 查看")
                                       .arg(r)
-                                      .arg(key)
+                                      .arg(key.Text())
                                       .arg(recordNo));
-            attendanceBlock.append(attendance);
+            written = whole ? attendanceOut.AppendMapped(attendance) : attendanceOut.AppendCopy(attendance);
         }
-        staffBlock.append(staffRecord);
-        if (attendanceBlock.size() >= BlockReader::kBlockBytes) {
-            if (Status s = flush(); !s)
-                return R::failure(s.error());
-        }
+        if (!written)
+            return R::failure(written.error());
+        if (Status s = staffOut.AppendCopy(staffRecord); !s)
+            return R::failure(s.error());
         if (Status s = steps.Pass(); !s)
             return R::failure(s.error());
     }
-    if (Status s = flush(); !s)
-        return R::failure(s.error());
+    for (SequentialWriter *out : {&staffOut, &attendanceOut}) {
+        if (Status s = out->Flush(); !s)
+            return R::failure(s.error());
+    }
 
     QByteArray staffHeader(kStaffRecordLength, '\0');
     PutI16(staffHeader, StaffFieldNamed("record_no").offset, static_cast<std::int16_t>(n));
@@ -231,12 +338,37 @@ QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
     return {};
 }
 
+// Renames the new pair over the old one once the marker stands; each step
+// can be repeated after an interruption.
+Status PutNewPairInPlace(const QString &dataDir, Boundaries *steps)
+{
+    const std::pair<QString, QString> moves[] = {
+        {StaffTemporaryIn(dataDir), StaffFile::PathIn(dataDir)},
+        {AttendanceTemporaryIn(dataDir), AttendanceFile::PathIn(dataDir)},
+    };
+    for (const auto &[from, to] : moves) {
+        // A temporary file that is gone has already taken its place.
+        if (QFile::exists(from)) {
+            if (Status s = ReplaceFile(from, to); !s)
+                return s;
+        }
+        if (steps) {
+            if (Status s = steps->Pass(); !s)
+                return s;
+        }
+    }
+    if (Status s = SyncDir(dataDir); !s)
+        return s;
+    if (Status s = RemoveIfPresent(CompactionMarkerIn(dataDir)); !s)
+        return s;
+    return SyncDir(dataDir);
+}
+
 // Completes the switch when the marker is there and the new pair is whole,
 // else removes what a build left behind; each step can be repeated after an
 // interruption.
 Status Recover(const QString &dataDir, Boundaries *steps)
 {
-    const QString marker = CompactionMarkerIn(dataDir);
     const CompactionState state = InspectCompaction(dataDir);
     switch (state.kind) {
     case CompactionState::Kind::None:
@@ -266,26 +398,7 @@ Status Recover(const QString &dataDir, Boundaries *steps)
     case CompactionState::Kind::Complete:
         break;
     }
-    const std::pair<QString, QString> moves[] = {
-        {StaffTemporaryIn(dataDir), StaffFile::PathIn(dataDir)},
-        {AttendanceTemporaryIn(dataDir), AttendanceFile::PathIn(dataDir)},
-    };
-    for (const auto &[from, to] : moves) {
-        // A temporary file that is gone has already taken its place.
-        if (QFile::exists(from)) {
-            if (Status s = ReplaceFile(from, to); !s)
-                return s;
-        }
-        if (steps) {
-            if (Status s = steps->Pass(); !s)
-                return s;
-        }
-    }
-    if (Status s = SyncDir(dataDir); !s)
-        return s;
-    if (Status s = RemoveIfPresent(marker); !s)
-        return s;
-    return SyncDir(dataDir);
+    return PutNewPairInPlace(dataDir, steps);
 }
 
 // Puts the complete new pair in place of the old one.
@@ -304,7 +417,10 @@ Status Switch(const QString &dataDir, Boundaries &steps, bool &committed)
         return s;
     if (Status s = steps.Pass(); !s)
         return s;
-    return Recover(dataDir, &steps);
+    // The pair was built and synced by this run a moment ago: reading it all
+    // again to prove it whole would double the work. Recovery, which finds
+    // a pair some earlier run left, does check it.
+    return PutNewPairInPlace(dataDir, &steps);
 }
 
 } // namespace
