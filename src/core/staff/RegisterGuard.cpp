@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -147,12 +146,12 @@ public:
         m_attendanceSize = m_attendance.SizeInBytes();
         m_attendanceCount = m_attendance.RecordCount();
         if (staffSize % kStaffRecordLength != 0)
-            Add(kStaffName, 0, "size_not_whole",
+            Add(kStaffName, 0, RegisterError::SizeNotWhole,
                 QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 RD_XX.DAT")
                     .arg(staffSize)
                     .arg(kStaffRecordLength));
         if (m_attendanceSize % kAttendanceRecordLength != 0)
-            Add(kAttendanceName, 0, "size_not_whole",
+            Add(kAttendanceName, 0, RegisterError::SizeNotWhole,
                 QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 KQ_JL.DAT")
                     .arg(m_attendanceSize)
                     .arg(kAttendanceRecordLength));
@@ -179,7 +178,7 @@ public:
                 continue; // the compaction gives it a fresh attendance record
             const std::optional<StrippedKey> attendanceKey = AttendanceKey(pair);
             if (!attendanceKey) {
-                Add(kAttendanceName, pair, "attendance_missing",
+                Add(kAttendanceName, pair, RegisterError::AttendanceMissing,
                     QStringLiteral("职工记录 %1（工号 %2）的考勤记录 %3 不在 KQ_JL.DAT 中（文件只有 %4 "
                                    "个记录）；请从备份恢复 KQ_JL.DAT")
                         .arg(r)
@@ -187,7 +186,7 @@ public:
                         .arg(pair)
                         .arg(m_attendanceCount));
             } else if (!attendanceKey->IsEmpty() && *attendanceKey != key.AttendanceForm()) {
-                Add(kAttendanceName, pair, "key_mismatch",
+                Add(kAttendanceName, pair, RegisterError::KeyMismatch,
                     QStringLiteral("职工记录 %1（工号 %2）指向的考勤记录 %3 属于工号 %4；请从备份恢复 "
                                    "RD_XX.DAT 和 KQ_JL.DAT")
                         .arg(r)
@@ -195,7 +194,7 @@ public:
                         .arg(pair)
                         .arg(attendanceKey->Text()));
             } else if (pair != r) {
-                Add(kStaffName, r, "record_no_mismatch",
+                Add(kStaffName, r, RegisterError::RecordNoMismatch,
                     QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；请从备份恢复 RD_XX.DAT")
                         .arg(r)
                         .arg(key.Text())
@@ -206,7 +205,8 @@ public:
         }
         if (completeBeyond > 0) {
             m_out.lastCompletePair = completeBeyond;
-            Add(kStaffName, 1, m_out.header < 1 ? "header_invalid" : "header_below_pairs",
+            Add(kStaffName, 1,
+                m_out.header < 1 ? RegisterError::HeaderInvalid : RegisterError::HeaderBelowPairs,
                 QStringLiteral("表头的最后记录号为 %1，记录 %2 及以前却有完整的在册职工，程序看不到它们，"
                                "新增会覆盖它们；运行 kqctl repair --apply 把表头改为 %2")
                     .arg(m_out.header)
@@ -223,7 +223,7 @@ public:
             if (!key.IsLive())
                 continue;
             if (n <= last)
-                Add(kStaffName, 1, "staff_file_short",
+                Add(kStaffName, 1, RegisterError::StaffFileShort,
                     QStringLiteral(
                         "表头的最后记录号为 %1，文件却只有 %2 个记录，考勤记录 %3（工号 %4）的职工记录"
                         "已丢失；请从备份恢复 RD_XX.DAT")
@@ -232,7 +232,7 @@ public:
                         .arg(n)
                         .arg(key.Text()));
             else
-                Add(kAttendanceName, n, "attendance_without_staff",
+                Add(kAttendanceName, n, RegisterError::AttendanceWithoutStaff,
                     QStringLiteral(
                         "考勤记录 %1（工号 %2）在职工表头的最后记录号 %3 之后，没有职工记录与它配对；"
                         "请从备份恢复 RD_XX.DAT")
@@ -255,7 +255,7 @@ private:
             return true;
         QFile probe(file.Path());
         static_cast<void>(probe.open(QIODevice::ReadOnly));
-        Add(name, 0, "unreadable",
+        Add(name, 0, RegisterError::Unreadable,
             QStringLiteral("无法读取 %1：%2").arg(probe.fileName(), probe.errorString()));
         return false;
     }
@@ -274,15 +274,15 @@ private:
         return StrippedKey(m_attendanceReader->At(n).first(present));
     }
 
-    void Add(const QString &file, qint64 record, const char *code, const QString &message,
+    void Add(const QString &file, qint64 record, RegisterError error, const QString &message,
              bool mendable = false)
     {
-        const QString kind = QString::fromLatin1(code);
-        const int seen = ++m_perKind[kind];
+        const int seen = ++m_perKind[error];
         if (seen <= kFaultsShownPerKind) {
-            m_out.faults.push_back({file, record, kind, message, mendable});
+            m_out.faults.push_back({file, record, RegisterErrorName(error), message, mendable, error});
         } else if (seen == kFaultsShownPerKind + 1) {
-            m_out.faults.push_back({file, 0, kind, QStringLiteral("同类问题还有更多，未一一列出"), mendable});
+            m_out.faults.push_back({file, 0, RegisterErrorName(error),
+                                    QStringLiteral("同类问题还有更多，未一一列出"), mendable, error});
         }
     }
 
@@ -292,7 +292,7 @@ private:
     qint64 m_attendanceSize = 0;
     qint64 m_attendanceCount = 0;
     RegisterStructure m_out;
-    QHash<QString, int> m_perKind;
+    std::map<RegisterError, int> m_perKind;
 };
 
 QString Stamp()
@@ -302,7 +302,39 @@ QString Stamp()
 
 } // namespace
 
+QString RegisterErrorName(RegisterError error)
+{
+    switch (error) {
+    case RegisterError::Unreadable:
+        return QStringLiteral("unreadable");
+    case RegisterError::SizeNotWhole:
+        return QStringLiteral("size_not_whole");
+    case RegisterError::AttendanceMissing:
+        return QStringLiteral("attendance_missing");
+    case RegisterError::KeyMismatch:
+        return QStringLiteral("key_mismatch");
+    case RegisterError::RecordNoMismatch:
+        return QStringLiteral("record_no_mismatch");
+    case RegisterError::HeaderInvalid:
+        return QStringLiteral("header_invalid");
+    case RegisterError::HeaderBelowPairs:
+        return QStringLiteral("header_below_pairs");
+    case RegisterError::StaffFileShort:
+        return QStringLiteral("staff_file_short");
+    case RegisterError::AttendanceWithoutStaff:
+        return QStringLiteral("attendance_without_staff");
+    case RegisterError::CompactionBroken:
+        return QStringLiteral("compaction_broken");
+    }
+    return {};
+}
+
 DataLock::DataLock(QString dataDir) : m_dataDir(std::move(dataDir)) {}
+
+Status DataLock::Refusal() const
+{
+    return Status::failure(m_error, m_message);
+}
 
 DataLock::~DataLock()
 {
@@ -333,10 +365,12 @@ InstanceLock::Outcome DataLock::Take()
         m_held = std::move(lock);
         break;
     case InstanceLock::Outcome::HeldByAnother:
+        m_error = LockError::HeldByAnother;
         m_message = QStringLiteral("数据目录 %1 正由另一个程序写入（锁文件 %2），请等它结束后再试")
                         .arg(QDir::toNativeSeparators(m_dataDir), QDir::toNativeSeparators(Path()));
         break;
     case InstanceLock::Outcome::Failed:
+        m_error = LockError::Failed;
         m_message = lock->Problem();
         break;
     }
@@ -376,12 +410,16 @@ QString DamagedRegisterMessage(const QString &dataDir, const RegisterStructure &
     return text;
 }
 
-Status RequireSoundRegister(const QString &dataDir)
+Status DamagedRegisterRefusal(const QString &dataDir, const RegisterStructure &structure)
 {
-    const RegisterStructure structure = InspectRegister(dataDir);
     if (structure.Sound())
         return {};
-    return Status::failure(DamagedRegisterMessage(dataDir, structure));
+    return Status::failure(structure.faults.front().error, DamagedRegisterMessage(dataDir, structure));
+}
+
+Status RequireSoundRegister(const QString &dataDir)
+{
+    return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
 }
 
 Status PrepareDataForWriting(const QString &dataDir)
@@ -425,10 +463,10 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
     }
     case CompactionState::Kind::HalfSwitched:
         report.left.push_back(
-            {QStringLiteral("RD_XX.ok"), 0, QStringLiteral("compaction_broken"),
+            {QStringLiteral("RD_XX.ok"), 0, RegisterErrorName(RegisterError::CompactionBroken),
              QStringLiteral("压缩换上新文件时中断，而剩下的新文件不完整；请从备份恢复 RD_XX.DAT "
                             "和 KQ_JL.DAT，再删除 RD_XX.ok 和 KQ_JL.tem"),
-             false});
+             false, RegisterError::CompactionBroken});
         return report;
     }
 

@@ -65,7 +65,7 @@ Status StaffRegister::Open(bool checkStructure)
     if (!m_lock || !m_lock->Held()) {
         m_lock = std::make_unique<DataLock>(m_dataDir);
         if (m_lock->Take() != InstanceLock::Outcome::Taken)
-            return Status::failure(m_lock->Message());
+            return m_lock->Refusal();
     }
     if (Status s =
             checkStructure ? PrepareDataForWriting(m_dataDir) : RecoverInterruptedCompaction(m_dataDir);
@@ -397,9 +397,9 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
         return Result<int>::failure(StaffEditError::NumberRequired, kMsgNumberRequired);
     DataLock lock(dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
-        return Result<int>::failure(lock.Message());
+        return Result<int>::failure(lock.Refusal().code(), lock.Message());
     if (Status s = PrepareDataForWriting(dataDir); !s)
-        return Result<int>::failure(s.error());
+        return Result<int>::failure(s.code(), s.error());
     StaffFile staff(dataDir);
     AttendanceFile attendance(dataDir);
     if (Status s = staff.Open(); !s)
