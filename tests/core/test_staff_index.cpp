@@ -185,3 +185,30 @@ TEST(RecordFileSync, DeferredWritesReachTheSystemAtOnceAndTheDiskAtTheSync)
     EXPECT_FALSE(file.HasUnsyncedWrites());
     EXPECT_EQ(dir.read(QStringLiteral("R.DAT")), QByteArray("abcdijkl"));
 }
+
+// The index is built at the first check after the opening: a modification
+// and a deletion made before it are in it as the file holds them.
+TEST(StaffIndex, EditsBeforeTheFirstCheckAreIndexedToo)
+{
+    test::TempDir dir;
+    {
+        StaffRegister reg(dir.path());
+        ASSERT_TRUE(reg.Open());
+        for (const char16_t *n : {u"1001", u"1002", u"1003"})
+            ASSERT_EQ(reg.Add(Member(QString::fromUtf16(n))).outcome, EditOutcome::Written);
+    }
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open());
+    GoTo(reg, 2);
+    StaffForm form = FormOf(reg.Current());
+    form[StaffNumberBox] = QStringLiteral("3003");
+    ASSERT_EQ(reg.Modify(form).outcome, EditOutcome::Written);
+    GoTo(reg, 3);
+    ASSERT_EQ(reg.Delete().outcome, EditOutcome::Written);
+
+    EXPECT_EQ(reg.Add(Member(QStringLiteral("3003"))).outcome, EditOutcome::Beep);
+    EXPECT_EQ(reg.Add(Member(QStringLiteral("1001"))).outcome, EditOutcome::Written);
+    EXPECT_EQ(reg.FindNumber(QStringLiteral("***")), 3);
+    EXPECT_EQ(reg.FindNumber(QStringLiteral("1002")), std::nullopt);
+    ExpectIndexAgreesWithAScan(dir, reg, "after edits before the first check");
+}

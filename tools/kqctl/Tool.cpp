@@ -132,6 +132,15 @@ std::optional<Failure> Accept(const Options &o, const Command &command)
     return std::nullopt;
 }
 
+// The exit code of a writer's refusal, by its code: another writer's lock
+// says "wait and try again", anything else (a damaged register, a lock
+// that cannot be made) is an error.
+Failure FailureOf(const kq::Status &refusal)
+{
+    const bool locked = refusal.code().as<kq::staff::LockError>() == kq::staff::LockError::HeldByAnother;
+    return Failure{locked ? kExitLocked : kExitError, refusal.error()};
+}
+
 std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
 {
     switch (lock.Take()) {
@@ -148,15 +157,9 @@ std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
 
 std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock)
 {
-    switch (lock.Take()) {
-    case kq::InstanceLock::Outcome::Taken:
+    if (lock.Take() == kq::InstanceLock::Outcome::Taken)
         return std::nullopt;
-    case kq::InstanceLock::Outcome::HeldByAnother:
-        return Failure{kExitLocked, lock.Message()};
-    case kq::InstanceLock::Outcome::Failed:
-        break;
-    }
-    return Failure{kExitError, lock.Message()};
+    return FailureOf(lock.Refusal());
 }
 } // namespace
 
@@ -289,7 +292,7 @@ std::optional<Failure> Run::OpenHome(Home &home)
     if (m_access != Access::Register)
         return std::nullopt;
     if (kq::Status s = kq::staff::PrepareDataForWriting(home.dataDir); !s)
-        return Failure{kExitError, s.error()};
+        return FailureOf(s);
     return StampBeforeWriting(home, Today(m_options, m_io));
 }
 

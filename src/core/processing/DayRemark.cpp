@@ -16,9 +16,9 @@ Result<std::int32_t> SaveDayRemark(AttendanceFile &file, RemarksFile &remarks, A
     // program's writes, never onto a damaged register.
     staff::DataLock lock(file.DataDir());
     if (lock.Take() != InstanceLock::Outcome::Taken)
-        return R::failure(lock.Message());
+        return R::failure(lock.Refusal().code(), lock.Message());
     if (Status s = staff::RequireSoundRegister(file.DataDir()); !s)
-        return R::failure(s.error());
+        return R::failure(s.code(), s.error());
     buffer = file.Read(recordNo);
     const Result<std::int32_t> pointer = remarks.Append(NormalizeSpaces(text));
     if (!pointer)

@@ -1,5 +1,7 @@
 #include "core/records/Codepage.h"
 
+#include "core/records/Text.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -84,6 +86,24 @@ QString DecodeText(QByteArrayView bytes)
     QString out = decoder.decode(dangling ? bytes.first(bytes.size() - 1) : bytes);
     if (dangling)
         out.append(QChar(QChar::ReplacementCharacter));
+    return out;
+}
+
+QString DecodeStrippedText(QByteArrayView bytes)
+{
+    qsizetype kept = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            return StripSpaces(DecodeText(bytes));
+        kept += b > 32 ? 1 : 0;
+    }
+    QString out(kept, Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) > 32)
+            *to++ = QLatin1Char(c);
+    }
     return out;
 }
 

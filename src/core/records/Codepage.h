@@ -20,6 +20,10 @@ QByteArray EncodeText(const QString &text);
 // StripSpaces removes.
 QString DecodeText(QByteArrayView bytes);
 
+// StripSpaces(DecodeText(bytes)) in one step: plain ASCII (staff numbers
+// nearly always are) is copied without the converter or a second string.
+QString DecodeStrippedText(QByteArrayView bytes);
+
 // The number of characters in code page 936 bytes: a lead byte 0x81 to 0xFE
 // followed by a byte starts a two-byte character, every other byte is one.
 int CharacterCount(QByteArrayView bytes);

@@ -1,8 +1,10 @@
 #include "core/staff/RegisterGuard.h"
 
 #include "core/records/Attendance.h"
+#include "core/records/BlockReader.h"
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/FileSync.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
@@ -12,8 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -47,86 +50,163 @@ QString StoredAttendanceKey(const QString &staffKey)
     return StripSpaces(DecodeText(EncodeField(staffKey, 10)));
 }
 
+constexpr const StaffField &kNumberField = StaffFieldNamed("staff_number");
+constexpr const StaffField &kRecordNoField = StaffFieldNamed("record_no");
+constexpr int kAttendanceKeyWidth = 10;
+
+// A key field stripped of spaces and control bytes, as
+// StripSpaces(DecodeText(field)) reads it. Staff numbers are nearly always
+// plain ASCII: then the kept bytes are the key, and neither the converter
+// nor a QString is needed to compare two of them. A field with any byte of
+// 0x80 or more keeps the decoded text instead.
+class StrippedKey final
+{
+public:
+    explicit StrippedKey(QByteArrayView field)
+    {
+        m_ascii = field.size() <= kCapacity && std::all_of(field.begin(), field.end(), [](char ch) {
+                      return static_cast<unsigned char>(ch) < 0x80;
+                  });
+        if (!m_ascii) {
+            m_text = StripSpaces(DecodeText(field));
+            return;
+        }
+        for (const char ch : field) {
+            if (static_cast<unsigned char>(ch) > 32)
+                m_bytes[m_size++] = ch;
+        }
+    }
+
+    bool IsEmpty() const { return m_ascii ? m_size == 0 : m_text.isEmpty(); }
+    bool IsDeletedMark() const
+    {
+        return m_ascii ? QByteArrayView(m_bytes.data(), m_size) == QByteArrayView("***")
+                       : m_text == kDeletedMark;
+    }
+    bool IsLive() const { return !IsEmpty() && !IsDeletedMark(); }
+
+    QString Text() const { return m_ascii ? QString::fromLatin1(m_bytes.data(), m_size) : m_text; }
+
+    // The key as the attendance record stores it: cut to its 10 bytes. An
+    // ASCII key is one byte a character, so the cut is its first 10.
+    StrippedKey AttendanceForm() const
+    {
+        StrippedKey cut;
+        if (m_ascii) {
+            cut.m_size = std::min(m_size, kAttendanceKeyWidth);
+            std::copy_n(m_bytes.begin(), cut.m_size, cut.m_bytes.begin());
+        } else {
+            cut.m_ascii = false;
+            cut.m_text = StoredAttendanceKey(m_text);
+        }
+        return cut;
+    }
+
+    friend bool operator==(const StrippedKey &a, const StrippedKey &b)
+    {
+        if (a.m_ascii && b.m_ascii)
+            return QByteArrayView(a.m_bytes.data(), a.m_size) == QByteArrayView(b.m_bytes.data(), b.m_size);
+        return a.Text() == b.Text();
+    }
+
+private:
+    StrippedKey() = default;
+
+    bool m_ascii = true;
+    static constexpr qsizetype kCapacity = 16; // the widest key field is 12 bytes
+    std::array<char, kCapacity> m_bytes{};
+    int m_size = 0;
+    QString m_text;
+};
+
+std::int16_t Int16At(QByteArrayView record, int offset)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(record.data() + offset);
+    return static_cast<std::int16_t>(std::uint16_t(p[0]) | (std::uint16_t(p[1]) << 8));
+}
+
+// Looks at the keys and record numbers alone: the staff file is read in
+// blocks of whole records and only its number and RecordNo fields are
+// decoded; of the attendance file only the 10-byte keys are decoded, read
+// in blocks too where the records come in order (as they do in a sound
+// register). Nothing is written meanwhile: the caller holds the data
+// directory's lock, or reads for a report only.
 class Inspector final
 {
 public:
     Inspector(const QString &staffPath, const QString &attendancePath)
-        : m_staff(staffPath), m_attendance(attendancePath)
+        : m_staff(staffPath, kStaffRecordLength), m_attendance(attendancePath, kAttendanceRecordLength)
     {}
 
     RegisterStructure Run()
     {
         if (!OpenIfPresent(m_staff, kStaffName) || !OpenIfPresent(m_attendance, kAttendanceName))
             return m_out;
-        const qint64 staffSize = m_staff.isOpen() ? m_staff.size() : 0;
-        const qint64 attendanceSize = m_attendance.isOpen() ? m_attendance.size() : 0;
-        m_attendanceCount = (attendanceSize + kAttendanceRecordLength - 1) / kAttendanceRecordLength;
+        const qint64 staffSize = m_staff.SizeInBytes();
+        m_attendanceSize = m_attendance.SizeInBytes();
+        m_attendanceCount = m_attendance.RecordCount();
         if (staffSize % kStaffRecordLength != 0)
-            Add(kStaffName, 0, "size_not_whole",
+            Add(kStaffName, 0, RegisterError::SizeNotWhole,
                 QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 RD_XX.DAT")
                     .arg(staffSize)
                     .arg(kStaffRecordLength));
-        if (attendanceSize % kAttendanceRecordLength != 0)
-            Add(kAttendanceName, 0, "size_not_whole",
+        if (m_attendanceSize % kAttendanceRecordLength != 0)
+            Add(kAttendanceName, 0, RegisterError::SizeNotWhole,
                 QStringLiteral("文件长度 %1 字节不是 %2 的整数倍；请从备份恢复 KQ_JL.DAT")
-                    .arg(attendanceSize)
+                    .arg(m_attendanceSize)
                     .arg(kAttendanceRecordLength));
 
-        const qint64 staffCount =
-            std::min<qint64>((staffSize + kStaffRecordLength - 1) / kStaffRecordLength, kMaxRecordNo);
-        const QByteArray bytes =
-            m_staff.isOpen() ? m_staff.read(staffCount * kStaffRecordLength) : QByteArray();
-        const auto recordAt = [&bytes](qint64 n) {
-            return StaffRecord::FromBytes(bytes.mid((n - 1) * kStaffRecordLength, kStaffRecordLength));
-        };
-        m_out.header = staffCount >= 1 ? recordAt(1).recordNo : 0;
+        const qint64 staffCount = std::min<qint64>(m_staff.RecordCount(), kMaxRecordNo);
+        // Records read as zero bytes where the file has none, the header too.
+        BlockReader staff(m_staff);
+        m_out.header = staffCount >= 1 ? Int16At(staff.At(1), kRecordNoField.offset) : 0;
         const int last = std::max(m_out.header, 1);
 
         int completeBeyond = 0;
         for (qint64 r = 2; r <= staffCount; ++r) {
-            const StaffRecord record = recordAt(r);
-            if (!record.IsLive())
+            const QByteArrayView bytes = staff.At(r);
+            const StrippedKey key(bytes.sliced(kNumberField.offset, kNumberField.width));
+            if (!key.IsLive())
                 continue;
-            const QString key = record.Key();
-            const QString expected = StoredAttendanceKey(key);
+            const int pair = Int16At(bytes, kRecordNoField.offset);
             if (r > last) {
-                if (record.recordNo == r && AttendanceKey(r) == expected)
+                if (pair == r && AttendanceKey(r) == key.AttendanceForm())
                     completeBeyond = static_cast<int>(r);
                 continue;
             }
-            const int pair = record.recordNo;
             if (pair < 2)
                 continue; // the compaction gives it a fresh attendance record
-            const std::optional<QString> attendanceKey = AttendanceKey(pair);
+            const std::optional<StrippedKey> attendanceKey = AttendanceKey(pair);
             if (!attendanceKey) {
-                Add(kAttendanceName, pair, "attendance_missing",
+                Add(kAttendanceName, pair, RegisterError::AttendanceMissing,
                     QStringLiteral("职工记录 %1（工号 %2）的考勤记录 %3 不在 KQ_JL.DAT 中（文件只有 %4 "
                                    "个记录）；请从备份恢复 KQ_JL.DAT")
                         .arg(r)
-                        .arg(key)
+                        .arg(key.Text())
                         .arg(pair)
                         .arg(m_attendanceCount));
-            } else if (!attendanceKey->isEmpty() && *attendanceKey != expected) {
-                Add(kAttendanceName, pair, "key_mismatch",
+            } else if (!attendanceKey->IsEmpty() && *attendanceKey != key.AttendanceForm()) {
+                Add(kAttendanceName, pair, RegisterError::KeyMismatch,
                     QStringLiteral("职工记录 %1（工号 %2）指向的考勤记录 %3 属于工号 %4；请从备份恢复 "
                                    "RD_XX.DAT 和 KQ_JL.DAT")
                         .arg(r)
-                        .arg(key)
+                        .arg(key.Text())
                         .arg(pair)
-                        .arg(*attendanceKey));
+                        .arg(attendanceKey->Text()));
             } else if (pair != r) {
-                Add(kStaffName, r, "record_no_mismatch",
+                Add(kStaffName, r, RegisterError::RecordNoMismatch,
                     QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；请从备份恢复 RD_XX.DAT")
                         .arg(r)
-                        .arg(key)
+                        .arg(key.Text())
                         .arg(pair));
-            } else if (!attendanceKey->isEmpty()) {
+            } else if (!attendanceKey->IsEmpty()) {
                 m_out.lastCompletePair = static_cast<int>(r);
             }
         }
         if (completeBeyond > 0) {
             m_out.lastCompletePair = completeBeyond;
-            Add(kStaffName, 1, m_out.header < 1 ? "header_invalid" : "header_below_pairs",
+            Add(kStaffName, 1,
+                m_out.header < 1 ? RegisterError::HeaderInvalid : RegisterError::HeaderBelowPairs,
                 QStringLiteral("表头的最后记录号为 %1，记录 %2 及以前却有完整的在册职工，程序看不到它们，"
                                "新增会覆盖它们；运行 kqctl repair --apply 把表头改为 %2")
                     .arg(m_out.header)
@@ -139,25 +219,25 @@ public:
         // Record 1 of both files is a header, never a member.
         const qint64 reach = std::max<qint64>({std::min<qint64>(last, staffCount), completeBeyond, 1});
         for (qint64 n = reach + 1; n <= m_attendanceCount; ++n) {
-            const QString key = *AttendanceKey(n);
-            if (key.isEmpty() || key == kDeletedMark)
+            const StrippedKey key = *AttendanceKey(n);
+            if (!key.IsLive())
                 continue;
             if (n <= last)
-                Add(kStaffName, 1, "staff_file_short",
+                Add(kStaffName, 1, RegisterError::StaffFileShort,
                     QStringLiteral(
                         "表头的最后记录号为 %1，文件却只有 %2 个记录，考勤记录 %3（工号 %4）的职工记录"
                         "已丢失；请从备份恢复 RD_XX.DAT")
                         .arg(last)
                         .arg(staffCount)
                         .arg(n)
-                        .arg(key));
+                        .arg(key.Text()));
             else
-                Add(kAttendanceName, n, "attendance_without_staff",
+                Add(kAttendanceName, n, RegisterError::AttendanceWithoutStaff,
                     QStringLiteral(
                         "考勤记录 %1（工号 %2）在职工表头的最后记录号 %3 之后，没有职工记录与它配对；"
                         "请从备份恢复 RD_XX.DAT")
                         .arg(n)
-                        .arg(key)
+                        .arg(key.Text())
                         .arg(last));
         }
         m_out.headerMendable = completeBeyond > 0;
@@ -167,39 +247,52 @@ public:
     }
 
 private:
-    bool OpenIfPresent(QFile &file, const QString &name)
+    // A missing file reads as empty; one that exists and cannot be read is
+    // a fault, named with the system's reason.
+    bool OpenIfPresent(RecordFile &file, const QString &name)
     {
-        if (!file.exists() || file.open(QIODevice::ReadOnly))
+        if (!QFileInfo::exists(file.Path()) || file.OpenReadOnly())
             return true;
-        Add(name, 0, "unreadable",
-            QStringLiteral("无法读取 %1：%2").arg(file.fileName(), file.errorString()));
+        QFile probe(file.Path());
+        static_cast<void>(probe.open(QIODevice::ReadOnly));
+        Add(name, 0, RegisterError::Unreadable,
+            QStringLiteral("无法读取 %1：%2").arg(probe.fileName(), probe.errorString()));
         return false;
     }
 
-    std::optional<QString> AttendanceKey(qint64 n)
+    // The stripped key of attendance record n; none beyond the file. The
+    // bytes a last record cut short does not have are not read as zeros:
+    // a lead byte cut off there reads as half a character.
+    std::optional<StrippedKey> AttendanceKey(qint64 n)
     {
-        if (n < 1 || n > m_attendanceCount || !m_attendance.seek((n - 1) * kAttendanceRecordLength))
+        if (n < 1 || n > m_attendanceCount)
             return std::nullopt;
-        return StripSpaces(DecodeText(m_attendance.read(10)));
+        const qint64 present =
+            std::min<qint64>(m_attendanceSize - (n - 1) * kAttendanceRecordLength, kAttendanceKeyWidth);
+        if (!m_attendanceReader)
+            m_attendanceReader.emplace(m_attendance);
+        return StrippedKey(m_attendanceReader->At(n).first(present));
     }
 
-    void Add(const QString &file, qint64 record, const char *code, const QString &message,
+    void Add(const QString &file, qint64 record, RegisterError error, const QString &message,
              bool mendable = false)
     {
-        const QString kind = QString::fromLatin1(code);
-        const int seen = ++m_perKind[kind];
+        const int seen = ++m_perKind[error];
         if (seen <= kFaultsShownPerKind) {
-            m_out.faults.push_back({file, record, kind, message, mendable});
+            m_out.faults.push_back({file, record, RegisterErrorName(error), message, mendable, error});
         } else if (seen == kFaultsShownPerKind + 1) {
-            m_out.faults.push_back({file, 0, kind, QStringLiteral("同类问题还有更多，未一一列出"), mendable});
+            m_out.faults.push_back({file, 0, RegisterErrorName(error),
+                                    QStringLiteral("同类问题还有更多，未一一列出"), mendable, error});
         }
     }
 
-    QFile m_staff;
-    QFile m_attendance;
+    RecordFile m_staff;
+    RecordFile m_attendance;
+    std::optional<BlockReader> m_attendanceReader;
+    qint64 m_attendanceSize = 0;
     qint64 m_attendanceCount = 0;
     RegisterStructure m_out;
-    QHash<QString, int> m_perKind;
+    std::map<RegisterError, int> m_perKind;
 };
 
 QString Stamp()
@@ -209,7 +302,39 @@ QString Stamp()
 
 } // namespace
 
+QString RegisterErrorName(RegisterError error)
+{
+    switch (error) {
+    case RegisterError::Unreadable:
+        return QStringLiteral("unreadable");
+    case RegisterError::SizeNotWhole:
+        return QStringLiteral("size_not_whole");
+    case RegisterError::AttendanceMissing:
+        return QStringLiteral("attendance_missing");
+    case RegisterError::KeyMismatch:
+        return QStringLiteral("key_mismatch");
+    case RegisterError::RecordNoMismatch:
+        return QStringLiteral("record_no_mismatch");
+    case RegisterError::HeaderInvalid:
+        return QStringLiteral("header_invalid");
+    case RegisterError::HeaderBelowPairs:
+        return QStringLiteral("header_below_pairs");
+    case RegisterError::StaffFileShort:
+        return QStringLiteral("staff_file_short");
+    case RegisterError::AttendanceWithoutStaff:
+        return QStringLiteral("attendance_without_staff");
+    case RegisterError::CompactionBroken:
+        return QStringLiteral("compaction_broken");
+    }
+    return {};
+}
+
 DataLock::DataLock(QString dataDir) : m_dataDir(std::move(dataDir)) {}
+
+Status DataLock::Refusal() const
+{
+    return Status::failure(m_error, m_message);
+}
 
 DataLock::~DataLock()
 {
@@ -240,10 +365,12 @@ InstanceLock::Outcome DataLock::Take()
         m_held = std::move(lock);
         break;
     case InstanceLock::Outcome::HeldByAnother:
+        m_error = LockError::HeldByAnother;
         m_message = QStringLiteral("数据目录 %1 正由另一个程序写入（锁文件 %2），请等它结束后再试")
                         .arg(QDir::toNativeSeparators(m_dataDir), QDir::toNativeSeparators(Path()));
         break;
     case InstanceLock::Outcome::Failed:
+        m_error = LockError::Failed;
         m_message = lock->Problem();
         break;
     }
@@ -283,12 +410,16 @@ QString DamagedRegisterMessage(const QString &dataDir, const RegisterStructure &
     return text;
 }
 
-Status RequireSoundRegister(const QString &dataDir)
+Status DamagedRegisterRefusal(const QString &dataDir, const RegisterStructure &structure)
 {
-    const RegisterStructure structure = InspectRegister(dataDir);
     if (structure.Sound())
         return {};
-    return Status::failure(DamagedRegisterMessage(dataDir, structure));
+    return Status::failure(structure.faults.front().error, DamagedRegisterMessage(dataDir, structure));
+}
+
+Status RequireSoundRegister(const QString &dataDir)
+{
+    return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
 }
 
 Status PrepareDataForWriting(const QString &dataDir)
@@ -332,10 +463,10 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
     }
     case CompactionState::Kind::HalfSwitched:
         report.left.push_back(
-            {QStringLiteral("RD_XX.ok"), 0, QStringLiteral("compaction_broken"),
+            {QStringLiteral("RD_XX.ok"), 0, RegisterErrorName(RegisterError::CompactionBroken),
              QStringLiteral("压缩换上新文件时中断，而剩下的新文件不完整；请从备份恢复 RD_XX.DAT "
                             "和 KQ_JL.DAT，再删除 RD_XX.ok 和 KQ_JL.tem"),
-             false});
+             false, RegisterError::CompactionBroken});
         return report;
     }
 

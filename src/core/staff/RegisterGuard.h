@@ -10,6 +10,43 @@
 
 namespace kq::staff {
 
+// Why a writer could not take the data directory's lock.
+enum class LockError {
+    HeldByAnother, // another program writes there: wait for it
+    Failed,        // the lock file cannot be made or used
+};
+
+// The kinds of fault of a register pair; a writer's refusal of a damaged
+// register carries the kind of the first fault its message names.
+enum class RegisterError {
+    Unreadable,
+    SizeNotWhole,
+    AttendanceMissing,
+    KeyMismatch,
+    RecordNoMismatch,
+    HeaderInvalid,
+    HeaderBelowPairs,
+    StaffFileShort,
+    AttendanceWithoutStaff,
+    CompactionBroken,
+};
+
+// The kind's stable English name, as kqctl shows it ("header_below_pairs").
+QString RegisterErrorName(RegisterError error);
+
+} // namespace kq::staff
+
+template <> struct kq::ErrorAreaOf<kq::staff::LockError>
+{
+    static constexpr ErrorArea value = ErrorArea::Lock;
+};
+template <> struct kq::ErrorAreaOf<kq::staff::RegisterError>
+{
+    static constexpr ErrorArea value = ErrorArea::Register;
+};
+
+namespace kq::staff {
+
 // The lock every writer of a data directory takes there, beside the
 // program's own lock in its program directory: two program directories may
 // name the same data directory.
@@ -31,12 +68,15 @@ public:
     void Release();
     // What to tell the user after Take did not give Taken.
     QString Message() const { return m_message; }
+    // The refusal after Take did not give Taken: its code and Message().
+    Status Refusal() const;
     QString Path() const;
 
 private:
     QString m_dataDir;
     std::shared_ptr<InstanceLock> m_held;
     QString m_message;
+    LockError m_error = LockError::Failed;
 };
 
 // One fault of the register pair (RD_XX.DAT and KQ_JL.DAT).
@@ -44,9 +84,10 @@ struct RegisterFault final
 {
     QString file; // RD_XX.DAT or KQ_JL.DAT
     qint64 record = 0;
-    QString code;    // stable English name
+    QString code;    // stable English name: RegisterErrorName(error)
     QString message; // what is wrong and what to do
     bool mendable = false;
+    RegisterError error = RegisterError::Unreadable;
 };
 
 // The structure of a register pair: the header against the files' sizes,
@@ -64,8 +105,12 @@ struct RegisterStructure final
 RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath);
 RegisterStructure InspectRegister(const QString &dataDir);
 
-// The refusal a writer gives on a damaged register; empty when sound.
+// The refusal a writer gives on a damaged register, with the code of its
+// first fault; success when sound.
 Status RequireSoundRegister(const QString &dataDir);
+
+// The refusal naming the faults of a damaged register, as above.
+Status DamagedRegisterRefusal(const QString &dataDir, const RegisterStructure &structure);
 
 // What every writer does before it opens the register pair to write:
 // finishes or rolls back an interrupted compaction, then refuses a register

@@ -8,8 +8,6 @@ namespace kq::staff {
 
 namespace {
 
-const QString kHeaderBelowPairs = QStringLiteral("header_below_pairs");
-
 // Held by the caller: only the structure is looked at.
 std::optional<HeaderMend> MendableNow(const QString &dataDir)
 {
@@ -22,7 +20,7 @@ std::optional<HeaderMend> MendableNow(const QString &dataDir)
     if (structure.Sound() || !structure.headerMendable || structure.header < 1)
         return std::nullopt;
     for (const RegisterFault &fault : structure.faults) {
-        if (fault.code != kHeaderBelowPairs)
+        if (fault.error != RegisterError::HeaderBelowPairs)
             return std::nullopt;
     }
     return HeaderMend{structure.header, structure.lastCompletePair};
@@ -53,21 +51,25 @@ Result<RepairReport> MendHeader(const QString &dataDir)
 {
     using R = Result<RepairReport>;
     DataLock lock(dataDir);
-    if (lock.Take() != InstanceLock::Outcome::Taken)
-        return R::failure(lock.Message());
+    if (lock.Take() != InstanceLock::Outcome::Taken) {
+        const Status refused = lock.Refusal();
+        return R::failure(refused.code(), refused.error());
+    }
     if (!MendableNow(dataDir)) {
         // Another writer may have mended it meanwhile; anything else is
         // left to the administrator.
-        const RegisterStructure structure = InspectRegister(dataDir);
-        if (structure.Sound())
+        const Status refused = DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
+        if (refused)
             return RepairReport{};
-        return R::failure(DamagedRegisterMessage(dataDir, structure));
+        return R::failure(refused.code(), refused.error());
     }
     Result<RepairReport> repaired = RepairRegister(dataDir, true);
     if (!repaired)
         return repaired;
-    if (!repaired->left.empty())
-        return R::failure(DamagedRegisterMessage(dataDir, InspectRegister(dataDir)));
+    if (!repaired->left.empty()) {
+        const Status refused = DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
+        return R::failure(refused.code(), refused.error());
+    }
     return repaired;
 }
 
@@ -75,13 +77,14 @@ Status OpenOfferingMend(const QString &dataDir, Prompter *prompter, const std::f
                         const QString &title)
 {
     Status opened = open();
-    if (opened || !prompter)
+    // Only a refusal for the register's structure may be the mendable one.
+    if (opened || !prompter || !opened.code().as<RegisterError>())
         return opened;
     const std::optional<HeaderMend> mend = OfferableMend(dataDir);
     if (!mend || !prompter->Ask(MendQuestion(*mend), title, Prompter::Default::Yes))
         return opened;
     if (const Result<RepairReport> mended = MendHeader(dataDir); !mended)
-        return Status::failure(mended.error());
+        return Status::failure(mended.code(), mended.error());
     return open();
 }
 

@@ -1,6 +1,7 @@
 #include "core/staff/StaffIndex.h"
 
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 
 #include <algorithm>
@@ -8,11 +9,13 @@
 namespace kq::staff {
 
 namespace {
+constexpr const StaffField &kNumberField = StaffFieldNamed("staff_number");
+
 // The stripped staff number of a record's bytes, decoding that field alone.
 QString NumberKeyAt(const QByteArray &records, int index)
 {
-    return StripSpaces(
-        DecodeText(QByteArrayView(records).sliced(qsizetype(index) * kStaffRecordLength + 82, 12)));
+    return DecodeStrippedText(QByteArrayView(records).sliced(
+        qsizetype(index) * kStaffRecordLength + kNumberField.offset, kNumberField.width));
 }
 } // namespace
 
@@ -49,7 +52,7 @@ void StaffNumberIndex::Unset(int n)
     const auto found = m_byKey.find(m_keys[std::size_t(n)]);
     if (found == m_byKey.end())
         return;
-    std::vector<int> &numbers = *found;
+    Records &numbers = *found;
     numbers.erase(std::remove(numbers.begin(), numbers.end(), n), numbers.end());
     if (numbers.empty())
         m_byKey.erase(found);
@@ -64,7 +67,7 @@ void StaffNumberIndex::Set(int n, const QString &number)
     else
         Unset(n);
     m_keys[std::size_t(n)] = StripSpaces(number);
-    std::vector<int> &numbers = m_byKey[m_keys[std::size_t(n)]];
+    Records &numbers = m_byKey[m_keys[std::size_t(n)]];
     numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), n), n);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
@@ -35,9 +36,11 @@ private:
     void Unset(int n);
 
     // m_keys[n] is record n's stripped number; m_byKey holds, for each
-    // number, the record numbers that carry it, lowest first.
+    // number, the record numbers that carry it, lowest first. Nearly every
+    // number has one record: it is kept without an allocation of its own.
+    using Records = QVarLengthArray<int, 1>;
     std::vector<QString> m_keys{QString()};
-    QHash<QString, std::vector<int>> m_byKey;
+    QHash<QString, Records> m_byKey;
 };
 
 // Why a typed or imported staff number names nobody to punch for.

@@ -21,8 +21,8 @@ constexpr const StaffField &kNumber = StaffFieldNamed("staff_number");
 // The stripped staff number of a record's bytes, decoding that field alone.
 QString NumberKeyAt(const QByteArray &records, int index)
 {
-    return StripSpaces(DecodeText(QByteArrayView(records).sliced(
-        qsizetype(index) * kStaffRecordLength + kNumber.offset, kNumber.width)));
+    return DecodeStrippedText(QByteArrayView(records).sliced(
+        qsizetype(index) * kStaffRecordLength + kNumber.offset, kNumber.width));
 }
 
 EditResult Refused(StaffEditError code, const QString &message)
@@ -65,7 +65,7 @@ Status StaffRegister::Open(bool checkStructure)
     if (!m_lock || !m_lock->Held()) {
         m_lock = std::make_unique<DataLock>(m_dataDir);
         if (m_lock->Take() != InstanceLock::Outcome::Taken)
-            return Status::failure(m_lock->Message());
+            return m_lock->Refusal();
     }
     if (Status s =
             checkStructure ? PrepareDataForWriting(m_dataDir) : RecoverInterruptedCompaction(m_dataDir);
@@ -80,7 +80,9 @@ Status StaffRegister::Open(bool checkStructure)
     m_staff = std::move(staff);
     m_attendanceFile = std::move(attendance);
     m_lastRecordNo = m_staff->LastRecordNo();
-    m_index.Build(*m_staff, m_lastRecordNo);
+    // Built at the first duplicate check, not here: the editor shows its
+    // first record without waiting for every number of a large register.
+    m_indexed = false;
     m_cursor = 2;
     m_current = StaffRecord::FromBytes({});
     m_attendance = AttendanceRecord();
@@ -322,6 +324,12 @@ Result<int> StaffRegister::CompactAndClose(const QDate &today)
 
 std::optional<int> StaffRegister::FindNumber(const QString &number) const
 {
+    if (!m_indexed && IsOpen()) {
+        // The lock held since the opening keeps the file as the register
+        // knows it: built now, the index is what it would have been then.
+        m_index.Build(*m_staff, m_lastRecordNo);
+        m_indexed = true;
+    }
     return m_index.Find(number, 1);
 }
 
@@ -335,8 +343,9 @@ void StaffRegister::AnnounceCuts(const StaffForm &form) const
 
 void StaffRegister::Reindex(int n)
 {
-    // Records past the last in use are outside the duplicate check.
-    if (n < 1 || n > m_lastRecordNo || !IsOpen())
+    // Records past the last in use are outside the duplicate check; an
+    // index not built yet reads the record when it is.
+    if (n < 1 || n > m_lastRecordNo || !IsOpen() || !m_indexed)
         return;
     m_index.Set(n, NumberKeyAt(m_staff->Raw().Read(n), 0));
 }
@@ -388,9 +397,9 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
         return Result<int>::failure(StaffEditError::NumberRequired, kMsgNumberRequired);
     DataLock lock(dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
-        return Result<int>::failure(lock.Message());
+        return Result<int>::failure(lock.Refusal().code(), lock.Message());
     if (Status s = PrepareDataForWriting(dataDir); !s)
-        return Result<int>::failure(s.error());
+        return Result<int>::failure(s.code(), s.error());
     StaffFile staff(dataDir);
     AttendanceFile attendance(dataDir);
     if (Status s = staff.Open(); !s)

@@ -128,8 +128,10 @@ private:
     AttendanceRecord m_attendance;
     bool m_inBatch = false;
     std::function<void(const QString &)> m_announceCuts;
-    // Records 1 to the last in use, for the duplicate check of every add.
-    StaffNumberIndex m_index;
+    // Records 1 to the last in use, for the duplicate check of every add;
+    // built at the first check.
+    mutable StaffNumberIndex m_index;
+    mutable bool m_indexed = false;
 };
 
 // The staff number as the staff record will hold it, stripped, or the

@@ -396,7 +396,7 @@ Status ResetClockInState(Session &session)
         return Status::failure(QStringLiteral("数据目录不存在，请先生效存档！"));
     staff::DataLock lock(session.dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
-        return Status::failure(lock.Message());
+        return lock.Refusal();
     if (Status s = staff::PrepareDataForWriting(session.dataDir); !s)
         return s;
     AttendanceFile attendance(session.dataDir);

@@ -501,7 +501,7 @@ Status ClockInTerminal::GuardWrites()
     if (!m_dataLock || !m_dataLock->Held()) {
         m_dataLock = std::make_unique<staff::DataLock>(m_session.dataDir);
         if (m_dataLock->Take() != InstanceLock::Outcome::Taken)
-            return Status::failure(m_dataLock->Message());
+            return m_dataLock->Refusal();
     }
     return staff::PrepareDataForWriting(m_session.dataDir);
 }

@@ -242,7 +242,7 @@ void StaffWindow::Load()
         // The header an interrupted add left behind is offered mended rather
         // than leaving the office without a staff editor; the mend writes,
         // so behind the password gate it waits for the password.
-        if (gate && staff::OfferableMend(m_session.dataDir)) {
+        if (gate && opened.code().as<staff::RegisterError>() && staff::OfferableMend(m_session.dataDir)) {
             connect(gate, &PasswordGate::accepted, this, [this] {
                 if (OpenRegister())
                     ShowRegister();
