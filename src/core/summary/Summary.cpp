@@ -297,7 +297,7 @@ public:
     // record is deleted. `member` needs its name, staff number and RecordNo;
     // `pairAt(recordNo)` gives its attendance record.
     template <typename PairAt>
-    void Add(DepartmentSummary &summary, int staffRecordNo, const StaffRecord &member, PairAt &&pairAt)
+    void Add(DepartmentSummary &summary, int staffRecordNo, const StaffRecord &member, const PairAt &pairAt)
     {
         QString key = member.Key();
         if (key == kDeletedMark)
