@@ -5,6 +5,7 @@
 #include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/records/Text.h"
 #include "core/summary/Summary.h"
 #include "support/TempDir.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -235,4 +237,108 @@ TEST(BlockReader, StreamingSummaryEqualsTheHeldOne)
                                              RestDayRule(106)),
                         SummariseDepartments(one, ReadStaffRecords(reg.staff, 150), 150, reg.attendance,
                                              reg.remarks, {3, 2023}, 31, RestDayRule(106)));
+}
+
+namespace {
+// The summary worked out plainly, member by member: each staff record read
+// and decoded whole, each month counted day by day from its decoded days.
+std::vector<DepartmentSummary> PlainSummaries(const QStringList &departments, const StaffFile &staff,
+                                              int last, const AttendanceFile &attendance,
+                                              const RemarksFile &remarks, AttendanceMonth month, int cutoff,
+                                              const RestDayRule &rest, const QDate &today)
+{
+    std::vector<DepartmentSummary> summaries;
+    for (const QString &department : departments) {
+        DepartmentSummary summary;
+        summary.department = department;
+        for (int n = 2; n <= last; ++n) {
+            const StaffRecord member = staff.Read(n);
+            if (StripSpaces(member.department) != department || member.IsDeleted())
+                continue;
+            SummaryRow row;
+            row.staffRecordNo = n;
+            row.recordNo = member.recordNo;
+            row.staffNumber = member.Key();
+            row.name = member.name;
+            row.department = department;
+            if (member.recordNo >= 2 && member.recordNo <= last) {
+                const AttendanceRecord pair = attendance.Read(member.recordNo);
+                row.name = ShownName(member, pair);
+                row.totals = SummariseMonth(pair, month, cutoff, rest, remarks, today);
+                summary.totals += *row.totals;
+            }
+            summary.rows.push_back(row);
+        }
+        summaries.push_back(summary);
+    }
+    return summaries;
+}
+} // namespace
+
+TEST(BlockReader, StreamingSummaryEqualsThePlainOneOnEveryMember)
+{
+    GeneratedRegister reg(500);
+    // A member whose name holds a NUL, and a department whose only member
+    // is deleted: listed, yet without rows.
+    StaffRecord odd = reg.staff.Read(40);
+    odd.name = QStringLiteral("张\u0000三");
+    ASSERT_TRUE(reg.staff.Write(40, odd).ok());
+    StaffRecord gone = reg.staff.Read(41);
+    gone.staffNumber = QStringLiteral(" *** ");
+    gone.department = QStringLiteral("撤销科");
+    ASSERT_TRUE(reg.staff.Write(41, gone).ok());
+    // Both files end inside a record: the staff file's last records and the
+    // attendance file's last one read as zero bytes where they stop.
+    const QString dir = reg.dir.path();
+    ASSERT_TRUE(QFile::resize(StaffFile::PathIn(dir), 480LL * kStaffRecordLength + 61));
+    ASSERT_TRUE(QFile::resize(AttendanceFile::PathIn(dir), 470LL * kAttendanceRecordLength - 1000));
+    StaffFile staff(dir);
+    AttendanceFile attendance(dir);
+    RemarksFile remarks(dir);
+    ASSERT_TRUE(staff.OpenReadOnly().ok() && attendance.OpenReadOnly().ok() && remarks.OpenReadOnly().ok());
+
+    const QStringList departments = DepartmentsOf(staff, reg.last);
+    EXPECT_EQ(departments, DepartmentsOf(ReadStaffRecords(staff, reg.last)));
+    ASSERT_TRUE(departments.contains(QStringLiteral("撤销科")));
+    // The department made of the bytes that decode to nothing valid.
+    EXPECT_TRUE(std::any_of(departments.cbegin(), departments.cend(),
+                            [](const QString &d) { return d.contains(QChar(QChar::ReplacementCharacter)); }));
+
+    const RestDayRule rest(600);
+    for (const AttendanceMonth month : {AttendanceMonth{3, 2023}, AttendanceMonth{8, 2022}}) {
+        for (const QDate &today : {QDate(), MonthStart(month, 25).addDays(12)}) {
+            const auto plain =
+                PlainSummaries(departments, staff, reg.last, attendance, remarks, month, 25, rest, today);
+            size_t rows = 0;
+            for (const DepartmentSummary &d : plain)
+                rows += d.rows.size();
+            EXPECT_GT(rows, 300u);
+            const auto every =
+                SummariseRegister(std::nullopt, staff, reg.last, attendance, remarks, month, 25, rest, today);
+            ASSERT_TRUE(every.has_value());
+            ExpectSameSummaries(*every, plain);
+            ExpectSameSummaries(SummariseDepartments(departments, staff, reg.last, attendance, remarks, month,
+                                                     25, rest, today),
+                                plain);
+            ExpectSameSummaries(SummariseDepartments(departments, ReadStaffRecords(staff, reg.last), reg.last,
+                                                     attendance, remarks, month, 25, rest, today),
+                                plain);
+            // One department asked for by name, spaces and all.
+            const auto one = SummariseRegister(QStringLiteral(" %1 ").arg(departments[2]), staff, reg.last,
+                                               attendance, remarks, month, 25, rest, today);
+            ASSERT_TRUE(one.has_value());
+            ExpectSameSummaries(*one, {plain[2]});
+        }
+    }
+    // A department with deleted members only is there, with no rows; one no
+    // record names, or no name at all, is not.
+    const auto closed = SummariseRegister(QStringLiteral("撤销科"), staff, reg.last, attendance, remarks,
+                                          {3, 2023}, 25, rest);
+    ASSERT_TRUE(closed.has_value());
+    ASSERT_EQ(closed->size(), 1u);
+    EXPECT_TRUE(closed->front().rows.empty());
+    EXPECT_FALSE(SummariseRegister(QStringLiteral("无此部门"), staff, reg.last, attendance, remarks,
+                                   {3, 2023}, 25, rest));
+    EXPECT_FALSE(
+        SummariseRegister(QStringLiteral("  "), staff, reg.last, attendance, remarks, {3, 2023}, 25, rest));
 }

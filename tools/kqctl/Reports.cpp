@@ -293,13 +293,6 @@ int CmdSummary(const Options &options, const ToolIo &io)
         return Fail(io, *failure);
 
     const int last = files.staff->LastRecordNo();
-    QStringList departments = kq::DepartmentsOf(*files.staff, last);
-    if (options.department) {
-        const QString wanted = kq::StripSpaces(*options.department);
-        if (!departments.contains(wanted))
-            return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(wanted));
-        departments = {wanted};
-    }
     const int cutoff = home.sys.cutoffDay;
     const kq::AttendanceMonth month = options.year ? kq::AttendanceMonth{index, *options.year}
                                                    : kq::LatestMonth(index, Today(options, io), cutoff);
@@ -312,10 +305,16 @@ int CmdSummary(const Options &options, const ToolIo &io)
     totalsTable.columns = {{QStringLiteral("department"), QStringLiteral("部门")},
                            {QStringLiteral("members"), QStringLiteral("人数")}};
     totalsTable.columns.append(kTotalsColumns);
-    // The month under way is counted up to today.
-    const auto summaries = kq::SummariseDepartments(
-        departments, *files.staff, last, *files.attendance, *files.remarks, month, cutoff,
-        kq::RestDayRule(home.sys.restDays, files.holidays), Today(options, io));
+    // The month under way is counted up to today. The register is read
+    // once, a named department's existence found on the way.
+    const std::optional<QString> only =
+        options.department ? std::optional<QString>(kq::StripSpaces(*options.department)) : std::nullopt;
+    const auto found =
+        kq::SummariseRegister(only, *files.staff, last, *files.attendance, *files.remarks, month, cutoff,
+                              kq::RestDayRule(home.sys.restDays, files.holidays), Today(options, io));
+    if (!found)
+        return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(*only));
+    const std::vector<kq::DepartmentSummary> &summaries = *found;
     if (options.format == Format::Xlsx) {
         // The organisation's name as the program shows it.
         kq::Session shown;

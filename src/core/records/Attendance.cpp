@@ -13,8 +13,6 @@
 namespace kq {
 
 namespace {
-constexpr int kStatusOffset = 20;
-constexpr int kRemarkOffset = 1684;
 constexpr int kMarkerOffset = 3348;
 constexpr int kYearsOffset = 3352;
 constexpr char kMarker[4] = {'K', 'Q', 'Y', '1'};
@@ -46,6 +44,13 @@ AttendanceRecord AttendanceRecord::FromBytes(const QByteArray &bytes)
     r.m_bytes = bytes.left(kAttendanceRecordLength);
     r.m_bytes.append(QByteArray(kAttendanceRecordLength - r.m_bytes.size(), '\0'));
     return r;
+}
+
+AttendanceRecord AttendanceRecord::Over(QByteArrayView bytes)
+{
+    if (bytes.size() != kAttendanceRecordLength)
+        return FromBytes(bytes.toByteArray());
+    return AttendanceRecord(QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
 QString AttendanceRecord::StaffKey() const
@@ -154,7 +159,8 @@ void AttendanceRecord::CopyMonth(const AttendanceRecord &other, int month)
 
 bool AttendanceRecord::HasWholeTexts() const
 {
-    return m_bytes.mid(kWholeMarkerOffset, 4) == QByteArray(kWholeMarker, 4);
+    // Asked for every member summed: no copies.
+    return QByteArrayView(m_bytes).sliced(kWholeMarkerOffset, 4) == QByteArrayView(kWholeMarker, 4);
 }
 
 QString AttendanceRecord::WholeName() const

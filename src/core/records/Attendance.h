@@ -6,11 +6,13 @@
 #include "core/records/Staff.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace kq {
 
@@ -32,6 +34,10 @@ class AttendanceRecord final
 public:
     AttendanceRecord();
     static AttendanceRecord FromBytes(const QByteArray &bytes);
+    // The record read in place, for a scan over a block reader's buffer:
+    // nothing is copied unless the record is written to, so the bytes must
+    // stay unchanged while the record is in use.
+    static AttendanceRecord Over(QByteArrayView bytes);
     const QByteArray &ToBytes() const { return m_bytes; }
 
     // Staff number (stripped, cut to 10 bytes) or, in the header, the
@@ -77,8 +83,14 @@ public:
     bool HasMarker() const;
 
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
+    // Where the tables of status words and of remark pointers start in the
+    // bytes: slot (position, month) of each lies Offset() further on.
+    static constexpr int kStatusOffset = 20;
+    static constexpr int kRemarkOffset = 1684;
 
 private:
+    explicit AttendanceRecord(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
     QByteArray m_bytes;
 };
 

@@ -23,7 +23,7 @@ QByteArrayView BlockReader::At(qint64 recordNo)
     m_previous = recordNo;
     if (m_first == 0 || recordNo < m_first || recordNo >= m_first + m_count) {
         const int count = sequential ? m_perBlock : 1;
-        m_buffer = m_file.ReadBlock(recordNo, count);
+        m_file.ReadBlock(recordNo, count, m_buffer);
         m_first = recordNo;
         m_count = count;
     }

@@ -2,6 +2,13 @@
 
 #include "core/records/FileSync.h"
 
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace kq {
 
 RecordFile::RecordFile(QString path, int recordLength) : m_path(std::move(path)), m_recordLength(recordLength)
@@ -85,19 +92,53 @@ QByteArray RecordFile::Read(qint64 recordNo) const
     return ReadBlock(recordNo, 1);
 }
 
+namespace {
+// Reads up to `length` bytes at `offset` and gives how many it got (fewer at
+// the end of the file, -1 on an error). One system call per read where the
+// system reads at an offset: no seek, no size query, and no read-ahead buffer
+// of Qt's that a scattered single record would fill for nothing.
+qint64 ReadAt(QFile &file, qint64 offset, char *data, qint64 length)
+{
+#ifdef Q_OS_UNIX
+    const int handle = file.handle();
+    if (handle >= 0) {
+        qint64 got = 0;
+        while (got < length) {
+            const ssize_t n = ::pread(handle, data + got, static_cast<size_t>(length - got),
+                                      static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return got > 0 ? got : -1;
+            if (n == 0)
+                break;
+            got += n;
+        }
+        return got;
+    }
+#endif
+    // Seeking past the end is allowed and the read then gives nothing.
+    if (!file.seek(offset))
+        return -1;
+    return file.read(data, length);
+}
+} // namespace
+
 QByteArray RecordFile::ReadBlock(qint64 first, int count) const
 {
-    const qint64 length = static_cast<qint64>(count) * m_recordLength;
-    QByteArray block(length, '\0');
-    if (!m_file || first < 1 || count < 1)
-        return block;
-    const qint64 offset = (first - 1) * m_recordLength;
-    if (offset >= m_file->size() || !m_file->seek(offset))
-        return block;
-    const qint64 got = m_file->read(block.data(), length);
-    if (got < length)
-        std::fill(block.begin() + std::max<qint64>(got, 0), block.end(), '\0');
+    QByteArray block;
+    ReadBlock(first, count, block);
     return block;
+}
+
+void RecordFile::ReadBlock(qint64 first, int count, QByteArray &block) const
+{
+    const qint64 length = static_cast<qint64>(std::max(count, 0)) * m_recordLength;
+    block.resize(length);
+    qint64 got = 0;
+    if (m_file && first >= 1 && count >= 1)
+        got = ReadAt(*m_file, (first - 1) * m_recordLength, block.data(), length);
+    std::fill(block.begin() + std::clamp<qint64>(got, 0, length), block.end(), '\0');
 }
 
 Status RecordFile::WriteUnsynced(qint64 recordNo, const QByteArray &record)

@@ -62,6 +62,9 @@ public:
     QByteArray Read(qint64 recordNo) const;
     // `count` records from `first` in one read, zero where the file has none.
     QByteArray ReadBlock(qint64 first, int count) const;
+    // The same into `block`, whose storage is kept from one call to the next
+    // (a scan's buffer).
+    void ReadBlock(qint64 first, int count, QByteArray &block) const;
     // Writes the record and pushes it to the disk.
     Status Write(qint64 recordNo, const QByteArray &record);
     // Writes without pushing to the disk, for bulk rewrites that sync once.

@@ -2,6 +2,7 @@
 
 #include "core/records/BlockReader.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
 
 #include <QHash>
@@ -11,7 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string>
+#include <cstring>
 #include <unordered_map>
 
 namespace kq {
@@ -51,8 +52,37 @@ constexpr int Ones(std::uint32_t x)
     return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
-// A day's five counts in whole numbers, from its flags as bits: flag k is
-// bit k - 1.
+// What a day's flags count, by the flags as bits (flag k is bit k - 1; the
+// bits above flag 10 count nothing): worked out once for every combination,
+// so that a summary of many members looks each day up instead.
+struct DayCount final
+{
+    std::int8_t normal = 0;
+    std::int8_t late = 0;
+    std::int8_t early = 0;
+    std::int8_t absence = 0;
+    std::int8_t used = 0; // the working day's punch places it fills: punches and twice the absences
+};
+
+constexpr std::uint32_t kFlagBits = 0x3FFu;
+
+constexpr std::array<DayCount, kFlagBits + 1> DayCounts()
+{
+    std::array<DayCount, kFlagBits + 1> table{};
+    for (std::uint32_t word = 0; word <= kFlagBits; ++word) {
+        DayCount &c = table[word];
+        c.normal = static_cast<std::int8_t>(Ones(word & 0b0001010101u));       // flags 1, 3, 5, 7
+        c.late = static_cast<std::int8_t>(Ones(word & 0b0000100010u));         // flags 2, 6
+        c.early = static_cast<std::int8_t>(Ones(word & 0b0010001000u));        // flags 4, 8
+        c.absence = static_cast<std::int8_t>(Ones(word & 0b1100000000u));      // flags 9, 10
+        c.used = static_cast<std::int8_t>(Ones(word & 0xFFu) + 2 * c.absence); // flags 1 to 8
+    }
+    return table;
+}
+
+constexpr std::array<DayCount, kFlagBits + 1> kDayCounts = DayCounts();
+
+// A month's five counts in whole numbers, added up day by day.
 struct WordCounts final
 {
     int normal = 0;
@@ -71,16 +101,12 @@ struct WordCounts final
             word = (word | kMorningOn) & ~kMorningOff;
         if (correction == Correction::Afternoon || correction == Correction::WholeDay)
             word = (word | kAfternoonOn) & ~kAfternoonOff;
-        const int dayNormal = Ones(word & 0b0001010101u);  // flags 1, 3, 5, 7
-        const int dayLate = Ones(word & 0b0000100010u);    // flags 2, 6
-        const int dayEarly = Ones(word & 0b0010001000u);   // flags 4, 8
-        const int dayAbsence = Ones(word & 0b1100000000u); // flags 9, 10
-        const int punches = Ones(word & 0xFFu);            // flags 1 to 8
-        normal += dayNormal;
-        late += dayLate;
-        early += dayEarly;
-        absence += dayAbsence;
-        vacancy += (restDay ? 0 : kWorkingDayBase) - punches - 2 * dayAbsence;
+        const DayCount &day = kDayCounts[word & kFlagBits];
+        normal += day.normal;
+        late += day.late;
+        early += day.early;
+        absence += day.absence;
+        vacancy += (restDay ? 0 : kWorkingDayBase) - day.used;
     }
 
     MonthTotals totals() const
@@ -179,6 +205,14 @@ DepartmentSummary SummariseDepartment(const QString &department, const std::vect
 }
 
 namespace {
+// The staff record's fields a summary reads; the rest are never decoded.
+constexpr const StaffField &kNameField = StaffFieldNamed("name");
+constexpr const StaffField &kNumberField = StaffFieldNamed("staff_number");
+constexpr const StaffField &kDepartmentField = StaffFieldNamed("department");
+constexpr const StaffField &kRecordNoField = StaffFieldNamed("record_no");
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
 // One empty summary per department, in the order asked, and where each lies.
 std::vector<DepartmentSummary> EmptySummaries(const QStringList &departments, QHash<QString, size_t> &indexOf)
 {
@@ -189,65 +223,6 @@ std::vector<DepartmentSummary> EmptySummaries(const QStringList &departments, QH
     }
     return summaries;
 }
-} // namespace
-
-std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
-                                                    const std::vector<StaffRecord> &records, int lastRecordNo,
-                                                    const AttendanceFile &attendance,
-                                                    const RemarksFile &remarks, AttendanceMonth month,
-                                                    int cutoff, const RestDayRule &rest, const QDate &today)
-{
-    QHash<QString, size_t> indexOf;
-    std::vector<DepartmentSummary> summaries = EmptySummaries(departments, indexOf);
-    for (size_t i = 0; i < records.size(); ++i) {
-        const StaffRecord &record = records[i];
-        const auto it = indexOf.constFind(StripSpaces(record.department));
-        if (it == indexOf.cend() || record.IsDeleted())
-            continue;
-        DepartmentSummary &summary = summaries[*it];
-        SummaryRow row;
-        row.staffRecordNo = static_cast<int>(i) + 2;
-        row.recordNo = record.recordNo;
-        row.staffNumber = record.Key();
-        row.name = record.name;
-        row.department = summary.department;
-        if (row.recordNo >= 2 && row.recordNo <= lastRecordNo) {
-            const AttendanceRecord pair = attendance.Read(row.recordNo);
-            row.name = ShownName(record, pair);
-            row.totals = SummariseMonth(pair, month, cutoff, rest, remarks, today);
-            summary.totals += *row.totals;
-        }
-        summary.rows.push_back(std::move(row));
-    }
-    return summaries;
-}
-
-namespace {
-constexpr int kDepartmentOffset = 106;
-constexpr int kDepartmentWidth = 12;
-
-// The stripped department of a staff record's bytes. Registers hold few
-// distinct departments, so each distinct field is decoded once and known by
-// a small number afterwards; the raw field (12 bytes, kept without an
-// allocation) is the key.
-class DepartmentFields final
-{
-public:
-    int IdOf(QByteArrayView record)
-    {
-        const QByteArrayView field = record.sliced(kDepartmentOffset, kDepartmentWidth);
-        const auto [it, added] =
-            m_ids.try_emplace(std::string(field.data(), static_cast<size_t>(field.size())), m_names.size());
-        if (added)
-            m_names.append(StripSpaces(DecodeText(field)));
-        return it->second;
-    }
-    const QString &Name(int id) const { return m_names[id]; }
-
-private:
-    std::unordered_map<std::string, int> m_ids;
-    QStringList m_names;
-};
 
 // A member's month counts as SummariseMonth gives them over the month's
 // days, without building the days' dates and texts, and with each remark
@@ -271,14 +246,24 @@ public:
     MonthTotals Count(const AttendanceRecord &record)
     {
         WordCounts counts;
-        // A month stamped with another year reads as empty.
-        const bool holds = record.MonthHoldsYear(m_month.index, m_month.year);
-        for (int position = 1; position <= m_length; ++position) {
-            const std::int32_t word = holds ? record.StatusWord(position, m_month.index) : 0;
-            const std::int32_t pointer = holds ? record.RemarkPointer(position, m_month.index) : 0;
+        // A month stamped with another year reads as empty, and so do the
+        // positions past the record's table. The words and pointers are read
+        // straight from the bytes: this runs for every day of every member.
+        const bool holds = m_month.index >= 0 && m_month.index < kMonthSlots &&
+                           record.MonthHoldsYear(m_month.index, m_month.year);
+        const int stored = holds ? std::min(m_length, kPositions - 1) : 0;
+        const char *bytes = record.ToBytes().constData();
+        for (int position = 1; position <= stored; ++position) {
+            const int slot = AttendanceRecord::Offset(position, m_month.index);
+            const auto word =
+                qFromLittleEndian<std::uint32_t>(bytes + AttendanceRecord::kStatusOffset + slot);
+            const auto pointer =
+                qFromLittleEndian<std::int32_t>(bytes + AttendanceRecord::kRemarkOffset + slot);
             const Correction correction = pointer > 0 ? CorrectionAt(pointer) : Correction::None;
-            counts.add(static_cast<std::uint32_t>(word), correction, m_rest[static_cast<size_t>(position)]);
+            counts.add(word, correction, m_rest[static_cast<size_t>(position)]);
         }
+        for (int position = stored + 1; position <= m_length; ++position)
+            counts.add(0, Correction::None, m_rest[static_cast<size_t>(position)]);
         return counts.totals();
     }
 
@@ -297,6 +282,164 @@ private:
     std::array<bool, 64> m_rest{}; // by position; months are never this long
     QHash<std::int32_t, Correction> m_corrections;
 };
+
+// The rows of a summary, made the same way whether the register is held or
+// read as the summary goes.
+class RowMaker final
+{
+public:
+    RowMaker(int lastRecordNo, AttendanceMonth month, int cutoff, const RestDayRule &rest,
+             const RemarksFile &remarks, const QDate &today)
+        : m_lastRecordNo(lastRecordNo), m_counter(month, cutoff, rest, remarks, today)
+    {}
+
+    // Adds the member of staff record `staffRecordNo` to `summary` unless the
+    // record is deleted. `member` needs its name, staff number and RecordNo;
+    // `pairAt(recordNo)` gives its attendance record.
+    template <typename PairAt>
+    void Add(DepartmentSummary &summary, int staffRecordNo, const StaffRecord &member, const PairAt &pairAt)
+    {
+        QString key = member.Key();
+        if (key == kDeletedMark)
+            return;
+        SummaryRow row;
+        row.staffRecordNo = staffRecordNo;
+        row.recordNo = member.recordNo;
+        row.staffNumber = std::move(key);
+        row.department = summary.department;
+        if (row.recordNo >= 2 && row.recordNo <= m_lastRecordNo) {
+            const AttendanceRecord pair = pairAt(row.recordNo);
+            row.name = ShownName(member, pair);
+            row.totals = m_counter.Count(pair);
+            summary.totals += *row.totals;
+        } else {
+            row.name = member.name;
+        }
+        summary.rows.push_back(std::move(row));
+    }
+
+private:
+    int m_lastRecordNo;
+    MonthCounter m_counter;
+};
+} // namespace
+
+std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments,
+                                                    const std::vector<StaffRecord> &records, int lastRecordNo,
+                                                    const AttendanceFile &attendance,
+                                                    const RemarksFile &remarks, AttendanceMonth month,
+                                                    int cutoff, const RestDayRule &rest, const QDate &today)
+{
+    QHash<QString, size_t> indexOf;
+    std::vector<DepartmentSummary> summaries = EmptySummaries(departments, indexOf);
+    RowMaker rows(lastRecordNo, month, cutoff, rest, remarks, today);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto it = indexOf.constFind(StripSpaces(records[i].department));
+        if (it != indexOf.cend())
+            rows.Add(summaries[*it], static_cast<int>(i) + 2, records[i],
+                     [&attendance](int recordNo) { return attendance.Read(recordNo); });
+    }
+    return summaries;
+}
+
+namespace {
+// The stripped department of a staff record's bytes. Registers hold few
+// distinct departments, so each distinct field is decoded once and known by
+// a small number afterwards; the raw field is the key, kept without an
+// allocation, and a run of members of one department is known without a
+// lookup.
+class DepartmentFields final
+{
+public:
+    int IdOf(QByteArrayView record)
+    {
+        Field field;
+        std::memcpy(field.data(), record.data() + kDepartmentField.offset, field.size());
+        if (m_last >= 0 && field == m_lastField)
+            return m_last;
+        const auto [it, added] = m_ids.try_emplace(field, static_cast<int>(m_names.size()));
+        if (added)
+            m_names.append(StripSpaces(DecodeText(QByteArrayView(field.data(), field.size()))));
+        m_lastField = field;
+        m_last = it->second;
+        return m_last;
+    }
+    const QString &Name(int id) const { return m_names[id]; }
+
+private:
+    using Field = std::array<char, kDepartmentField.width>;
+    struct FieldHash final
+    {
+        size_t operator()(const Field &field) const noexcept
+        {
+            std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+            for (const char c : field)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return static_cast<size_t>(hash);
+        }
+    };
+
+    std::unordered_map<Field, int, FieldHash> m_ids;
+    QStringList m_names;
+    Field m_lastField{};
+    int m_last = -1;
+};
+
+// The summaries of one pass over the staff file: those of `wanted` in its
+// order or, without it, one for every department in the order of its first
+// appearance. `listed` (when given) receives the departments as
+// DepartmentsOf lists them.
+std::vector<DepartmentSummary> StreamSummaries(const QStringList *wanted, QStringList *listed,
+                                               const StaffFile &staff, int lastRecordNo,
+                                               const AttendanceFile &attendance, const RemarksFile &remarks,
+                                               AttendanceMonth month, int cutoff, const RestDayRule &rest,
+                                               const QDate &today)
+{
+    QHash<QString, size_t> indexOf;
+    std::vector<DepartmentSummary> summaries;
+    if (wanted)
+        summaries = EmptySummaries(*wanted, indexOf);
+    QSet<QString> seen;
+    // A department seen for the first time: listed, given a summary when
+    // every one is summed, and where its rows go.
+    const auto firstMet = [&](const QString &department) {
+        if (!department.isEmpty() && !seen.contains(department)) {
+            seen.insert(department);
+            if (listed)
+                listed->append(department);
+            if (!wanted) {
+                indexOf.insert(department, summaries.size());
+                summaries.push_back(DepartmentSummary{department, {}, {}});
+            }
+        }
+        const auto it = indexOf.constFind(department);
+        return it == indexOf.cend() ? kNone : *it;
+    };
+    std::vector<size_t> summaryOf; // by department id
+    DepartmentFields fields;
+    RowMaker rows(lastRecordNo, month, cutoff, rest, remarks, today);
+    BlockReader staffReader(staff.Raw());
+    BlockReader attendanceReader(attendance.Raw());
+    const auto pairAt = [&attendanceReader](int recordNo) {
+        return AttendanceRecord::Over(attendanceReader.At(recordNo));
+    };
+    for (int n = 2; n <= lastRecordNo; ++n) {
+        const QByteArrayView bytes = staffReader.At(n);
+        const auto id = static_cast<size_t>(fields.IdOf(bytes));
+        if (id == summaryOf.size())
+            summaryOf.push_back(firstMet(fields.Name(static_cast<int>(id))));
+        const size_t index = summaryOf[id];
+        if (index == kNone)
+            continue;
+        // Only the fields a row shows are decoded, in place.
+        const QByteArray record = QByteArray::fromRawData(bytes.data(), bytes.size());
+        StaffRecord member;
+        for (const StaffField *field : {&kNameField, &kNumberField, &kRecordNoField})
+            field->Decode(record, member);
+        rows.Add(summaries[index], n, member, pairAt);
+    }
+    return summaries;
+}
 } // namespace
 
 QStringList DepartmentsOf(const StaffFile &file, int lastRecordNo)
@@ -325,47 +468,24 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
                                                     const RemarksFile &remarks, AttendanceMonth month,
                                                     int cutoff, const RestDayRule &rest, const QDate &today)
 {
-    QHash<QString, size_t> indexOf;
-    std::vector<DepartmentSummary> summaries = EmptySummaries(departments, indexOf);
-    constexpr size_t kNone = static_cast<size_t>(-1);
-    std::vector<size_t> summaryOf; // by department id
-    DepartmentFields fields;
-    MonthCounter counter(month, cutoff, rest, remarks, today);
-    BlockReader staffReader(staff.Raw());
-    BlockReader attendanceReader(attendance.Raw());
-    for (int n = 2; n <= lastRecordNo; ++n) {
-        const QByteArrayView bytes = staffReader.At(n);
-        const int id = fields.IdOf(bytes);
-        if (static_cast<size_t>(id) >= summaryOf.size()) {
-            const auto it = indexOf.constFind(fields.Name(id));
-            summaryOf.resize(static_cast<size_t>(id) + 1, it == indexOf.cend() ? kNone : *it);
-        }
-        const size_t index = summaryOf[static_cast<size_t>(id)];
-        if (index == kNone)
-            continue;
-        // Only the fields a row shows are decoded.
-        StaffRecord record;
-        record.staffNumber = DecodeText(bytes.sliced(82, 12));
-        record.name = DecodeText(bytes.sliced(0, 8));
-        record.recordNo = qFromLittleEndian<std::int16_t>(bytes.data() + 120);
-        if (record.IsDeleted())
-            continue;
-        DepartmentSummary &summary = summaries[index];
-        SummaryRow row;
-        row.staffRecordNo = n;
-        row.recordNo = record.recordNo;
-        row.staffNumber = record.Key();
-        row.name = record.name;
-        row.department = summary.department;
-        if (row.recordNo >= 2 && row.recordNo <= lastRecordNo) {
-            const AttendanceRecord pair =
-                AttendanceRecord::FromBytes(attendanceReader.At(row.recordNo).toByteArray());
-            row.name = ShownName(record, pair);
-            row.totals = counter.Count(pair);
-            summary.totals += *row.totals;
-        }
-        summary.rows.push_back(std::move(row));
-    }
+    return StreamSummaries(&departments, nullptr, staff, lastRecordNo, attendance, remarks, month, cutoff,
+                           rest, today);
+}
+
+std::optional<std::vector<DepartmentSummary>>
+SummariseRegister(const std::optional<QString> &only, const StaffFile &staff, int lastRecordNo,
+                  const AttendanceFile &attendance, const RemarksFile &remarks, AttendanceMonth month,
+                  int cutoff, const RestDayRule &rest, const QDate &today)
+{
+    if (!only)
+        return StreamSummaries(nullptr, nullptr, staff, lastRecordNo, attendance, remarks, month, cutoff,
+                               rest, today);
+    const QStringList wanted = {StripSpaces(*only)};
+    QStringList listed;
+    std::vector<DepartmentSummary> summaries = StreamSummaries(
+        &wanted, &listed, staff, lastRecordNo, attendance, remarks, month, cutoff, rest, today);
+    if (!listed.contains(wanted.front()))
+        return std::nullopt;
     return summaries;
 }
 

@@ -113,5 +113,12 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
                                                     const RemarksFile &remarks, AttendanceMonth month,
                                                     int cutoff, const RestDayRule &rest,
                                                     const QDate &today = {});
+// Every department of the register, as DepartmentsOf lists them, in one pass
+// over the staff file; or, with `only`, that department alone, and nothing
+// when no staff record names it (deleted ones count, as for DepartmentsOf).
+std::optional<std::vector<DepartmentSummary>>
+SummariseRegister(const std::optional<QString> &only, const StaffFile &staff, int lastRecordNo,
+                  const AttendanceFile &attendance, const RemarksFile &remarks, AttendanceMonth month,
+                  int cutoff, const RestDayRule &rest, const QDate &today = {});
 
 } // namespace kq
