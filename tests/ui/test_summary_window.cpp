@@ -11,6 +11,7 @@
 #include "platform/printing/PagePainter.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/summary/SummaryWindow.h"
 
 #include <QApplication>
@@ -440,5 +441,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSummaryWindow)
+KQ_WINDOW_TEST_MAIN(TestSummaryWindow)
 #include "test_summary_window.moc"
