@@ -6,6 +6,7 @@
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
 #include "support/OldOrganisation.h"
+#include "support/WindowTestMain.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/staff/StaffWindow.h"
 
@@ -162,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AdoptAtStartTest)
+KQ_WINDOW_TEST_MAIN(AdoptAtStartTest)
 #include "test_adopt_at_start.moc"

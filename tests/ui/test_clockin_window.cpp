@@ -6,6 +6,7 @@
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
+#include "support/WindowTestMain.h"
 #include "ui/common/Twips.h"
 #include "ui/terminal/ClockInArt.h"
 #include "ui/terminal/ClockInWindow.h"
@@ -353,5 +354,5 @@ void TestClockInWindow::anEmptyPasswordLeavesWithoutProcessing()
     QCOMPARE(Word(3), 0);
 }
 
-QTEST_MAIN(TestClockInWindow)
+KQ_WINDOW_TEST_MAIN(TestClockInWindow)
 #include "test_clockin_window.moc"

@@ -1,3 +1,4 @@
+#include "support/WindowTestMain.h"
 #include "ui/common/FirstFrame.h"
 
 #include <QTest>
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FirstFrameTest)
+KQ_WINDOW_TEST_MAIN(FirstFrameTest)
 #include "test_first_frame.moc"

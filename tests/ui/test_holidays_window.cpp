@@ -4,6 +4,7 @@
 #include "core/sysdef/SysDef.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/sysdef/HolidaysWindow.h"
 #include "ui/sysdef/SysDefWindow.h"
 
@@ -246,5 +247,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HolidaysWindowTest)
+KQ_WINDOW_TEST_MAIN(HolidaysWindowTest)
 #include "test_holidays_window.moc"

@@ -2,6 +2,7 @@
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/common/Twips.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/PasswordGate.h"
@@ -356,5 +357,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainMenuTest)
+KQ_WINDOW_TEST_MAIN(MainMenuTest)
 #include "test_main_menu.moc"

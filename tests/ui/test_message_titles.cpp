@@ -4,6 +4,7 @@
 #include "platform/prompter/QtPrompter.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/staff/StaffWindow.h"
 
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MessageTitlesTest)
+KQ_WINDOW_TEST_MAIN(MessageTitlesTest)
 #include "test_message_titles.moc"

@@ -1,5 +1,6 @@
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
+#include "support/WindowTestMain.h"
 #include "ui/shell/PasswordGate.h"
 
 #include <QLabel>
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PasswordGateTest)
+KQ_WINDOW_TEST_MAIN(PasswordGateTest)
 #include "test_password_gate.moc"

@@ -5,6 +5,7 @@
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
+#include "support/WindowTestMain.h"
 #include "ui/processing/ProcessingWindow.h"
 
 #include <QApplication>
@@ -321,5 +322,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProcessingWindow)
+KQ_WINDOW_TEST_MAIN(TestProcessingWindow)
 #include "test_processing_window.moc"

@@ -5,6 +5,7 @@
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
+#include "support/WindowTestMain.h"
 #include "ui/shell/PasswordGate.h"
 #include "ui/terminal/ClockInWindow.h"
 
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RetypeAfterRefusalTest)
+KQ_WINDOW_TEST_MAIN(RetypeAfterRefusalTest)
 #include "test_retype_after_refusal.moc"

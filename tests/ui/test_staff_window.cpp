@@ -10,6 +10,7 @@
 #include "support/DiskFull.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/common/Twips.h"
 #include "ui/staff/StaffPhotoFrame.h"
 #include "ui/staff/StaffWindow.h"
@@ -700,5 +701,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStaffWindow)
+KQ_WINDOW_TEST_MAIN(TestStaffWindow)
 #include "test_staff_window.moc"

@@ -11,6 +11,7 @@
 #include "platform/printing/PagePainter.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/summary/SummaryWindow.h"
 
 #include <QApplication>
@@ -405,20 +406,20 @@ private Q_SLOTS:
         QVERIFY(f.prompter.saveFilters[0].contains(QStringLiteral("*.xlsx")));
         QVERIFY(f.prompter.saveFilters[0].contains(QStringLiteral("*.csv")));
 
-        f.prompter.saveNames.push_back(
-            {f.dir.file(QStringLiteral("out")), QStringLiteral("CSV 文件 (*.csv)")});
+        f.prompter.saveNames.emplace_back(f.dir.file(QStringLiteral("out")),
+                                          QStringLiteral("CSV 文件 (*.csv)"));
         f.Click(QStringLiteral("Command3"));
         const DepartmentSummary workshop = f.Expected(QStringLiteral("车间"), kMarch);
         QCOMPARE(workshop.rows.size(), size_t(2));
         QCOMPARE(f.dir.read(QStringLiteral("out.csv")), SummaryCsv({workshop}));
 
-        f.prompter.saveNames.push_back({f.dir.file(QStringLiteral("book.xlsx")), QString()});
+        f.prompter.saveNames.emplace_back(f.dir.file(QStringLiteral("book.xlsx")), QString());
         f.Click(QStringLiteral("Command3"));
         QVERIFY(f.dir.read(QStringLiteral("book.xlsx")).startsWith("PK"));
         QCOMPARE(f.prompter.warnings.size(), 1);
 
         // A folder that does not exist: a warning, nothing claimed.
-        f.prompter.saveNames.push_back({f.dir.file(QStringLiteral("none/book.xlsx")), QString()});
+        f.prompter.saveNames.emplace_back(f.dir.file(QStringLiteral("none/book.xlsx")), QString());
         f.Click(QStringLiteral("Command3"));
         QCOMPARE(f.prompter.warnings.size(), 2);
         QVERIFY(f.prompter.warnings.last().contains(QStringLiteral("无法写入")));
@@ -440,5 +441,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSummaryWindow)
+KQ_WINDOW_TEST_MAIN(TestSummaryWindow)
 #include "test_summary_window.moc"

@@ -5,6 +5,7 @@
 #include "core/sysdef/SysDef.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/common/Twips.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/PasswordGate.h"
@@ -493,5 +494,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SysDefWindowTest)
+KQ_WINDOW_TEST_MAIN(SysDefWindowTest)
 #include "test_sysdef_window.moc"

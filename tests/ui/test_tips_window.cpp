@@ -1,6 +1,7 @@
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/WindowTestMain.h"
 #include "ui/shell/TipsWindow.h"
 
 #include <QLabel>
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TipsWindowTest)
+KQ_WINDOW_TEST_MAIN(TipsWindowTest)
 #include "test_tips_window.moc"
