@@ -194,12 +194,16 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
         return Result<StampReport>::failure(s.error());
     const qint64 end = std::min<qint64>(last, file.RecordCount());
     std::vector<qint64> unmarked;
+    QByteArray block;
     for (qint64 first = 2; first <= end; first += kScanBlock) {
         const int count = static_cast<int>(std::min<qint64>(kScanBlock, end - first + 1));
-        const QByteArray block = file.ReadBlock(first, count);
+        file.ReadBlock(first, count, block);
+        const QByteArrayView records(block);
         for (int i = 0; i < count; ++i) {
-            const AttendanceRecord record = AttendanceRecord::FromBytes(
-                block.mid(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength));
+            // Every window that writes asks this first: the records are
+            // looked at where they lie in the block, not copied.
+            const AttendanceRecord record = AttendanceRecord::Over(
+                records.sliced(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength));
             if (NeedsStamps(record))
                 unmarked.push_back(first + i);
         }

@@ -501,10 +501,10 @@ Result<int> CompactRegister(const QString &dataDir, const QDate &today, int last
 {
     DataLock lock(dataDir);
     if (lock.Take() != InstanceLock::Outcome::Taken)
-        return Result<int>::failure(lock.Message());
+        return Result<int>::failure(lock.Refusal().code(), lock.Message());
     // A damaged register is never rewritten: that would drop members.
     if (Status s = PrepareDataForWriting(dataDir); !s)
-        return Result<int>::failure(s.error());
+        return Result<int>::failure(s.code(), s.error());
     Boundaries steps(hook);
     const Result<int> built = BuildNewPair(dataDir, today, lastRecordNo, steps);
     bool committed = false;
