@@ -8,6 +8,7 @@
 #include "core/records/Staff.h"
 #include "core/shell/Session.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/StaffIndex.h"
 #include "core/staff/StaffRegister.h"
 #include "core/summary/Summary.h"
 #include "core/terminal/Punch.h"
@@ -227,17 +228,21 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
     kq::PunchKind kind;
     kind.bit = 1 << 7; // never set in the generated days: every punch is written
     kind.flag = 8;
-    int member = members - 1; // the last members: the lookup scans the most
+    int member = members - 1; // the last members, the last built into the index
     kq::AttendanceRecord buffer;
+    // The terminal's own path: it builds its number index when it loads the
+    // register (one reading of RD_XX.DAT), so a punch is a lookup in memory,
+    // the member's staff record read again and the durable write.
+    kq::staff::StaffNumberIndex index;
+    index.Build(staff, last);
     const double punch = Median(9, [&] {
         // Skip deleted members, whose numbers no one punches.
         if (kq::bench::IsDeleted(member))
             --member;
-        const std::optional<int> found = staff.Find(kq::bench::StaffNumberOf(member), 2, last);
-        if (found) {
-            const kq::StaffRecord r = staff.Read(*found);
-            (void)kq::RecordPunch(attendance, buffer, r.recordNo, today, kind);
-        }
+        const kq::Result<kq::staff::PunchMember> found =
+            kq::staff::LookUpPunchMember(index, staff, kq::bench::StaffNumberOf(member));
+        if (found)
+            (void)kq::RecordPunch(attendance, buffer, found.value().attendanceRecord, today, kind);
         --member;
     });
     const double floor = Median(9, [&] {
