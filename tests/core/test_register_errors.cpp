@@ -9,6 +9,7 @@
 #include "core/staff/RegisterGuard.h"
 #include "core/staff/RegisterMend.h"
 #include "core/staff/StaffRegister.h"
+#include "support/RegisterDamage.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 
@@ -31,25 +32,6 @@ void FourMembers(const QString &dataDir)
 {
     for (int n = 2; n <= 5; ++n)
         test::AddStaff(dataDir, n, QString::number(1000 + n), QStringLiteral("职工"));
-}
-
-void SetHeader(const QString &dataDir, int value)
-{
-    QFile f(StaffFile::PathIn(dataDir));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray header = f.read(kStaffRecordLength);
-    PutI16(header, 120, static_cast<std::int16_t>(value));
-    ASSERT_TRUE(f.seek(0));
-    f.write(header);
-}
-
-void SetRecordNo(const QString &dataDir, int recordNo, int value)
-{
-    StaffFile staff(dataDir);
-    ASSERT_TRUE(staff.Open().ok());
-    StaffRecord r = staff.Read(recordNo);
-    r.recordNo = static_cast<std::int16_t>(value);
-    ASSERT_TRUE(staff.Write(recordNo, r).ok());
 }
 
 struct Damage
@@ -79,11 +61,11 @@ const std::vector<Damage> &Damages()
         {"attendance file cut before the last member",
          [](const QString &d) { QFile(AttendanceFile::PathIn(d)).resize(4 * kAttendanceRecordLength); },
          RegisterError::AttendanceMissing, "attendance_missing"},
-        {"a RecordNo pointing at another member", [](const QString &d) { SetRecordNo(d, 4, 2); },
+        {"a RecordNo pointing at another member", [](const QString &d) { test::SetStaffRecordNo(d, 4, 2); },
          RegisterError::KeyMismatch, "key_mismatch"},
         {"a RecordNo pointing at an empty attendance record",
          [](const QString &d) {
-             SetRecordNo(d, 5, 4);
+             test::SetStaffRecordNo(d, 5, 4);
              AttendanceFile a(d);
              ASSERT_TRUE(a.Open().ok());
              AttendanceRecord r = a.Read(4);
@@ -91,9 +73,9 @@ const std::vector<Damage> &Damages()
              ASSERT_TRUE(a.Write(4, r).ok());
          },
          RegisterError::RecordNoMismatch, "record_no_mismatch"},
-        {"header 0", [](const QString &d) { SetHeader(d, 0); }, RegisterError::HeaderInvalid,
+        {"header 0", [](const QString &d) { test::SetStaffHeader(d, 0); }, RegisterError::HeaderInvalid,
          "header_invalid"},
-        {"header below the members", [](const QString &d) { SetHeader(d, 3); },
+        {"header below the members", [](const QString &d) { test::SetStaffHeader(d, 3); },
          RegisterError::HeaderBelowPairs, "header_below_pairs"},
         {"staff file cut below the header",
          [](const QString &d) { QFile(StaffFile::PathIn(d)).resize(4 * kStaffRecordLength); },
@@ -170,7 +152,7 @@ TEST(RegisterErrors, TheMendRefusesWithTheKindOfTheFault)
 {
     test::TempDir dir;
     FourMembers(dir.path());
-    SetRecordNo(dir.path(), 4, 2);
+    test::SetStaffRecordNo(dir.path(), 4, 2);
     const Result<RepairReport> mended = MendHeader(dir.path());
     ASSERT_FALSE(mended.ok());
     EXPECT_EQ(mended.code(), ErrorCode(RegisterError::KeyMismatch));
@@ -196,7 +178,7 @@ TEST(RegisterErrors, AnotherWritersLockSaysWaitByItsCode)
 {
     test::TempDir dir;
     FourMembers(dir.path());
-    SetHeader(dir.path(), 3); // the mendable fault: still no offer beside another writer
+    test::SetStaffHeader(dir.path(), 3); // the mendable fault: still no offer beside another writer
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();

@@ -13,6 +13,7 @@
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 #include "support/DiskFull.h"
+#include "support/RegisterDamage.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 
@@ -57,25 +58,6 @@ void ThreeMembers(const QString &dataDir)
     }
 }
 
-void SetHeader(const QString &dataDir, int value)
-{
-    QFile f(StaffFile::PathIn(dataDir));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray header = f.read(kStaffRecordLength);
-    PutI16(header, 120, static_cast<std::int16_t>(value));
-    ASSERT_TRUE(f.seek(0));
-    f.write(header);
-}
-
-void SetRecordNo(const QString &dataDir, int recordNo, int value)
-{
-    StaffFile staff(dataDir);
-    ASSERT_TRUE(staff.Open().ok());
-    StaffRecord r = staff.Read(recordNo);
-    r.recordNo = static_cast<std::int16_t>(value);
-    ASSERT_TRUE(staff.Write(recordNo, r).ok());
-}
-
 QByteArray Bytes(const QString &path)
 {
     QFile f(path);
@@ -92,16 +74,17 @@ struct Damage
 const std::vector<Damage> &Damages()
 {
     static const std::vector<Damage> damages = {
-        {"header 0", [](const QString &d) { SetHeader(d, 0); }, "header_invalid"},
-        {"header negative", [](const QString &d) { SetHeader(d, -5); }, "header_invalid"},
-        {"header below the live pairs", [](const QString &d) { SetHeader(d, 2); }, "header_below_pairs"},
+        {"header 0", [](const QString &d) { test::SetStaffHeader(d, 0); }, "header_invalid"},
+        {"header negative", [](const QString &d) { test::SetStaffHeader(d, -5); }, "header_invalid"},
+        {"header below the live pairs", [](const QString &d) { test::SetStaffHeader(d, 2); },
+         "header_below_pairs"},
         {"staff file emptied", [](const QString &d) { QFile(StaffFile::PathIn(d)).resize(0); },
          "attendance_without_staff"},
         {"staff file missing", [](const QString &d) { QFile::remove(StaffFile::PathIn(d)); },
          "attendance_without_staff"},
         {"attendance file emptied", [](const QString &d) { QFile(AttendanceFile::PathIn(d)).resize(0); },
          "attendance_missing"},
-        {"a RecordNo pointing at another member", [](const QString &d) { SetRecordNo(d, 4, 2); },
+        {"a RecordNo pointing at another member", [](const QString &d) { test::SetStaffRecordNo(d, 4, 2); },
          "key_mismatch"},
     };
     return damages;
@@ -212,7 +195,7 @@ TEST(RegisterGuard, CompactionPairsByTheAttendanceKey)
         a.SetStatusWord(9, 3, 86);
         ASSERT_TRUE(attendance.Write(4, a).ok());
     }
-    SetRecordNo(dir.path(), 4, 3);
+    test::SetStaffRecordNo(dir.path(), 4, 3);
     const QByteArray attendance = Bytes(AttendanceFile::PathIn(dir.path()));
     const Result<int> r = CompactRegister(dir.path(), kToday);
     ASSERT_FALSE(r.ok());

@@ -9,6 +9,7 @@
 #include "core/sysdef/SysDef.h"
 #include "core/terminal/Terminal.h"
 #include "support/Fakes.h"
+#include "support/RegisterDamage.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 
@@ -23,16 +24,6 @@ using namespace kq;
 using namespace kq::staff;
 
 namespace {
-
-void SetHeader(const QString &dataDir, int value)
-{
-    QFile f(StaffFile::PathIn(dataDir));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray header = f.read(kStaffRecordLength);
-    PutI16(header, 120, static_cast<std::int16_t>(value));
-    ASSERT_TRUE(f.seek(0));
-    f.write(header);
-}
 
 QByteArray Bytes(const QString &path)
 {
@@ -57,15 +48,15 @@ struct Case
 const std::vector<Case> &Cases()
 {
     static const std::vector<Case> cases = {
-        {"header below the complete pairs", [](const QString &d) { SetHeader(d, 4); }, true},
-        {"header far below the complete pairs", [](const QString &d) { SetHeader(d, 1); }, true},
+        {"header below the complete pairs", [](const QString &d) { test::SetStaffHeader(d, 4); }, true},
+        {"header far below the complete pairs", [](const QString &d) { test::SetStaffHeader(d, 1); }, true},
         {"sound", [](const QString &) {}, false},
         // The header record itself was damaged: an administrator looks.
-        {"header 0", [](const QString &d) { SetHeader(d, 0); }, false},
+        {"header 0", [](const QString &d) { test::SetStaffHeader(d, 0); }, false},
         // A second fault beside it: not the trace of an interrupted add.
         {"header below the pairs and a key mismatch",
          [](const QString &d) {
-             SetHeader(d, 4);
+             test::SetStaffHeader(d, 4);
              StaffFile staff(d);
              ASSERT_TRUE(staff.Open().ok());
              StaffRecord r = staff.Read(3);
@@ -162,7 +153,7 @@ TEST(RegisterMend, MendsAsTheRepairDoes)
     test::TempDir theirs;
     for (const test::TempDir *d : {&mine, &theirs}) {
         FourMembers(d->path());
-        SetHeader(d->path(), 3);
+        test::SetStaffHeader(d->path(), 3);
     }
     const Result<RepairReport> mended = MendHeader(mine.path());
     ASSERT_TRUE(mended.ok()) << mended.error().toStdString();
@@ -180,7 +171,7 @@ TEST(RegisterMend, MendsAsTheRepairDoes)
     // Another fault by now: refused with the guard's message, nothing written.
     test::TempDir damaged;
     FourMembers(damaged.path());
-    SetHeader(damaged.path(), 0);
+    test::SetStaffHeader(damaged.path(), 0);
     const QByteArray before = Bytes(StaffFile::PathIn(damaged.path()));
     const Result<RepairReport> refused = MendHeader(damaged.path());
     ASSERT_FALSE(refused.ok());
@@ -197,7 +188,7 @@ TEST(RegisterMend, TheTerminalOffersItAtItsLoad)
         test::TempDir data;
         test::TempDir program;
         FourMembers(data.path());
-        SetHeader(data.path(), 3);
+        test::SetStaffHeader(data.path(), 3);
         test::FakeClock clock;
         test::FakePrompter prompter;
         prompter.answers = {yes};
@@ -233,7 +224,7 @@ TEST(RegisterMend, TheSystemDefinitionOffersItBeforeSaving)
         const QString data = QDir(storage.path()).filePath(QStringLiteral("KQ_Base"));
         ASSERT_TRUE(QDir().mkpath(data));
         FourMembers(data);
-        SetHeader(data, 2);
+        test::SetStaffHeader(data, 2);
         test::FakePrompter prompter;
         prompter.answers = {yes};
         Session session;
