@@ -9,6 +9,7 @@
 #include "core/staff/RegisterGuard.h"
 #include "core/staff/RegisterMend.h"
 #include "core/staff/StaffRegister.h"
+#include "support/LockHolder.h"
 #include "support/RegisterDamage.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
@@ -179,20 +180,8 @@ TEST(RegisterErrors, AnotherWritersLockSaysWaitByItsCode)
     test::TempDir dir;
     FourMembers(dir.path());
     test::SetStaffHeader(dir.path(), 3); // the mendable fault: still no offer beside another writer
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        DataLock held(dir.path());
-        const char c = held.Take() == InstanceLock::Outcome::Taken ? 'y' : 'n';
-        static_cast<void>(::write(ready[1], &c, 1));
-        for (;;)
-            ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    const test::DataLockHeldElsewhere other(dir.path());
+    ASSERT_TRUE(other.Held());
     DataLock mine(dir.path());
     EXPECT_EQ(mine.Take(), InstanceLock::Outcome::HeldByAnother);
     EXPECT_EQ(mine.Refusal().code(), ErrorCode(LockError::HeldByAnother));
@@ -203,8 +192,4 @@ TEST(RegisterErrors, AnotherWritersLockSaysWaitByItsCode)
     EXPECT_EQ(DeleteStaffNumber(dir.path(), QStringLiteral("1003")).code(),
               ErrorCode(LockError::HeldByAnother));
     EXPECT_EQ(MendHeader(dir.path()).code(), ErrorCode(LockError::HeldByAnother));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }

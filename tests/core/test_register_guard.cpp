@@ -13,6 +13,7 @@
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 #include "support/DiskFull.h"
+#include "support/LockHolder.h"
 #include "support/RegisterDamage.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
@@ -25,6 +26,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,20 +399,8 @@ TEST(Locks, ALockPathThatIsADirectorySaysSo)
 TEST(Locks, TheDataDirectoryHasOneWritingProcess)
 {
     test::TempDir dir;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        DataLock held(dir.path());
-        const char c = held.Take() == InstanceLock::Outcome::Taken ? 'y' : 'n';
-        static_cast<void>(::write(ready[1], &c, 1));
-        for (;;)
-            ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    std::optional<test::DataLockHeldElsewhere> other(std::in_place, dir.path());
+    ASSERT_TRUE(other->Held());
     DataLock mine(dir.path());
     EXPECT_EQ(mine.Take(), InstanceLock::Outcome::HeldByAnother);
     EXPECT_TRUE(mine.Message().contains(kDataLockName));
@@ -419,10 +409,7 @@ TEST(Locks, TheDataDirectoryHasOneWritingProcess)
     EXPECT_FALSE(reg.Open().ok());
     EXPECT_FALSE(DeleteStaffNumber(dir.path(), QStringLiteral("1001")).ok());
     EXPECT_FALSE(CompactRegister(dir.path(), kToday).ok());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    other.reset();
     // The holder is gone: its lock is taken over, and shared in this process.
     EXPECT_EQ(mine.Take(), InstanceLock::Outcome::Taken);
     DataLock again(dir.path());
