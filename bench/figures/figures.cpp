@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -425,15 +426,24 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
     // One after the other, so that a change of the machine's load falls on
     // both alike.
     const QStringList program = {kq, QStringLiteral("--home"), demoHome};
+    // Built beside the empty window by the same ./benchmark.
+    const QString textWindow = QFileInfo(emptyWindow).dir().filePath(QStringLiteral("kq_text_window"));
+    const bool withTexts = QFileInfo(textWindow).isExecutable();
     Run({emptyWindow}, quitWhenShown);
     Run(program, quitWhenShown);
+    if (withTexts)
+        Run({textWindow}, quitWhenShown);
     std::vector<Child> empties;
     std::vector<Child> menus;
+    std::vector<Child> texts;
     empties.reserve(11);
     menus.reserve(11);
+    texts.reserve(11);
     for (int i = 0; i < 11; ++i) {
         empties.push_back(Run({emptyWindow}, quitWhenShown));
         menus.push_back(Run(program, quitWhenShown));
+        if (withTexts)
+            texts.push_back(Run({textWindow}, quitWhenShown));
     }
     const auto median = [](std::vector<Child> all) {
         const bool failed = std::any_of(all.begin(), all.end(), [](const Child &c) { return c.status != 0; });
@@ -457,6 +467,18 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
                                .toUtf8();
     Line("start-up to the main menu shown", menu.seconds, "an empty Qt window shown", empty.seconds, 1.2,
          cpu.constData());
+    if (withTexts) {
+        // Not a target: how much of the start-up is the menu's text alone.
+        const Child text = median(texts);
+        if (text.status == 0) {
+            const QByteArray textCpu =
+                QStringLiteral(" (CPU %1 ms)").arg(text.cpuSeconds * 1e3, 0, 'f', 0).toUtf8();
+            Line("  a Qt window with the menu's picture and texts", text.seconds, "an empty Qt window shown",
+                 empty.seconds, 0, textCpu.constData());
+            Line("  the main menu against that window", menu.seconds, "the menu's picture and texts",
+                 text.seconds, 0);
+        }
+    }
 
     const double window = 15;
     IdleLines("main menu, idle", MeasureIdle({kq, QStringLiteral("--home"), demoHome}, {}, 2, window), false);
