@@ -31,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<kqctl::CsvRow> rows;
     if (kqctl::ParseCsv(bytes, rows))
         return 0;
-    // Within the reader's limits and with no byte-order mark (each record's
-    // own parse would take one off again) the stream gives the same rows.
-    if (bytes.size() < kqctl::kMaxCsvRecordBytes && !bytes.contains("\xEF\xBB\xBF")) {
+    // Within the reader's limits the stream gives the same rows.
+    if (bytes.size() < kqctl::kMaxCsvRecordBytes) {
         QBuffer device(&bytes);
         device.open(QIODevice::ReadOnly);
         std::vector<kqctl::CsvRow> streamed;

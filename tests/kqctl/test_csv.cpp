@@ -149,10 +149,18 @@ TEST(KqctlCsv, ReadsAStreamWithALimitOnTheRecord)
 TEST(KqctlCsv, TheStreamNumbersRowsAsTheWholeFileParserDoes)
 {
     // Old Mac files end their lines with a CR alone; a CR inside quotes is
-    // text.
+    // text. Only the file's first byte-order mark is taken off: another, at
+    // the start of a later record or right after the first, is text.
     const QByteArray inputs[] = {
-        "a,b\rc,d\ne,f\n",        "a,b\r\rc,d\r\ne,f\r", "\"x\ry\",1\n2,3\n",
-        "\"x\r\ny\",1\r2,3\n4,5", "1,2\n\n\n3,4\r\n",
+        "a,b\rc,d\ne,f\n",
+        "a,b\r\rc,d\r\ne,f\r",
+        "\"x\ry\",1\n2,3\n",
+        "\"x\r\ny\",1\r2,3\n4,5",
+        "1,2\n\n\n3,4\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "a,b\n",
+        "a,b\n\xEF\xBB\xBF"
+        "c,d\n",
     };
     for (const QByteArray &input : inputs) {
         QByteArray copy = input;

@@ -42,18 +42,18 @@ qint64 LinesIn(QByteArrayView record)
     }
     return lines;
 }
-} // namespace
 
-std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &rows)
+// The records of `bytes`, a byte-order mark included as text: only the
+// start of a whole file may carry one.
+std::optional<CsvError> ParseRecords(const QByteArray &bytes, std::vector<CsvRow> &rows)
 {
-    QByteArray bytes = input;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
         return CsvError{bytes.left(nul).count('\n') + 1, QStringLiteral("含有 NUL 字节，不是文本文件")};
     if (const qint64 bad = FirstBadLine(bytes))
         return CsvError{bad, QStringLiteral("不是 UTF-8 编码（请以 UTF-8 保存 CSV 文件）")};
-    const QString text = QString::fromUtf8(bytes);
+    // fromUtf8 would drop a mark at the start of every record it is given.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
 
     qint64 line = 1;
     CsvRow row;
@@ -124,6 +124,13 @@ std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &r
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<CsvError> ParseCsv(const QByteArray &input, std::vector<CsvRow> &rows)
+{
+    return ParseRecords(input.startsWith("\xEF\xBB\xBF") ? input.sliced(3) : input, rows);
+}
+
 CsvReader::CsvReader(QIODevice &device, QIODevice *copy) : m_device(device), m_copy(copy) {}
 
 bool CsvReader::Next(CsvRow &row)
@@ -188,7 +195,7 @@ bool CsvReader::Fill()
     if (m_first && record.startsWith("\xEF\xBB\xBF"))
         record.remove(0, 3);
     m_first = false;
-    if (auto error = ParseCsv(record, m_pending)) {
+    if (auto error = ParseRecords(record, m_pending)) {
         error->line += m_line - 1;
         m_error = error;
         m_pending.clear();
