@@ -1,9 +1,11 @@
 #include "core/processing/MonthView.h"
 #include "core/processing/ProcessingDesk.h"
 #include "core/records/Remarks.h"
+#include "core/records/Staff.h"
 #include "core/shell/Session.h"
 #include "core/summary/Summary.h"
 #include "support/Fakes.h"
+#include "support/RegisterDamage.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 
@@ -394,4 +396,39 @@ TEST_F(Desk, HolidaysAndMakeUpDaysTakeTheRestDayColours)
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(11))].fore, (Rgb{128, 250, 128}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(7))].fore, (Rgb{255, 255, 255}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(8))].fore, (Rgb{128, 250, 128}));
+}
+
+// The header an interrupted staff add leaves behind: the remark editor offers
+// the repair's mend; on yes the remark is stored, on no it is refused with
+// nothing written.
+TEST_F(Desk, TheEditorOffersToMendTheHeaderAnInterruptedAddLeft)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+        ASSERT_TRUE(desk->OpenEditor(CellOf(5)));
+        test::SetStaffHeader(dir.path(), 2); // 1002 at record 3 is complete
+        const QByteArray remarksBefore = Remarks();
+        const QByteArray attendanceBefore = Attendance();
+        prompter.answers = {yes};
+        prompter.questions.clear();
+        prompter.warnings.clear();
+
+        EXPECT_EQ(desk->SaveEditor(QStringLiteral("病假")), yes ? SaveOutcome::Stored : SaveOutcome::Refused);
+        EXPECT_EQ(prompter.questions.size(), 1);
+        StaffFile staff(dir.path());
+        ASSERT_TRUE(staff.OpenReadOnly().ok());
+        EXPECT_EQ(staff.LastRecordNo(), yes ? 3 : 2);
+        if (yes) {
+            EXPECT_TRUE(prompter.warnings.isEmpty());
+            EXPECT_NE(test::ReadAttendance(dir.path(), 2).RemarkPointer(5, 3), 0);
+        } else {
+            EXPECT_EQ(prompter.warnings.size(), 1);
+            EXPECT_TRUE(prompter.warnings.value(0).contains(QStringLiteral("header_below_pairs")))
+                << prompter.warnings.value(0).toStdString();
+            EXPECT_EQ(Remarks(), remarksBefore);
+            EXPECT_EQ(Attendance(), attendanceBefore);
+        }
+        desk->CancelEditor();
+    }
 }

@@ -8,6 +8,7 @@
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
 #include "core/staff/Compaction.h"
+#include "core/staff/RegisterMend.h"
 
 namespace kq {
 
@@ -215,8 +216,14 @@ SaveOutcome ProcessingDesk::SaveEditor(const QString &text)
         return SaveOutcome::Refused;
     }
     AttendanceRecord written;
-    const Result<std::int32_t> saved =
-        SaveDayRemark(*m_attendance, *m_remarks, written, target.recordNo, target.place, text);
+    // The header an interrupted staff add leaves behind is offered its mend
+    // here as at every other writer, rather than sending the user to a tool.
+    const Status saved =
+        staff::OpenOfferingMend(m_session.dataDir, m_session.prompter.get(), [&]() -> Status {
+            const Result<std::int32_t> pointer =
+                SaveDayRemark(*m_attendance, *m_remarks, written, target.recordNo, target.place, text);
+            return pointer ? Status() : Status::failure(pointer.code(), pointer.error());
+        });
     if (!saved) {
         Warn(saved.error());
         return SaveOutcome::Refused;
