@@ -131,3 +131,24 @@ TEST(KqctlStreamedOutput, TheTableWidensItsColumnsForRowsStillToCome)
                                                       "a          1\n"
                                                       "张三丰  1000\n"));
 }
+
+TEST(KqctlStreamedOutput, TheTableMakesARowsWorthOfADepartmentOnce)
+{
+    // Up to the limit the rows kept from measuring are written; past it the
+    // source is asked again, and the bytes are the same either way.
+    for (const qsizetype rows : {kqctl::kHeldTextRows, kqctl::kHeldTextRows + 1}) {
+        SCOPED_TRACE(rows);
+        Table t{kColumns, {}};
+        for (qsizetype i = 0; i < rows; ++i)
+            t.rows.append({Cell::Text(QStringLiteral("职工%1").arg(i)), Cell::Int(i)});
+        int passes = 0;
+        const QByteArray text = Written([&](QIODevice &out) {
+            kqctl::StreamText(out, kColumns, [&](const kqctl::RowSink &sink) {
+                ++passes;
+                SourceOf(t)(sink);
+            });
+        });
+        EXPECT_EQ(passes, rows > kqctl::kHeldTextRows ? 2 : 1);
+        EXPECT_EQ(text, kqctl::RenderText(t));
+    }
+}

@@ -35,6 +35,12 @@ TEST(KqctlOutput, TableColumnsLineUpWithChineseText)
 {
     EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("张三")), 4);
     EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("a张")), 3);
+    // A character beyond the first plane is one, wide or not; a surrogate
+    // left alone counts as one narrow character.
+    EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("\U00020000x")), 3);
+    EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("\U0001F600")), 1);
+    EXPECT_EQ(kqctl::DisplayWidth(QString(QChar(0xD840)) + QStringLiteral("张")), 3);
+    EXPECT_EQ(kqctl::DisplayWidth(QStringLiteral("张") + QChar(0xDC00)), 3);
     kqctl::Table t;
     t.columns = {{QStringLiteral("name"), QStringLiteral("姓名")},
                  {QStringLiteral("n"), QStringLiteral("数")}};

@@ -19,21 +19,42 @@ bool IsWide(char32_t c)
            (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+bool IsControl(QChar c)
+{
+    return c.unicode() < 32 || c.unicode() == 0x7F;
+}
+
 // Control characters would break the lines of a table; they show as spaces.
+// A text without any is shared, not copied: most cells have none.
 QString Printable(const QString &text)
 {
+    if (std::none_of(text.cbegin(), text.cend(), IsControl))
+        return text;
     QString out = text;
     for (QChar &c : out) {
-        if (c.unicode() < 32 || c.unicode() == 0x7F)
+        if (IsControl(c))
             c = u' ';
     }
     return out;
 }
 
+// Appends `text` to `line` padded to `width` columns, on the left when
+// `right`.
+void AppendPadded(QString &line, const QString &text, int width, bool right)
+{
+    const qsizetype fill = std::max(0, width - DisplayWidth(text));
+    if (!right)
+        line += text;
+    line.resize(line.size() + fill, u' ');
+    if (right)
+        line += text;
+}
+
 QString Pad(const QString &text, int width, bool right)
 {
-    const QString fill(std::max(0, width - DisplayWidth(text)), u' ');
-    return right ? fill + text : text + fill;
+    QString padded;
+    AppendPadded(padded, text, width, right);
+    return padded;
 }
 
 QString TrimRight(QString text)
@@ -76,10 +97,14 @@ private:
 QString TextLine(const QList<Cell> &row, const QList<int> &widths)
 {
     QString line;
-    for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-        line +=
-            (i ? QStringLiteral("  ") : QString()) + Pad(Printable(row[i].text), widths[i], row[i].numeric);
-    return TrimRight(line) + u'\n';
+    for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i) {
+        if (i)
+            line += QLatin1StringView("  ");
+        AppendPadded(line, Printable(row[i].text), widths[i], row[i].numeric);
+    }
+    line = TrimRight(std::move(line));
+    line += u'\n';
+    return line;
 }
 
 QString CsvLine(const QList<Cell> &row)
@@ -102,9 +127,17 @@ QJsonObject RowObject(const QList<Cell> &row, const QList<Column> &columns)
 
 int DisplayWidth(const QString &text)
 {
+    // Code point by code point, as toUcs4 would give them, without the copy.
     int width = 0;
-    for (char32_t c : text.toUcs4())
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         width += IsWide(c) ? 2 : 1;
+    }
     return width;
 }
 
@@ -193,9 +226,23 @@ void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &r
     QList<int> widths;
     for (const Column &c : columns)
         widths.append(DisplayWidth(c.header));
-    rows([&widths](const QList<Cell> &row) {
+    // The pass that measures the columns keeps the rows of a report as long
+    // as a department's, so that they are not made twice; a longer report is
+    // made again for the writing, its memory staying that of one row.
+    QList<QList<Cell>> held;
+    bool holding = true;
+    rows([&](const QList<Cell> &row) {
+        // A control character shows as a space, as wide as itself.
         for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(Printable(row[i].text)));
+            widths[i] = std::max(widths[i], DisplayWidth(row[i].text));
+        if (!holding)
+            return;
+        if (held.size() < kHeldTextRows) {
+            held.append(row);
+        } else {
+            holding = false;
+            held = {};
+        }
     });
     BlockedOutput blocked(out);
     for (const QString &line : heading)
@@ -204,7 +251,12 @@ void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &r
     for (qsizetype i = 0; i < columns.size(); ++i)
         line += (i ? QStringLiteral("  ") : QString()) + Pad(columns[i].header, widths[i], false);
     blocked.add(TrimRight(line) + u'\n');
-    rows([&](const QList<Cell> &row) { blocked.add(TextLine(row, widths)); });
+    if (holding) {
+        for (const QList<Cell> &row : std::as_const(held))
+            blocked.add(TextLine(row, widths));
+    } else {
+        rows([&](const QList<Cell> &row) { blocked.add(TextLine(row, widths)); });
+    }
     for (const QString &f : footer)
         blocked.add(Printable(f) + u'\n');
 }

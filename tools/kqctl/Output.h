@@ -65,8 +65,10 @@ using RowSink = std::function<void(const QList<Cell> &row)>;
 using RowSource = std::function<void(const RowSink &sink)>;
 
 // The same bytes as RenderText, RenderCsv and RenderJson give, written to
-// `out` as they are made. The aligned table goes over the rows twice: once
-// for the widths of its columns, once to write them.
+// `out` as they are made. The aligned table needs the widths of its columns
+// before its first row: up to kHeldTextRows rows are kept from the pass that
+// measures them, a longer table's source is called a second time to write.
+inline constexpr qsizetype kHeldTextRows = 4096;
 void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &rows,
                 const QStringList &heading = {}, const QStringList &footer = {});
 void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &rows);
