@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -64,6 +65,28 @@ double Median(int runs, const std::function<void()> &what, bool warmUp = true)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Two figures measured in turns, so that a change of the machine's load
+// while they run falls on both alike: the median of each.
+std::pair<double, double> MediansInTurns(int runs, const std::function<void()> &first,
+                                         const std::function<void()> &second)
+{
+    first();
+    second();
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        first();
+        a.push_back(Seconds(Clock::now() - start));
+        start = Clock::now();
+        second();
+        b.push_back(Seconds(Clock::now() - start));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 struct Child
@@ -138,6 +161,15 @@ Child Run(const QStringList &arguments, const QStringList &environment = {})
     return child;
 }
 
+Child MedianOf(std::vector<Child> all)
+{
+    std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
+    Child m = all[all.size() / 2];
+    for (const Child &c : all)
+        m.maxRssKb = std::max(m.maxRssKb, c.maxRssKb);
+    return m;
+}
+
 Child MedianRun(int runs, const QStringList &arguments, const QStringList &environment = {})
 {
     Run(arguments, environment);
@@ -145,11 +177,21 @@ Child MedianRun(int runs, const QStringList &arguments, const QStringList &envir
     all.reserve(static_cast<size_t>(runs));
     for (int i = 0; i < runs; ++i)
         all.push_back(Run(arguments, environment));
-    std::sort(all.begin(), all.end(), [](const Child &a, const Child &b) { return a.seconds < b.seconds; });
-    Child m = all[all.size() / 2];
-    for (const Child &c : all)
-        m.maxRssKb = std::max(m.maxRssKb, c.maxRssKb);
-    return m;
+    return MedianOf(std::move(all));
+}
+
+// Two programs run in turns, as MediansInTurns measures.
+std::pair<Child, Child> MedianRunsInTurns(int runs, const QStringList &first, const QStringList &second)
+{
+    Run(first);
+    Run(second);
+    std::vector<Child> a;
+    std::vector<Child> b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(Run(first));
+        b.push_back(Run(second));
+    }
+    return {MedianOf(std::move(a)), MedianOf(std::move(b))};
 }
 
 // The peak memory of a program, in kB; -1 when it cannot be known. A child
@@ -599,21 +641,24 @@ int main(int argc, char **argv)
         Line(what.constData(), department, "absolute target 5 ms", 0.005, 1.0);
         Line("  (the same holding the register, as before)", held, "absolute target 5 ms", 0.005, 0);
 
-        const double whole = Median(5, [&] {
-            (void)kq::SummariseDepartments(kq::DepartmentsOf(staff, last), staff, last, attendance, remarks,
-                                           month, kCutoff, kq::RestDayRule(kRestDays));
-        });
-        const double read = Median(5, [&] {
-            ReadWhole(kq::StaffFile::PathIn(bigData));
-            ReadWhole(kq::AttendanceFile::PathIn(bigData));
-        });
+        const auto [whole, read] = MediansInTurns(
+            9,
+            [&] {
+                (void)kq::SummariseDepartments(kq::DepartmentsOf(staff, last), staff, last, attendance,
+                                               remarks, month, kCutoff, kq::RestDayRule(kRestDays));
+            },
+            [&] {
+                ReadWhole(kq::StaffFile::PathIn(bigData));
+                ReadWhole(kq::AttendanceFile::PathIn(bigData));
+            });
         Line("whole register's summary, in process", whole, "read RD_XX.DAT + KQ_JL.DAT", read, 3.0);
 
-        const Child decode = MedianRun(9, {kqctl, QStringLiteral("decode"), QStringLiteral("0")});
-        const Child summary =
-            MedianRun(9, {kqctl, QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year"),
-                          QString::number(kYear), QStringLiteral("--department"), DepartmentName(5),
-                          QStringLiteral("--home"), bigHome});
+        const auto [summary, decode] = MedianRunsInTurns(
+            15,
+            {kqctl, QStringLiteral("summary"), QStringLiteral("6"), QStringLiteral("--year"),
+             QString::number(kYear), QStringLiteral("--department"), DepartmentName(5),
+             QStringLiteral("--home"), bigHome},
+            {kqctl, QStringLiteral("decode"), QStringLiteral("0")});
         if (summary.status != 0)
             std::printf("kqctl summary --department failed (exit %d)\n", summary.status);
         Line("kqctl summary --department (process)", summary.seconds, "kqctl decode 0", decode.seconds, 2.0);
