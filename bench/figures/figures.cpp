@@ -251,12 +251,17 @@ void Line(const char *what, double seconds, const char *floorName, double floorS
           const char *extra = "")
 {
     const double ratio = seconds / floorSeconds;
-    const bool holds = target <= 0 || ratio <= target;
+    if (target <= 0) {
+        std::printf("%-46s %9.2f ms  %-34s %9.2f ms  %6.2f x  (not a target)%s\n", what, seconds * 1e3,
+                    floorName, floorSeconds * 1e3, ratio, extra);
+        std::fflush(stdout);
+        return;
+    }
+    const bool holds = ratio <= target;
     if (!holds)
         ++g_failures;
-    std::printf("%-46s %9.2f ms  %-34s %9.2f ms  %6.2f x  (target %s%4.1f x) %s%s\n", what, seconds * 1e3,
-                floorName, floorSeconds * 1e3, ratio, target > 0 ? "<= " : "   ", target > 0 ? target : 0.0,
-                holds ? "ok" : "MISSED", extra);
+    std::printf("%-46s %9.2f ms  %-34s %9.2f ms  %6.2f x  (target <= %4.1f x) %s%s\n", what, seconds * 1e3,
+                floorName, floorSeconds * 1e3, ratio, target, holds ? "ok" : "MISSED", extra);
     std::fflush(stdout);
 }
 
