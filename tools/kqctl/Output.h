@@ -68,7 +68,7 @@ using RowSource = std::function<void(const RowSink &sink)>;
 // `out` as they are made. The aligned table needs the widths of its columns
 // before its first row: up to kHeldTextRows rows are kept from the pass that
 // measures them, a longer table's source is called a second time to write.
-inline constexpr qsizetype kHeldTextRows = 4096;
+inline constexpr qsizetype kHeldTextRows = 2048;
 void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &rows,
                 const QStringList &heading = {}, const QStringList &footer = {});
 void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &rows);
