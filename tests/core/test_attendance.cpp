@@ -97,6 +97,7 @@ TEST(AttendanceFile, NewYearStartsTheMonthAfreshAndKeepsTheOldFile)
     EXPECT_EQ(again.RemarkPointer(5, 3), 0);
     EXPECT_EQ(again.StatusWord(5, 4), 1);
     EXPECT_EQ(again.YearOf(3), 2024);
+    EXPECT_EQ(f.Read(2).ToBytes(), again.ToBytes()) << "the cleared and stamped month is on the disk";
     const QByteArray archived = dir.read(QStringLiteral("KQ_JL_2023.DAT"));
     ASSERT_EQ(archived.size(), 7000);
     EXPECT_EQ(AttendanceRecord::FromBytes(archived.mid(3500)).StatusWord(5, 3), 85);
@@ -105,6 +106,9 @@ TEST(AttendanceFile, NewYearStartsTheMonthAfreshAndKeepsTheOldFile)
     // writes the month as it now stands into the member's record of it.
     dir.write(QStringLiteral("KQ_JL_2023.DAT"), "kept");
     AttendanceRecord third = f.Read(2);
+    third.SetYear(3, 2023);
+    third.SetStatusWord(5, 3, 85);
+    ASSERT_TRUE(f.Write(2, third).ok());
     ASSERT_TRUE(f.PrepareMonthForWrite(third, 2, 3, 2024).ok());
     const QByteArray kept = dir.read(QStringLiteral("KQ_JL_2023.DAT"));
     EXPECT_TRUE(kept.startsWith("kept"));

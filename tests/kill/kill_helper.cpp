@@ -3,12 +3,18 @@
 // stdout, unbuffered, after each write the core reported as done:
 //   punch <programDir> <yyyy-MM-dd> <hh:mm>   the clock-in terminal: every
 //       member's number typed in turn; "OK <number>" after each "OK!"
-//   remark <programDir> <tag>                 the remark editor: a remark on
-//       each day of each member; "R <recordNo> <month> <position> <text>"
+//   remark <programDir> <tag> [days]          the remark editor: a remark on
+//       each day (28 of them) of each member;
+//       "R <recordNo> <month> <position> <text>"
 //   add <programDir> <prefix> [count]         the staff editor's add:
 //       members <prefix>1, <prefix>2, ... (5000 of them); "A <number>",
 //       after "M" when it first mended the header an earlier kill left
 // It exits 0 when it has nothing more to write, 2 on a refused write.
+// With KQ_KILL_CUT=N:K in its environment it ends itself inside its N-th
+// write of a data file (counted from 1), after putting on the disk the part
+// before the K-th place a kill can cut that write: 0 is before its first
+// byte, then each page boundary inside it. A write with fewer such places is
+// made whole, and the count goes on; "CUT" on stderr tells that it cut.
 
 #include "core/processing/DayRemark.h"
 #include "core/records/Attendance.h"
@@ -25,6 +31,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -44,6 +51,40 @@ void Say(const QString &line)
             std::_Exit(3);
         done += n;
     }
+}
+
+long g_cutWrite = 0;
+long g_cutPlace = 0;
+long g_writes = 0;
+
+void CutInside(QFile &file, qint64 offset, QByteArrayView bytes)
+{
+    if (++g_writes != g_cutWrite)
+        return;
+    // The places a kill can cut a write of the page cache: before it, and at
+    // every page boundary it crosses.
+    constexpr qint64 kPage = 4096;
+    qint64 cut = -1;
+    if (g_cutPlace == 0) {
+        cut = 0;
+    } else {
+        const qint64 boundary = (offset / kPage + g_cutPlace) * kPage;
+        if (boundary < offset + bytes.size())
+            cut = boundary - offset;
+    }
+    if (cut < 0)
+        return;
+    qint64 done = 0;
+    while (done < cut) {
+        const ssize_t n = ::pwrite(file.handle(), bytes.data() + done, static_cast<size_t>(cut - done),
+                                   static_cast<off_t>(offset + done));
+        if (n <= 0)
+            std::_Exit(3);
+        done += n;
+    }
+    std::fputs("CUT\n", stderr);
+    std::fflush(stderr);
+    ::raise(SIGKILL);
 }
 
 int Refused(const QString &what)
@@ -89,7 +130,7 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     return 0;
 }
 
-int Remark(const LoadedSysParams &params, const QString &tag)
+int Remark(const LoadedSysParams &params, const QString &tag, int days)
 {
     StaffFile staff(params.dataDir);
     AttendanceFile attendance(params.dataDir);
@@ -100,7 +141,7 @@ int Remark(const LoadedSysParams &params, const QString &tag)
     const int last = staff.LastRecordNo();
     AttendanceRecord buffer;
     // Days of the attendance month that ends on 25 March 2023.
-    for (int position = 1; position <= 28; ++position) {
+    for (int position = 1; position <= days; ++position) {
         const QDate day = QDate(2023, 2, 25).addDays(position);
         const DayPlace place = PlaceOf(day, cutoff);
         for (int n = 2; n <= last; ++n) {
@@ -147,6 +188,14 @@ int main(int argc, char **argv)
     if (argc < 4)
         return 64;
     const QString mode = QString::fromUtf8(argv[1]);
+    if (const char *cut = std::getenv("KQ_KILL_CUT")) {
+        const QList<QByteArray> at = QByteArray(cut).split(':');
+        if (at.size() != 2)
+            return 64;
+        g_cutWrite = at[0].toLong();
+        g_cutPlace = at[1].toLong();
+        SetWriteProbe(&CutInside);
+    }
     const QString programDir = QString::fromUtf8(argv[2]);
     const Result<LoadedSysParams> params = LoadSysParams(programDir);
     if (!params || params->dataDir.isEmpty())
@@ -155,7 +204,7 @@ int main(int argc, char **argv)
         return Punch(*params, programDir, QDate::fromString(QString::fromUtf8(argv[3]), Qt::ISODate),
                      QTime::fromString(QString::fromUtf8(argv[4]), QStringLiteral("hh:mm")));
     if (mode == QStringLiteral("remark"))
-        return Remark(*params, QString::fromUtf8(argv[3]));
+        return Remark(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 28);
     if (mode == QStringLiteral("add"))
         return Add(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 5000);
     return 64;

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "core/records/Calendar.h"
+#include "core/records/Remarks.h"
 #include "core/staff/RegisterMend.h"
 #include "core/terminal/Schedule.h"
 
@@ -29,13 +30,16 @@ struct HelperRun
     bool killed = false;
     int exitCode = -1;
     QByteArray err;
+    // The helper cut one of its writes and ended itself there.
+    bool Cut() const { return err.contains("CUT\n"); }
 };
 
 // Starts the helper and kills it with SIGKILL right after its `killAfter`-th
 // line, or `killAfterMs` milliseconds after the start when that comes first
 // (a moment in the middle of a write). Lines already in the pipe when it dies
 // were printed after their write and count too.
-HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs)
+// With `cut` ("N:K"), the helper ends itself inside its N-th write instead.
+HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs, const QByteArray &cut = {})
 {
     HelperRun run;
     int out[2];
@@ -53,6 +57,8 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (!cut.isEmpty())
+            ::setenv("KQ_KILL_CUT", cut.constData(), 1);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::close(out[0]);
@@ -118,7 +124,7 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
 // The run ended by the kill, or on its own with nothing refused.
 void ExpectEndedCleanly(const HelperRun &run)
 {
-    if (!run.killed) {
+    if (!run.killed && !run.Cut()) {
         EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     }
 }
@@ -304,5 +310,153 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
                 "the next editor\n",
                 strays, mendable, mends);
 }
+
+// The data directory's files as they are, to put back before each run.
+class Snapshot
+{
+public:
+    explicit Snapshot(const QString &dir) : m_dir(dir)
+    {
+        for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files)) {
+            QFile file(f.filePath());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            m_files.insert(f.fileName(), file.readAll());
+        }
+    }
+    // In place, so that files the fixture holds open stay the same files.
+    void Restore() const
+    {
+        for (const QFileInfo &f : QDir(m_dir).entryInfoList(QDir::Files)) {
+            if (!m_files.contains(f.fileName()))
+                QFile::remove(f.filePath());
+        }
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+            QFile file(QDir(m_dir).filePath(it.key()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(it.value()), it.value().size());
+        }
+    }
+
+private:
+    QString m_dir;
+    QHash<QString, QByteArray> m_files;
+};
+
+// A kill can also fall inside one write, cutting it at a page boundary. Every
+// write of a punch and of a remark, cut before its first byte and at each
+// page boundary it crosses, must leave records the check passes and every
+// change acknowledged before on the disk. The members' records have no year
+// yet, so a first day also stamps the month's year; or their month holds
+// last year's days, which must go to that year's archive and never be lost.
+class CutTest : public KillTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CutTest, AWriteCutAtAnyPlaceLeavesValidRecordsAndEveryAcknowledgedChange)
+{
+    const bool lastYearsMonth = GetParam();
+    struct Writer
+    {
+        QStringList arguments;
+        const char *name;
+    };
+    Home home;
+    QHash<QString, int> recordOf;
+    const QDate day(2023, 3, 1);
+    const kq::DayPlace place = kq::PlaceOf(day, 25);
+    // Last year's day in the same month, at another position.
+    const int oldPosition = place.position + 5;
+    for (int i = 1; i <= 12; ++i) {
+        const QString number = QString::number(3000 + i);
+        const int n = home.Add(number, QStringLiteral("职工%1").arg(i), QStringLiteral("三科"));
+        recordOf.insert(number, n);
+        if (lastYearsMonth) {
+            kq::AttendanceRecord record = home.attendance.Read(n);
+            record.SetYear(place.month.index, 2022);
+            record.SetStatusWord(oldPosition, place.month.index, 1);
+            ASSERT_TRUE(home.attendance.Write(n, record).ok());
+        }
+    }
+    const Snapshot before(home.dataDir);
+    const kq::Result<kq::Schedule> schedule = kq::LoadSchedule(kq::LoadSysParams(home.dir.path())->record);
+    ASSERT_TRUE(schedule.ok());
+    const std::optional<kq::PunchKind> kind = kq::ClassifyNow(*schedule, 7 * 3600 + 55 * 60);
+    ASSERT_TRUE(kind.has_value());
+
+    // Last year's day is in the record still, or in the archive.
+    const auto expectLastYearKept = [&](const kq::AttendanceFile &attendance) {
+        kq::RecordFile archive(kq::AttendanceFile::ArchivePathIn(home.dataDir, 2022),
+                               kq::kAttendanceRecordLength);
+        const bool archived = archive.OpenReadOnly().ok();
+        for (auto it = recordOf.cbegin(); it != recordOf.cend(); ++it) {
+            const kq::AttendanceRecord record = attendance.Read(it.value());
+            if (record.StatusWordFor(oldPosition, place.month.index, 2022) == 1)
+                continue;
+            bool found = false;
+            for (qint64 n = 2; archived && n <= archive.RecordCount() && !found; ++n) {
+                const kq::AttendanceRecord kept = kq::AttendanceRecord::FromBytes(archive.Read(n));
+                found = kq::StripSpaces(kept.StaffKey()) == it.key() &&
+                        kept.StatusWordFor(oldPosition, place.month.index, 2022) == 1;
+            }
+            EXPECT_TRUE(found) << "last year's day of " << qPrintable(it.key()) << " is lost";
+        }
+    };
+
+    const std::vector<Writer> writers{
+        {{QStringLiteral("punch"), home.dir.path(), day.toString(Qt::ISODate), QStringLiteral("07:55")},
+         "punch"},
+        {{QStringLiteral("remark"), home.dir.path(), QStringLiteral("切"), QStringLiteral("1")}, "remark"},
+    };
+    for (const Writer &writer : writers) {
+        SCOPED_TRACE(writer.name);
+        int cuts = 0;
+        for (int write = 1;; ++write) {
+            bool cutThisWrite = false;
+            for (int at = 0;; ++at) {
+                SCOPED_TRACE(QStringLiteral("write %1, place %2").arg(write).arg(at).toStdString());
+                before.Restore();
+                const HelperRun run = RunHelper(writer.arguments, 100000, 100000,
+                                                QStringLiteral("%1:%2").arg(write).arg(at).toUtf8());
+                if (!run.Cut()) {
+                    ExpectEndedCleanly(run);
+                    break;
+                }
+                ++cuts;
+                cutThisWrite = true;
+                kq::AttendanceFile attendance(home.dataDir);
+                kq::RemarksFile remarks(home.dataDir);
+                ASSERT_TRUE(attendance.OpenReadOnly().ok());
+                ASSERT_TRUE(remarks.OpenReadOnly().ok());
+                for (const QString &line : run.lines) {
+                    const QStringList f = line.split(u' ');
+                    if (f[0] == QStringLiteral("OK")) {
+                        const kq::AttendanceRecord record = attendance.Read(recordOf.value(f[1]));
+                        EXPECT_TRUE(
+                            record.StatusWordFor(place.position, place.month.index, place.month.year) &
+                            kind->bit)
+                            << qPrintable(line);
+                    } else {
+                        ASSERT_TRUE(f.size() == 7 && f[0] == QStringLiteral("R")) << qPrintable(line);
+                        const kq::AttendanceRecord record = attendance.Read(f[1].toInt());
+                        EXPECT_EQ(remarks.Read(record.RemarkPointerFor(f[3].toInt(), f[2].toInt(), 2023)),
+                                  f.mid(4).join(u' '))
+                            << qPrintable(line);
+                    }
+                }
+                if (lastYearsMonth)
+                    expectLastYearKept(attendance);
+                ExpectCheckClean(home);
+                if (HasFailure())
+                    return;
+            }
+            if (!cutThisWrite)
+                break;
+        }
+        // Each member's change takes at least one write, cut at least before it.
+        EXPECT_GE(cuts, 12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FreshOrLastYears, CutTest, ::testing::Bool());
 
 } // namespace

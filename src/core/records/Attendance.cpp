@@ -148,15 +148,6 @@ void AttendanceRecord::ClearMonth(int month)
     }
 }
 
-void AttendanceRecord::CopyMonth(const AttendanceRecord &other, int month)
-{
-    for (int p = 0; p < kPositions; ++p) {
-        SetStatusWord(p, month, other.StatusWord(p, month));
-        SetRemarkPointer(p, month, other.RemarkPointer(p, month));
-    }
-    SetYear(month, other.YearOf(month));
-}
-
 bool AttendanceRecord::HasWholeTexts() const
 {
     // Asked for every member summed: no copies.
@@ -276,6 +267,26 @@ qint64 ArchiveSlot(const RecordFile &archive, qint64 recordNo, const QString &ke
     }
     return std::max<qint64>(count + 1, 2);
 }
+
+// Puts month `month` of `record` (as it stands on the disk at `recordNo`)
+// under `year`, in writes after each of which the record on the disk is
+// valid, whenever a kill falls: days of another year leave the month before
+// the new year is stamped on it, and the stamp is on the disk before any day
+// written under it. A kill can also cut one write at a page boundary, so no
+// write here carries both a year and the days that depend on it.
+Status MoveMonthToYear(RecordFile &file, qint64 recordNo, AttendanceRecord &record, int month, int year)
+{
+    const int stamped = record.YearOf(month);
+    if (stamped == year)
+        return {};
+    if (stamped != 0) {
+        record.ClearMonth(month);
+        if (Status s = file.Write(recordNo, record.ToBytes()); !s)
+            return s;
+    }
+    record.SetYear(month, year);
+    return file.Write(recordNo, record.ToBytes());
+}
 } // namespace
 
 Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int recordNo, int month, int year)
@@ -316,15 +327,26 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
         const QString key = StripSpaces(record.StaffKey());
         const qint64 slot = ArchiveSlot(file, recordNo, key);
         AttendanceRecord kept = AttendanceRecord::FromBytes(file.Read(slot));
-        if (StripSpaces(kept.StaffKey()).isEmpty())
+        if (StripSpaces(kept.StaffKey()).isEmpty()) {
+            // Nobody's record: what it held belongs to no one.
+            kept = AttendanceRecord();
             kept.SetStaffKey(key);
-        kept.CopyMonth(record, month);
+        }
+        if (Status s = MoveMonthToYear(file, slot, kept, month, stamped); !s)
+            return failed(QStringLiteral("：") + s.error());
+        // A day the record still holds wins; one it no longer holds is kept
+        // from the archive, since an earlier clear that a kill cut short may
+        // have taken it from the record already.
+        for (int p = 0; p < kPositions; ++p) {
+            if (const std::int32_t word = record.StatusWord(p, month); word != 0)
+                kept.SetStatusWord(p, month, word);
+            if (const std::int32_t pointer = record.RemarkPointer(p, month); pointer != 0)
+                kept.SetRemarkPointer(p, month, pointer);
+        }
         if (Status s = file.Write(slot, kept.ToBytes()); !s)
             return failed(QStringLiteral("：") + s.error());
-        record.ClearMonth(month);
     }
-    record.SetYear(month, year);
-    return {};
+    return MoveMonthToYear(m_file, recordNo, record, month, year);
 }
 
 } // namespace kq

@@ -67,8 +67,6 @@ public:
     std::int32_t RemarkPointerFor(int position, int month, int year) const;
     // Zeroes the month's 32 words and pointers.
     void ClearMonth(int month);
-    // Takes the month's 32 words and pointers and its year from `other`.
-    void CopyMonth(const AttendanceRecord &other, int month);
 
     // The member's name and identity number as typed, kept here since the
     // staff record has room for a cut form only. Empty texts without the
@@ -134,8 +132,9 @@ public:
     // KQ_JL_<that year>.DAT holds the month as it stands (the archive is made
     // as a copy of the whole file when missing, and the month is written into
     // the member's record there), synced, and clears the month in `record`;
-    // then stamps the month with `year`. The caller writes the record
-    // afterwards.
+    // then stamps the month with `year`. What changed is on the disk when
+    // this returns, in an order that leaves a valid record after a kill at
+    // any moment; the caller then writes the day itself.
     Status PrepareMonthForWrite(AttendanceRecord &record, int recordNo, int month, int year);
 
 private:

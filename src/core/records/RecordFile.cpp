@@ -3,6 +3,7 @@
 #include "core/records/FileSync.h"
 
 #include <algorithm>
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -10,6 +11,21 @@
 #endif
 
 namespace kq {
+
+namespace {
+std::atomic<WriteProbe> g_writeProbe{nullptr};
+} // namespace
+
+void SetWriteProbe(WriteProbe probe)
+{
+    g_writeProbe.store(probe);
+}
+
+void ProbeWrite(QFile &file, qint64 offset, QByteArrayView bytes)
+{
+    if (const WriteProbe probe = g_writeProbe.load())
+        probe(file, offset, bytes);
+}
 
 RecordFile::RecordFile(QString path, int recordLength) : m_path(std::move(path)), m_recordLength(recordLength)
 {}
@@ -149,6 +165,7 @@ Status RecordFile::WriteUnsynced(qint64 recordNo, const QByteArray &record)
         return Status::failure(QStringLiteral("记录号无效：%1").arg(recordNo));
     const qint64 offset = (recordNo - 1) * m_recordLength;
     const qint64 before = m_file->size();
+    ProbeWrite(*m_file, offset, record);
     // Records skipped over when extending the file must read as zero; a
     // seek past the end followed by a write leaves a hole of zeros.
     if (!m_file->seek(offset) || m_file->write(record) != m_recordLength || !m_file->flush()) {
@@ -170,6 +187,7 @@ Status RecordFile::WriteBlockUnsynced(qint64 first, const QByteArray &records)
         return Status::failure(QStringLiteral("记录号无效：%1").arg(first));
     const qint64 offset = (first - 1) * m_recordLength;
     const qint64 before = m_file->size();
+    ProbeWrite(*m_file, offset, records);
     if (!m_file->seek(offset) || m_file->write(records) != records.size() || !m_file->flush()) {
         const QString reason = m_file->errorString();
         // As for a single record: what the disk took of a refused block

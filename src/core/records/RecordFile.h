@@ -3,6 +3,7 @@
 #include "core/records/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -33,6 +34,14 @@ private:
 
     std::unique_ptr<QFile> m_file;
 };
+
+// A kill test's way into the writes of the data files: when set, it is
+// called just before each write with the open file, the offset and the bytes,
+// and may put part of them on the disk and end the process there, as a kill
+// or a power cut can in the middle of a write. Never set in the program.
+using WriteProbe = void (*)(QFile &file, qint64 offset, QByteArrayView bytes);
+void SetWriteProbe(WriteProbe probe);
+void ProbeWrite(QFile &file, qint64 offset, QByteArrayView bytes);
 
 // A file of fixed-length records numbered from 1. A record read beyond the
 // end of the file, or cut short by it, reads as zero bytes where it has none.

@@ -35,6 +35,7 @@ Result<std::int32_t> RemarksFile::Append(const QString &text)
     const qint64 position = m_file->size() + 1;
     if (position > kMaxRemarkPosition)
         return Result<std::int32_t>::failure(QStringLiteral("备注文件已满，无法再保存备注！"));
+    ProbeWrite(*m_file, position - 1, bytes);
     if (!m_file->seek(position - 1) || m_file->write(bytes) != bytes.size() || !SyncToDisk(*m_file)) {
         const QString reason = m_file->errorString();
         // No part of a refused remark stays at the end of the file.
