@@ -51,6 +51,8 @@ sox "$work/chime.wav" "$work/taken.wav" "$out/KQ-02.WAV"
 if [ "$want_mp3" = mp3 ]; then
   speak arrival "上班时间到了，请登录考勤" 660:0.3 880:0.3 990:0.5
   speak departure "下班时间到了，请登录考勤" 990:0.3 880:0.3 660:0.5
-  lame --quiet -m m -b 64 "$work/arrival.wav" "$out/SBTS.MP3"
-  lame --quiet -m m -b 64 "$work/departure.wav" "$out/XBTS.MP3"
+  # -t: no Xing/LAME tag frame in front. GStreamer's mpg123 decoder takes
+  # that frame for audio of no length and complains at every prompt.
+  lame --quiet -t -m m -b 64 "$work/arrival.wav" "$out/SBTS.MP3"
+  lame --quiet -t -m m -b 64 "$work/departure.wav" "$out/XBTS.MP3"
 fi

@@ -367,6 +367,25 @@ TEST_F(TerminalCycle, PunchByKeyboard)
     EXPECT_EQ(Word(2), kMorningOn | kMorningLate);
 }
 
+// Between two ticks a window can turn or close: a punch is filed by its own
+// moment. Ticks come once a second, so this is a second's difference on a
+// real clock; a clock that jumps shows it plainly.
+TEST_F(TerminalCycle, APunchIsFiledByItsOwnMomentNotByTheLastTick)
+{
+    ClockInTerminal &t = Open(7, 55);
+    TickAt(8, 5);
+    At(8, 15); // late now, and no tick has seen it yet
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(Word(2), kMorningLate);
+
+    At(9, 0); // the arrival window has closed since the last tick
+    const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    Type(QStringLiteral("1 002"));
+    EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
+    EXPECT_FALSE(t.Accepting());
+    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+}
+
 TEST_F(TerminalCycle, MissingSoundFilesAreSilent)
 {
     ClockInTerminal &t = Open(8, 0);

@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace kq;
 
@@ -15,6 +19,7 @@ private Q_SLOTS:
     void missingFilesAreSilent();
     void aWaveEndsByItself();
     void aPromptPlaysUntilStopped();
+    void everyShippedSoundDecodesWithoutAWord();
 
 private:
     static QString Resource(const char *name)
@@ -58,6 +63,46 @@ void TestSoundPlayer::aPromptPlaysUntilStopped()
     QTRY_VERIFY(sound.Mp3Playing());
     sound.StopMp3();
     QVERIFY(!sound.Mp3Playing());
+}
+
+// The decoder speaks on the process's standard error, outside Qt's message
+// handler: a terminal's log that fills with its complaints at every prompt
+// hides what matters. Each sound we ship is played to its end through the
+// player the terminal uses, with nothing said on the way.
+void TestSoundPlayer::everyShippedSoundDecodesWithoutAWord()
+{
+    for (const char *name : {"KQ-01.WAV", "KQ-02.WAV", "SBTS.MP3", "XBTS.MP3"}) {
+        const QString file = Resource(name);
+        if (!QFileInfo::exists(file))
+            QSKIP("the build made no sounds (no sox or no lame)");
+        QTemporaryFile said;
+        QVERIFY(said.open());
+        std::fflush(stderr);
+        const int kept = ::dup(STDERR_FILENO);
+        QVERIFY(kept >= 0);
+        QVERIFY(::dup2(said.handle(), STDERR_FILENO) >= 0);
+        {
+            platform::QtSoundPlayer sound;
+            if (QByteArray(name).endsWith(".MP3")) {
+                sound.OpenMp3(file);
+                sound.PlayMp3();
+                QTRY_VERIFY(sound.Mp3Playing());
+                QTRY_VERIFY_WITH_TIMEOUT(!sound.Mp3Playing(), 30000);
+            } else {
+                sound.PlayWave(file);
+                QTRY_VERIFY(sound.WavePlaying());
+                QTRY_VERIFY_WITH_TIMEOUT(!sound.WavePlaying(), 30000);
+            }
+        }
+        std::fflush(stderr);
+        ::dup2(kept, STDERR_FILENO);
+        ::close(kept);
+        said.seek(0);
+        const QByteArray text = said.readAll();
+        QVERIFY2(
+            !text.contains("CRITICAL") && !text.contains("WARNING") && !text.contains("ERROR"),
+            qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), QString::fromUtf8(text))));
+    }
 }
 
 QTEST_MAIN(TestSoundPlayer)

@@ -20,6 +20,7 @@
 #include "core/shell/Session.h"
 
 #include <QDir>
+#include <QTime>
 
 #include <utility>
 
@@ -230,11 +231,13 @@ TerminalAction ClockInTerminal::Tick()
     }
 
     m_kind = ClassifyNow(*m_schedule, WholeSecondsNow());
-    m_accepting = m_kind.has_value();
-    if (!m_accepting) {
+    if (!m_kind) {
         EnterStopState();
         return TerminalAction::None;
     }
+    if (!m_accepting)
+        qCInfo(kqTerminal).noquote() << QStringLiteral("taking punches from %1").arg(m_view.clock);
+    m_accepting = true;
     m_view.clockColour = m_kind->clockColour;
     m_view.stateLabel = m_kind->stateLabel;
     if (m_kind->prompt != Prompt::None && !m_promptPlayed) {
@@ -261,6 +264,9 @@ TerminalAction ClockInTerminal::Tick()
 void ClockInTerminal::EnterStopState()
 {
     Session &s = m_session;
+    if (s.gateCaller != GateCaller::TerminalStopped)
+        qCInfo(kqTerminal).noquote()
+            << QStringLiteral("stopped at %1").arg(s.clock->Now().toString(QStringLiteral("hh:mm:ss")));
     s.gateCaller = GateCaller::TerminalStopped;
     m_kind.reset();
     m_accepting = false;
@@ -372,8 +378,20 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         m_view.resultColour = kErrorColour;
         return;
     }
-    if (!s.staffFile || !s.attendanceFile || !m_kind)
+    if (!s.staffFile || !s.attendanceFile || !m_kind || !m_schedule)
         return;
+    // A punch is filed by its own moment, not by the last tick's: a window
+    // may have turned (on time to late) or closed since.
+    const std::int32_t at = WholeSecondsNow();
+    const QString atText =
+        QTime::fromMSecsSinceStartOfDay(at % 86400 * 1000).toString(QStringLiteral("hh:mm:ss"));
+    m_kind = ClassifyNow(*m_schedule, at);
+    if (!m_kind) {
+        qCInfo(kqTerminal).noquote()
+            << QStringLiteral("punch %1 at %2: refused, no punch window is open").arg(number, atText);
+        EnterStopState();
+        return;
+    }
 
     Result<staff::PunchMember> member = staff::LookUpPunchMember(m_index, *s.staffFile, number);
     if (!member && member.code() == ErrorCode(staff::LookupError::Unknown)) {
@@ -382,6 +400,7 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         member = staff::LookUpPunchMember(m_index, *s.staffFile, number);
     }
     if (!member) {
+        qCInfo(kqTerminal).noquote() << QStringLiteral("punch %1 at %2: no such member").arg(number, atText);
         PlayIfPresent(kUnknownSound);
         m_view.resultColour = kErrorColour;
         return;
@@ -397,8 +416,16 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         m_view.resultColour = kErrorColour;
         PlayIfPresent(kUnknownSound);
         s.prompter->Warn(QStringLiteral("考勤记录未能保存：%1").arg(punch.error()));
+        qCWarning(kqTerminal).noquote()
+            << QStringLiteral("punch %1 at %2: not saved: %3").arg(number, atText, punch.error());
         return;
     }
+    // The terminal's diary: who punched when, and how it was taken.
+    qCInfo(kqTerminal).noquote() << QStringLiteral("punch %1 at %2: %3 %4")
+                                        .arg(number, atText, m_kind->text,
+                                             *punch == PunchResult::Duplicate
+                                                 ? QStringLiteral("already filed")
+                                                 : QStringLiteral("filed"));
     if (*punch == PunchResult::Duplicate) {
         m_view.result = QStringLiteral(" 重复登录！");
     } else {
