@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # A day at the clock-in terminal: the real program from 7:40 to 18:40 on
-# Friday 10 March 2023 with its clock (libfaketime) running KQ_DAY_SPEED
-# times faster (150 by default, four and a half minutes; 60 is the slow,
-# more exact run). Twelve members punch at random moments of every part of the
-# day, typed or by card through a pseudo-terminal as the reader, some twice,
-# some outside every punch window. Meanwhile the program's memory and CPU
-# time are sampled, and its clock on the screen must move between any two
-# samples.
+# Friday 10 March 2023, its clock (libfaketime, read from a file) moved by
+# this script KQ_DAY_SPEED times faster than the real one (300 by default,
+# some two and a half minutes). Twelve members punch at random moments of
+# every part of the day, typed or by card through a pseudo-terminal as the
+# reader, some twice, some outside every punch window. Meanwhile the
+# program's memory and CPU time are sampled, and its clock on the screen
+# must move between any two samples.
+# The script holds the program's clock still from the moment a punch is
+# sent until the terminal's diary (kq.log) shows it taken, so the punch is
+# filed at the moment the plan gives it however slow the machine is, and a
+# terminal that stops taking punches fails the test.
 # Afterwards every punch must be where the rules put it: the same punches
 # given to `kqctl punch import` on a copy of the starting files must give
-# the same day words. `kqctl check` must be clean.
+# the same day words. `kqctl check` must be clean, and the program must have
+# said nothing critical.
 # Usage: bash test_day.sh BUILD_DIR   (KQ_DAY_SEED=N repeats a day,
 # KQ_E2E_SHOT=FILE keeps a screenshot of the terminal at the end)
 set -euo pipefail
@@ -26,7 +31,7 @@ if [ -n "${KQ_DAY_KEEP:-}" ]; then
 fi
 KQCTL="$BUILD/bin/kqctl"
 [ -x "$KQCTL" ] || fail "missing $KQCTL"
-SPEED="${KQ_DAY_SPEED:-150}"
+SPEED="${KQ_DAY_SPEED:-300}"
 SEED="${KQ_DAY_SEED:-$(date +%s)}"
 RANDOM=$SEED
 echo "day seed $SEED, speed x$SPEED"
@@ -122,22 +127,45 @@ socat pty,raw,echo=0,link="$WORK/reader" pty,raw,echo=0,link="$WORK/card" 2>"$WO
 PIDS+=("$!")
 wait_for 10 test -e "$WORK/card" || fail "no pseudo-terminal"
 
-start_program() { start_program_faked -f "@2023-03-10 07:40:00 x$SPEED" "$KQ" --home "$HOME_DIR"; }
-start_x_and_program
-
-# The program's own time: its clock starts at 7:40 when the process starts
-# and runs SPEED times faster than the real one.
-TICK=$(getconf CLK_TCK)
-STARTED=$(awk -v t="$TICK" '{ print $22 / t }' "/proc/$KQ_PID/stat")
-now() { awk -v s="$STARTED" -v x="$SPEED" -v d="$DAY_START" '{ printf "%d\n", d + ($1 - s) * x }' /proc/uptime; }
+# The program's time is what the clock file says, still until the script
+# moves it; its timers run on the real clock, a tick a second.
+CLOCK="$WORK/clock"
+NOW=$DAY_START
 clock_text() { printf '%02d:%02d:%02d' $(($1 / 3600)) $(($1 % 3600 / 60)) $(($1 % 60)); }
+set_clock() { # SECONDS since midnight
+  printf '2023-03-10 %s\n' "$(clock_text "$1")" >"$CLOCK.new"
+  mv "$CLOCK.new" "$CLOCK"
+  NOW=$1
+}
+FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n1)
+[ -n "$FAKETIME_LIB" ] || fail "libfaketime is not installed"
+start_program() {
+  set_clock "$DAY_START"
+  env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CLOCK" FAKETIME_NO_CACHE=1 \
+    FAKETIME_DONT_FAKE_MONOTONIC=1 "$KQ" --home "$HOME_DIR" >"$WORK/program.log" 2>&1 &
+  KQ_PID=$!
+  PIDS+=("$KQ_PID")
+  MENU=$(window "考勤管理系统")
+}
+start_x_and_program
+TICK=$(getconf CLK_TCK)
+
+# The terminal's diary: what it said since line FROM of kq.log.
+DIARY="$HOME_DIR/kq.log"
+diary_lines() { if [ -f "$DIARY" ]; then wc -l <"$DIARY"; else echo 0; fi; }
+said_since() { [ -f "$DIARY" ] && tail -n +"$(($1 + 1))" "$DIARY" | grep -q -- "$2"; }
 
 TERMINAL=""
 last_shot=""
-# "每日登录" sits at 1410,3525 twips in the menu.
+# "每日登录" sits at 1410,3525 twips in the menu. The clock stays where it is
+# until the terminal's first tick has told whether it takes punches.
 open_terminal() {
+  local from
+  from=$(diary_lines)
   click "$MENU" $((1410 + 130)) $((3525 + 75))
-  TERMINAL=$(window "每日登录") || fail "the clock-in window did not appear at $(clock_text "$(now)")"
+  TERMINAL=$(window "每日登录") || fail "the clock-in window did not appear at $(clock_text "$NOW")"
+  wait_for 60 said_since "$from" "kq.terminal: \(taking punches\|stopped\)" ||
+    fail "the terminal opened at $(clock_text "$NOW") said nothing of its state"
   last_shot=""
 }
 # A click on the background closes the window. After a punch period it asks
@@ -151,13 +179,13 @@ terminal_closed() { # answers the question on the way
 }
 close_terminal() {
   xdotool mousemove --window "$TERMINAL" 5 5 click 1
-  wait_for 20 terminal_closed || fail "the clock-in window did not close at $(clock_text "$(now)")"
+  wait_for 20 terminal_closed || fail "the clock-in window did not close at $(clock_text "$NOW")"
   kill -0 "$KQ_PID" 2>/dev/null || fail "the program ended with the clock-in window"
   TERMINAL=""
 }
 open_terminal
 first=$(awk '$2 != "open" { print $1; exit }' "$PLAN")
-[ "$(now)" -lt "$first" ] || fail "the terminal opened at $(clock_text "$(now)"), after the first punch"
+[ "$NOW" -lt "$first" ] || fail "the terminal opened at $(clock_text "$NOW"), after the first punch"
 
 frame() { # the reader's 7-byte frame of card NUMBER
   local v=$1
@@ -173,68 +201,71 @@ sample() { # fake time, resident KiB, CPU ticks; and the clock on the screen mov
   local rss cpu shot
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$KQ_PID/status")
   cpu=$(awk '{ print $14 + $15 }' "/proc/$KQ_PID/stat")
-  echo "$(now) $rss $cpu $(awk '{ print $1 }' /proc/uptime)" >>"$SAMPLES"
+  echo "$NOW $rss $cpu $(awk '{ print $1 }' /proc/uptime)" >>"$SAMPLES"
   [ -n "$TERMINAL" ] || return 0
   # The clock label (7044,5940 twips, 1800 x 348) as the screen shows it.
   shot=$(import -window "$TERMINAL" -crop 120x23+469+396 +repage rgb:- 2>/dev/null | md5sum)
   if [ -n "$last_shot" ] && [ "$shot" = "$last_shot" ]; then
     stalls=$((stalls + 1))
-    echo "the clock on the screen did not move by $(clock_text "$(now)")" >&2
+    echo "the clock on the screen did not move by $(clock_text "$NOW")" >&2
   fi
   last_shot=$shot
 }
 
 # --- the day --------------------------------------------------------------------------------
-EVENTS="$WORK/punches.csv"
-echo "staff_number,date,time" >"$EVENTS"
-late=0
+# advance_to T: moves the program's clock on to T, SPEED program seconds for
+# each real one however long each step takes, sampling on the way.
 next_sample=0
-last_card=0
-while read -r at how member kind; do
-  until [ "$(now)" -ge "$at" ]; do
-    # A sample takes a moment: none just before a punch.
-    if [ "$SECONDS" -ge "$next_sample" ] && [ $((at - $(now))) -gt $((2 * SPEED)) ]; then
+micros() { echo "${EPOCHREALTIME/./}"; }
+advance_to() {
+  local from=$NOW started next
+  started=$(micros)
+  while [ "$NOW" -lt "$1" ]; do
+    if [ "$SECONDS" -ge "$next_sample" ]; then
       sample
       next_sample=$((SECONDS + 2))
     fi
-    sleep 0.02
+    next=$((from + ($(micros) - started) * SPEED / 1000000))
+    [ "$next" -le "$1" ] || next=$1
+    [ "$next" -le "$NOW" ] || set_clock "$next"
+    sleep 0.05
   done
+}
+EVENTS="$WORK/punches.csv"
+echo "staff_number,date,time" >"$EVENTS"
+last_card=0
+while read -r at how member kind; do
+  advance_to "$at"
   case "$how" in
     open) open_terminal; echo "$(clock_text "$at") terminal opened"; continue ;;
     close) close_terminal; echo "$(clock_text "$at") terminal closed"; continue ;;
   esac
+  from=$(diary_lines)
   if [ "$how" = key ]; then
     xdotool windowfocus --sync "$TERMINAL" key ctrl+a BackSpace type --delay 20 "$member"
     xdotool key Return
   else
     # A reader delivers one card at a time: two frames in one read would be
-    # one card (the terminal reads the first and drops the rest). Sped up,
-    # two cards a second apart would come 1/SPEED s apart: keep them apart
-    # in real time.
+    # one card (the terminal reads the first and drops the rest).
     until awk -v last="$last_card" '{ exit !($1 - last >= 0.3) }' /proc/uptime; do sleep 0.02; done
     frame "$member" >"$WORK/card"
     last_card=$(awk '{ print $1 }' /proc/uptime)
   fi
-  # The plan keeps two and a half minutes clear of every change of kind:
-  # a punch the terminal takes must have reached it well within them.
-  behind=$(($(now) - at))
-  [ "$kind" != any ] || [ "$behind" -le 120 ] || late=$((late + 1))
-  echo "$member,2023-3-10,$(clock_text "$at")" >>"$EVENTS"
-  echo "$(clock_text "$at") $member $how (sent in $behind s)"
-done <"$PLAN"
-[ "$late" = 0 ] || fail "$late punches took more than 120 s of the program's time to send: use a lower KQ_DAY_SPEED"
-until [ "$(now)" -ge "$DAY_END" ]; do
-  if [ "$SECONDS" -ge "$next_sample" ]; then
-    sample
-    next_sample=$((SECONDS + 2))
+  # Inside a punch window the terminal must take it, at the moment planned:
+  # the clock stands still until it has. Outside one nothing is to be seen.
+  if [ "$kind" = any ]; then
+    wait_for 60 said_since "$from" "kq.terminal: punch $member at $(clock_text "$at"): " ||
+      fail "the terminal did not take $member's punch ($how) at $(clock_text "$at")"
   fi
-  sleep 0.05
-done
+  echo "$member,2023-3-10,$(clock_text "$at")" >>"$EVENTS"
+  echo "$(clock_text "$at") $member $how"
+done <"$PLAN"
+advance_to "$DAY_END"
 sample
 if [ -n "${KQ_E2E_SHOT:-}" ]; then import -window root "$KQ_E2E_SHOT"; fi
 
 close_terminal
-leave_program "$FAKETIME_PID"
+leave_program "$KQ_PID"
 
 # --- what the day left ----------------------------------------------------------------------
 "$KQCTL" punch import "$EVENTS" --home "$REF_HOME" --today 2023-03-10 --format csv >"$WORK/import.csv" ||
@@ -256,6 +287,7 @@ done
   fail "kqctl check after the day: $(cat "$WORK/check.txt")"
 
 [ "$stalls" = 0 ] || fail "the clock on the screen stood still $stalls times"
+! grep -q CRITICAL "$WORK/program.log" || fail "the program said something critical: $(grep CRITICAL "$WORK/program.log" | head -n3)"
 # Memory: each opening of the terminal adds a little the first times (the
 # window's pictures and fonts); what must not grow is a session from its
 # first minutes to its end (ticks, punches, board), nor the last session
@@ -271,6 +303,6 @@ read -r cpu_share < <(awk -v t="$TICK" 'NR == 1 { c = $3; u = $4 } { lc = $3; lu
 echo "memory: ${s3_first} KiB at 14:00, at most ${s3_peak} KiB until 15:40, at most ${s4_peak} KiB after 17:41; CPU ${cpu_share}% of a core at x$SPEED; $(wc -l <"$SAMPLES") samples"
 [ "$within" -le 1024 ] || fail "the program grew by $within KiB in the afternoon session"
 [ "$growth" -le 1024 ] || fail "the program grew by $growth KiB from the afternoon to the evening session"
-# The CPU share is printed, not judged: at this speed it follows the ticks
-# and the machine's load, and speed is measured by the benchmarks.
+# The CPU share is printed, not judged: it follows the machine's load, and
+# speed is measured by the benchmarks.
 echo "PASS: a day of $(($(wc -l <"$EVENTS") - 1)) punches at x$SPEED, $punched members punched, every word as the rules give it, check clean"
