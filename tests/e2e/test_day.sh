@@ -276,7 +276,7 @@ for i in $(seq "$MEMBERS"); do
   got=$(($(word "$DATA" $((i + 1))) & 255))
   want=$(($(word "$WORK/ref" $((i + 1))) & 255))
   if [ "$got" != "$want" ]; then
-    echo "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i))\$" "$PLAN" | tr '\n' ';'))" >&2
+    echo "member $((3000 + i)): day word $got, the rules give $want (plan: $(grep " $((3000 + i)) " "$PLAN" | tr '\n' ';'))" >&2
     wrong=$((wrong + 1))
   fi
   [ "$got" = 0 ] || punched=$((punched + 1))
