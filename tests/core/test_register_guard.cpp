@@ -417,6 +417,60 @@ TEST(Locks, TheDataDirectoryHasOneWritingProcess)
     EXPECT_TRUE(reg.Open().ok());
 }
 
+// Eight program directories on one data directory after a power cut left
+// its lock file empty: eight processes each go 500 rounds of taking the data
+// lock, reading a count, writing it back one higher and letting go. Two
+// holders at once would lose an increment, as they lost members and dates.
+TEST(Locks, EightProgramDirectoriesNeverHoldTheDataLockAtOnce)
+{
+    test::TempDir dir;
+    const QString count = dir.file(QStringLiteral("count"));
+    const auto readCount = [&count] {
+        QFile f(count);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toInt() : -1;
+    };
+    constexpr int kRounds = 500;
+    constexpr int kWriters = 8;
+    dir.write(QStringLiteral("count"), "0");
+    dir.write(kDataLockName, {});
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            char c;
+            static_cast<void>(::read(go[0], &c, 1)); // all start when the pipe closes
+            for (int round = 0; round < kRounds; ++round) {
+                DataLock lock(dir.path());
+                InstanceLock::Outcome taken;
+                while ((taken = lock.Take()) == InstanceLock::Outcome::HeldByAnother)
+                    ::sched_yield();
+                if (taken != InstanceLock::Outcome::Taken)
+                    ::_exit(2);
+                const int seen = readCount();
+                ::sched_yield();
+                QFile f(count);
+                if (seen < 0 || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    f.write(QByteArray::number(seen + 1)) <= 0)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(readCount(), kRounds * kWriters);
+}
+
 using test::DiskFullAt;
 
 // A staff add that the disk refuses half way leaves no half-added member:

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/records/Calendar.h"
+#include "core/records/FileLock.h"
 #include "core/records/Result.h"
 
 #include <QString>
 
 #include <array>
 #include <memory>
-
-class QLockFile;
 
 namespace kq {
 
@@ -17,29 +16,24 @@ struct Session;
 // Fills the session's month table from the year of its clock.
 void BuildMonthDays(Session &session);
 
-// One running program per program directory: kq.lock there. The lock of a
-// program that died is taken over, also when a power cut left its file empty
-// or unreadable.
+// One running program per program directory: kq.lock there. The system
+// drops the lock of a program that died, however it died: nothing stale is
+// ever left to take over.
 class InstanceLock final
 {
 public:
-    enum class Outcome { Taken, HeldByAnother, Failed };
+    using Outcome = FileLock::Outcome;
 
     explicit InstanceLock(const QString &directory, const QString &fileName = QStringLiteral("kq.lock"));
-    ~InstanceLock();
-    InstanceLock(const InstanceLock &) = delete;
-    InstanceLock &operator=(const InstanceLock &) = delete;
 
-    Outcome Take();
-    QString Path() const;
+    Outcome Take() { return m_lock.Take(); }
+    QString Path() const { return m_lock.Path(); }
     // What went wrong when Take gave Failed, for the user.
-    QString Problem() const { return m_problem; }
-    void Release();
+    QString Problem() const { return m_lock.Problem(); }
+    void Release() { m_lock.Release(); }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    QString m_path;
-    QString m_problem;
+    FileLock m_lock;
 };
 
 // The start-up's load: SYS_KQ.DAT read (created, port corrected), the
