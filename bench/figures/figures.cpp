@@ -6,8 +6,9 @@
 #include "core/records/FileSync.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/shell/Session.h"
-#include "core/staff/Compaction.h"
 #include "core/staff/StaffIndex.h"
 #include "core/staff/StaffRegister.h"
 #include "core/summary/Summary.h"
@@ -572,7 +573,7 @@ int main(int argc, char **argv)
         return MakeRegister(args[2], args[3].toInt()) ? 0 : 2;
     // One exit compaction of DATA_DIR, for profiling.
     if (args.size() == 3 && args[1] == QStringLiteral("compact"))
-        return kq::staff::CompactRegister(args[2], QDate(kYear, 6, 14)) ? 0 : 2;
+        return kq::reg::CompactRegister(args[2], QDate(kYear, 6, 14)) ? 0 : 2;
     // The staff editor's opening N times, for profiling.
     if (args.size() == 4 && args[1] == QStringLiteral("open")) {
         for (int i = 0; i < args[3].toInt(); ++i) {
@@ -710,7 +711,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 5; ++i) {
             prepare();
             auto start = Clock::now();
-            (void)kq::staff::CompactRegister(copyDir, QDate(kYear, 6, 14));
+            (void)kq::reg::CompactRegister(copyDir, QDate(kYear, 6, 14));
             compactions.push_back(Seconds(Clock::now() - start));
             start = Clock::now();
             CopyAndSync(kq::StaffFile::PathIn(bigData), QDir(copyDir).filePath(QStringLiteral("RD_XX.cp")));

@@ -317,7 +317,7 @@ TEST(Adoption, AnEarlierCopyIsNeverOverwritten)
     org.WriteData({plain});
     OldOrganisation::WriteFile(org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption")),
                                QByteArray("earlier"));
-    const auto r = adopt::StampUnmarkedRecords(org.folder(), kToday, 25);
+    const auto r = reg::StampUnmarkedRecords(org.folder(), kToday, 25);
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ(r->backupPath, org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption-2")));
     EXPECT_EQ(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption"))),
@@ -354,6 +354,6 @@ TEST(Adoption, StampYearsFollowTheLatestStartedMonth)
         {QDate(2024, 12, 26), 25, 12, 2024},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(adopt::StampYears(c.today, c.cutoff)[static_cast<size_t>(c.month)], c.year)
+        EXPECT_EQ(reg::StampYears(c.today, c.cutoff)[static_cast<size_t>(c.month)], c.year)
             << c.today.toString(Qt::ISODate).toStdString() << " month " << c.month;
 }

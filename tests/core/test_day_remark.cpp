@@ -40,7 +40,8 @@ TEST(DayRemark, StoredAsTheEditorStoresItAndReadBackWithItsCorrection)
 
     AttendanceRecord buffer;
     const DayPlace place{{3, 2023}, 5};
-    const auto pointer = SaveDayRemark(file, remarks, buffer, 2, place, QStringLiteral("  @上 外出\n办事  "));
+    const auto pointer = SaveDayRemark(file.DataDir(), RemarkTarget{2, 0, {}, place},
+                                       QStringLiteral("  @上 外出\n办事  "), buffer);
     ASSERT_TRUE(pointer.ok()) << pointer.error().toStdString();
     const AttendanceRecord stored = file.Read(2);
     EXPECT_EQ(stored.RemarkPointer(5, 3), *pointer);
@@ -67,7 +68,9 @@ TEST(DayRemark, AMonthOfAnotherYearIsKeptAsideAndStartedAfresh)
     ASSERT_TRUE(file.Write(2, r).ok());
 
     AttendanceRecord buffer;
-    ASSERT_TRUE(SaveDayRemark(file, remarks, buffer, 2, DayPlace{{3, 2023}, 5}, QStringLiteral("病假")).ok());
+    ASSERT_TRUE(SaveDayRemark(file.DataDir(), RemarkTarget{2, 0, {}, DayPlace{{3, 2023}, 5}},
+                              QStringLiteral("病假"), buffer)
+                    .ok());
     const AttendanceRecord stored = file.Read(2);
     EXPECT_EQ(stored.StatusWord(7, 3), 0);
     EXPECT_EQ(stored.YearOf(3), 2023);

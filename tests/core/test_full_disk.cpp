@@ -7,10 +7,11 @@
 #include "core/records/DayStatus.h"
 #include "core/records/Notice.h"
 #include "core/records/SysParam.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
 #include "core/shell/Gate.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
-#include "core/staff/RegisterGuard.h"
 #include "core/sysdef/SysDef.h"
 #include "core/terminal/Terminal.h"
 #include "support/DiskFull.h"
@@ -176,7 +177,7 @@ TEST(FullDisk, APunchOrAnAbsenceMarkTheTerminalCannotSaveIsReportedAndLeavesTheF
 
         // The next start finds a sound register and the write goes through.
         t.terminal.reset();
-        EXPECT_TRUE(staff::InspectRegister(t.data.path()).Sound());
+        EXPECT_TRUE(reg::InspectRegister(t.data.path()).Sound());
         t.prompter.warnings.clear();
         t.Open(w.at.hour(), w.at.minute());
         w.prepare(t);
@@ -323,7 +324,7 @@ TEST(FullDisk, TheSystemDefinitionSaysWhatItCouldNotSave)
         const QString data = QDir(storage.path()).filePath(QStringLiteral("KQ_Base"));
         const QStringList left = Names(Contents(data));
         for (const QString &name : left)
-            EXPECT_TRUE(name.endsWith(QStringLiteral(".DAT")) || name == staff::kDataLockName)
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".DAT")) || name == reg::kDataLockName)
                 << name.toStdString() << " left behind";
         const QByteArray noticeBytes = storage.read(QStringLiteral("KQ_Base/KQ_GS.DAT"));
         EXPECT_TRUE(noticeBytes.isEmpty() || noticeBytes.endsWith("\"\r\n")) << "no cut notice";

@@ -6,8 +6,10 @@
 #include "core/records/Bytes.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
-#include "core/staff/RegisterGuard.h"
-#include "core/staff/RegisterMend.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
+#include "core/register/Repair.h"
+#include "core/shell/Startup.h"
 #include "core/staff/StaffRegister.h"
 #include "support/LockHolder.h"
 #include "support/RegisterDamage.h"
@@ -26,6 +28,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 
@@ -142,7 +145,8 @@ TEST(RegisterErrors, EveryRefusalCarriesTheKindOfItsFirstFault)
         if (attendance.Open() && remarks.Open()) {
             AttendanceRecord buffer;
             const auto remark =
-                SaveDayRemark(attendance, remarks, buffer, 2, DayPlace{{3, 2024}, 5}, QStringLiteral("x"));
+                SaveDayRemark(attendance.DataDir(), RemarkTarget{2, 0, {}, DayPlace{{3, 2024}, 5}},
+                              QStringLiteral("x"), buffer);
             EXPECT_EQ(remark.code(), ErrorCode(damage.first));
         }
     }

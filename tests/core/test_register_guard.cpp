@@ -6,9 +6,11 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
 #include "core/shell/Startup.h"
-#include "core/staff/Compaction.h"
-#include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
@@ -32,6 +34,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 
@@ -134,7 +137,8 @@ const std::vector<Writer> &Writers()
                  return QStringLiteral("not opened");
              AttendanceRecord buffer;
              const auto r =
-                 SaveDayRemark(attendance, remarks, buffer, 2, DayPlace{{3, 2024}, 5}, QStringLiteral("x"));
+                 SaveDayRemark(attendance.DataDir(), RemarkTarget{2, 0, {}, DayPlace{{3, 2024}, 5}},
+                               QStringLiteral("x"), buffer);
              return r ? QString() : r.error();
          }},
         {"writers' entry",
@@ -522,8 +526,8 @@ TEST(FullDisk, EveryWritePathFailsCleanly)
         const QByteArray before = Bytes(RemarksFile::PathIn(dir.path()));
         AttendanceRecord buffer;
         DiskFullAt full(rlim_t(before.size() + 3));
-        const auto r =
-            SaveDayRemark(attendance, remarks, buffer, 2, DayPlace{{3, 2024}, 5}, QStringLiteral("病假一天"));
+        const auto r = SaveDayRemark(attendance.DataDir(), RemarkTarget{2, 0, {}, DayPlace{{3, 2024}, 5}},
+                                     QStringLiteral("病假一天"), buffer);
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(Bytes(RemarksFile::PathIn(dir.path())), before);
         EXPECT_EQ(attendance.Read(2).RemarkPointer(5, 3), 0);

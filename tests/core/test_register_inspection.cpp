@@ -7,7 +7,8 @@
 #include "core/records/Codepage.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@
 #include <string>
 
 using namespace kq;
-using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 
@@ -217,7 +218,7 @@ QByteArray Field(const QByteArray &bytes, int width)
 
 using Codes = std::vector<QString>;
 
-struct Register
+struct Generated
 {
     QByteArray staff;
     QByteArray attendance;
@@ -226,11 +227,11 @@ struct Register
 // A register of `members` members: most sound, some deleted, odd numbers
 // from the table, and, by the generator, records pointing elsewhere, keys
 // that differ, a header that does not fit and files cut short.
-Register Generate(std::mt19937 &random, int members)
+Generated Generate(std::mt19937 &random, int members)
 {
     const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&random](std::size_t n) { return std::size_t(random() % n); };
-    Register reg;
+    Generated reg;
     reg.staff = QByteArray(qsizetype(members + 1) * kStaffRecordLength, '\0');
     reg.attendance = QByteArray(qsizetype(members + 1) * kAttendanceRecordLength, '\0');
     const auto &fields = NumberFields();
@@ -266,7 +267,7 @@ Register Generate(std::mt19937 &random, int members)
     return reg;
 }
 
-void WriteRegister(const test::TempDir &dir, const Register &reg)
+void WriteRegister(const test::TempDir &dir, const Generated &reg)
 {
     dir.write(QStringLiteral("RD_XX.DAT"), reg.staff);
     dir.write(QStringLiteral("KQ_JL.DAT"), reg.attendance);
@@ -289,7 +290,7 @@ TEST(RegisterInspection, FindsWhatAWholeRecordReadingFinds)
     for (int round = 0; round < 300; ++round) {
         // Mostly small registers, some beyond a block of staff records.
         const int members = round % 25 == 0 ? 1200 + int(random() % 100) : 2 + int(random() % 40);
-        const Register reg = Generate(random, members);
+        const Generated reg = Generate(random, members);
         test::TempDir dir;
         WriteRegister(dir, reg);
         ExpectSameAsWholeRecords(dir.path(), "round " + std::to_string(round));
@@ -351,7 +352,7 @@ TEST(RegisterInspection, ReadsKeysAsTheWholeRecordHoldsThem)
     };
     for (const Case &c : cases) {
         test::TempDir dir;
-        Register reg;
+        Generated reg;
         reg.staff = QByteArray(2 * kStaffRecordLength, '\0');
         reg.attendance = QByteArray(2 * kAttendanceRecordLength, '\0');
         PutI16(reg.staff, 120, 2);
@@ -373,7 +374,7 @@ TEST(RegisterInspection, ReadsKeysAsTheWholeRecordHoldsThem)
 TEST(RegisterInspection, ReadsCutFilesAndMisfitHeadersAsTheWholeRecordsDo)
 {
     const auto three = [] {
-        Register reg;
+        Generated reg;
         reg.staff = QByteArray(4 * kStaffRecordLength, '\0');
         reg.attendance = QByteArray(4 * kAttendanceRecordLength, '\0');
         PutI16(reg.staff, 120, 4);
@@ -389,35 +390,35 @@ TEST(RegisterInspection, ReadsCutFilesAndMisfitHeadersAsTheWholeRecordsDo)
     struct Case
     {
         const char *name;
-        std::function<void(Register &)> damage;
+        std::function<void(Generated &)> damage;
         std::vector<QString> codes;
     };
     const std::vector<Case> cases = {
-        {"sound", [](Register &) {}, {}},
+        {"sound", [](Generated &) {}, {}},
         {"attendance cut inside the last key",
-         [](Register &r) { r.attendance.truncate(3 * kAttendanceRecordLength + 2); },
+         [](Generated &r) { r.attendance.truncate(3 * kAttendanceRecordLength + 2); },
          {QStringLiteral("size_not_whole"), QStringLiteral("key_mismatch")}},
         {"attendance cut after the last key",
-         [](Register &r) { r.attendance.truncate(3 * kAttendanceRecordLength + 10); },
+         [](Generated &r) { r.attendance.truncate(3 * kAttendanceRecordLength + 10); },
          {QStringLiteral("size_not_whole")}},
         {"attendance cut before the last record",
-         [](Register &r) { r.attendance.truncate(3 * kAttendanceRecordLength); },
+         [](Generated &r) { r.attendance.truncate(3 * kAttendanceRecordLength); },
          {QStringLiteral("attendance_missing")}},
         // The RecordNo cut off reads 0: the compaction gives the member a
         // fresh attendance record, so the number is not compared.
         {"staff cut inside the last number",
-         [](Register &r) { r.staff.truncate(3 * kStaffRecordLength + 84); },
+         [](Generated &r) { r.staff.truncate(3 * kStaffRecordLength + 84); },
          {QStringLiteral("size_not_whole")}},
         {"header below the members",
-         [](Register &r) { PutI16(r.staff, 120, 3); },
+         [](Generated &r) { PutI16(r.staff, 120, 3); },
          {QStringLiteral("header_below_pairs")}},
-        {"header 0", [](Register &r) { PutI16(r.staff, 120, 0); }, {QStringLiteral("header_invalid")}},
-        {"header above the records present", [](Register &r) { PutI16(r.staff, 120, 6); }, {}},
+        {"header 0", [](Generated &r) { PutI16(r.staff, 120, 0); }, {QStringLiteral("header_invalid")}},
+        {"header above the records present", [](Generated &r) { PutI16(r.staff, 120, 6); }, {}},
         {"header above, the staff file short",
-         [](Register &r) { r.staff.truncate(3 * kStaffRecordLength); },
+         [](Generated &r) { r.staff.truncate(3 * kStaffRecordLength); },
          {QStringLiteral("staff_file_short")}},
         {"attendance beyond the header and the staff file",
-         [](Register &r) {
+         [](Generated &r) {
              PutI16(r.staff, 120, 3);
              r.staff.truncate(3 * kStaffRecordLength);
          },
@@ -425,7 +426,7 @@ TEST(RegisterInspection, ReadsCutFilesAndMisfitHeadersAsTheWholeRecordsDo)
     };
     for (const Case &c : cases) {
         test::TempDir dir;
-        Register reg = three();
+        Generated reg = three();
         c.damage(reg);
         WriteRegister(dir, reg);
         std::vector<QString> codes;

@@ -2,9 +2,10 @@
 // offers the repair's own mend, and goes on once it is made.
 #include "core/records/Bytes.h"
 #include "core/records/Staff.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
+#include "core/register/Repair.h"
 #include "core/shell/Session.h"
-#include "core/staff/RegisterGuard.h"
-#include "core/staff/RegisterMend.h"
 #include "core/staff/StaffRegister.h"
 #include "core/sysdef/SysDef.h"
 #include "core/terminal/Terminal.h"
@@ -22,6 +23,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 

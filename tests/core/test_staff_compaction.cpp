@@ -2,7 +2,8 @@
 #include "core/records/Bytes.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/staff/StaffRegister.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 const QDate kToday(2023, 3, 10);

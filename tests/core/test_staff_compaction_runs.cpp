@@ -7,7 +7,8 @@
 #include "core/records/Codepage.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/staff/StaffRegister.h"
 #include "support/TempDir.h"
 
@@ -18,6 +19,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 const QDate kToday(2023, 3, 10);

@@ -10,6 +10,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 const QDate kToday(2023, 3, 10);

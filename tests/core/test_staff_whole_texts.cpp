@@ -6,7 +6,8 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
@@ -18,6 +19,7 @@
 
 using namespace kq;
 using namespace kq::staff;
+using namespace kq::reg;
 
 namespace {
 const QDate kToday(2023, 3, 10);
@@ -180,7 +182,9 @@ TEST(StaffWholeTexts, TravelThroughEveryRewriteOfTheAttendanceRecord)
         EXPECT_EQ(WholeBytes(dir.path(), 3), whole) << "after a punch";
         RemarksFile remarks(dir.path());
         ASSERT_TRUE(remarks.Open());
-        ASSERT_TRUE(SaveDayRemark(file, remarks, buffer, 3, today, QStringLiteral("@上午补卡")).ok());
+        ASSERT_TRUE(
+            SaveDayRemark(file.DataDir(), RemarkTarget{3, 0, {}, today}, QStringLiteral("@上午补卡"), buffer)
+                .ok());
         EXPECT_EQ(WholeBytes(dir.path(), 3), whole) << "after a remark";
     }
 

@@ -2,9 +2,10 @@
 #include "core/records/DayStatus.h"
 #include "core/records/Notice.h"
 #include "core/records/Text.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/shell/Gate.h"
 #include "core/shell/Session.h"
-#include "core/staff/Compaction.h"
 #include "core/terminal/Terminal.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
@@ -172,7 +173,7 @@ TEST_F(TerminalCycle, OpenedBetweenPunchWindowsStopsAndWritesNoLastClose)
     EXPECT_EQ(t.Exit(), TerminalAction::Close);
     EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
     EXPECT_TRUE(prompter.questions.isEmpty());
-    EXPECT_FALSE(session.attendanceFile);
+    EXPECT_FALSE(terminal->HoldsRegister());
 }
 
 TEST_F(TerminalCycle, TheNoticeIsDoubledAndScrolls)
@@ -194,8 +195,7 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
     EXPECT_TRUE(t.View().marqueeVisible);
     EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 255, 0}));
-    EXPECT_FALSE(session.staffFile);
-    EXPECT_FALSE(session.attendanceFile);
+    EXPECT_FALSE(terminal->HoldsRegister());
     EXPECT_EQ(link, nullptr);
     TickAt(18, 10, 31);
     EXPECT_FALSE(t.Accepting());
@@ -261,7 +261,7 @@ TEST_F(TerminalCycle, LeavingAnActiveTerminalRecordsTheLastCloseTime)
     const AttendanceRecord header = test::ReadAttendance(data.path(), 1);
     EXPECT_EQ(StripSpaces(header.StaffKey()), QStringLiteral("29100"));
     EXPECT_EQ(SerialToDate(header.RecordDate()), kToday);
-    EXPECT_FALSE(session.staffFile);
+    EXPECT_FALSE(terminal->HoldsRegister());
 
     // The clock put back to 8:00 the same day.
     Open(8, 0);
@@ -296,8 +296,7 @@ TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
             At(c.due.hour(), c.due.minute(), c.due.second());
             EXPECT_EQ(t.Tick(), TerminalAction::Close) << c.minutes;
             EXPECT_EQ(shutdown.requests, 1);
-            EXPECT_FALSE(session.staffFile);
-            EXPECT_FALSE(session.attendanceFile);
+            EXPECT_FALSE(terminal->HoldsRegister());
         }
     }
     // Also from the overtime state of the load.
@@ -573,7 +572,7 @@ TEST_F(TerminalCycle, AnUnusableDefinitionTakesNoPunches)
         ClockInTerminal &t = Open(8, 0);
         EXPECT_EQ(session.noticeText, ClockInTerminal::kBadSetupText);
         EXPECT_EQ(prompter.beeps, c.beeps);
-        EXPECT_FALSE(session.attendanceFile);
+        EXPECT_FALSE(terminal->HoldsRegister());
         TickAt(8, 0, 1);
         EXPECT_FALSE(t.Accepting());
         At(18, 30);
@@ -628,7 +627,7 @@ TEST_F(TerminalCycle, AbsenceProcessingMarksOnlyMembersWithoutAPunchInThatHalf)
         session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
         EXPECT_EQ(TickAt(c.closed.hour(), c.closed.minute(), 2), TerminalAction::Close);
         EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-        EXPECT_FALSE(session.attendanceFile);
+        EXPECT_FALSE(terminal->HoldsRegister());
 
         const bool morning = c.bit == kMorningAbsent;
         EXPECT_EQ(Word(2), morning ? kMorningOn : kMorningOn | kAfternoonAbsent);
@@ -679,9 +678,9 @@ TEST_F(TerminalCycle, LoadCompletesAnInterruptedCompaction)
 {
     test::TempDir fresh;
     test::AddStaff(fresh.path(), 2, QStringLiteral("2002"), QStringLiteral("赵六"));
-    ASSERT_TRUE(QFile::copy(StaffFile::PathIn(fresh.path()), staff::StaffTemporaryIn(data.path())));
-    ASSERT_TRUE(QFile::copy(AttendanceFile::PathIn(fresh.path()), staff::AttendanceTemporaryIn(data.path())));
-    QFile marker(staff::CompactionMarkerIn(data.path()));
+    ASSERT_TRUE(QFile::copy(StaffFile::PathIn(fresh.path()), reg::StaffTemporaryIn(data.path())));
+    ASSERT_TRUE(QFile::copy(AttendanceFile::PathIn(fresh.path()), reg::AttendanceTemporaryIn(data.path())));
+    QFile marker(reg::CompactionMarkerIn(data.path()));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
 
@@ -689,8 +688,8 @@ TEST_F(TerminalCycle, LoadCompletesAnInterruptedCompaction)
     TickAt(8, 5);
     Type(QStringLiteral("2002"));
     EXPECT_EQ(Word(2), kMorningOn);
-    EXPECT_FALSE(QFile::exists(staff::CompactionMarkerIn(data.path())));
-    EXPECT_FALSE(QFile::exists(staff::StaffTemporaryIn(data.path())));
+    EXPECT_FALSE(QFile::exists(reg::CompactionMarkerIn(data.path())));
+    EXPECT_FALSE(QFile::exists(reg::StaffTemporaryIn(data.path())));
     EXPECT_EQ(StripSpaces(test::ReadAttendance(data.path(), 2).StaffKey()), QStringLiteral("2002"));
 }
 

@@ -22,8 +22,8 @@
 #include "core/records/Staff.h"
 #include "core/records/SysParam.h"
 #include "core/records/Text.h"
+#include "core/register/Repair.h"
 #include "core/shell/Session.h"
-#include "core/staff/RegisterMend.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Terminal.h"
 #include "support/Fakes.h"
@@ -112,10 +112,13 @@ int Punch(const LoadedSysParams &params, const QString &programDir, const QDate 
     if (!terminal.Accepting())
         return Refused(QStringLiteral("the terminal takes no punches at %1 %2 (%3)")
                            .arg(day.toString(Qt::ISODate), time.toString(), prompter.warnings.join(u'|')));
-    const int last = session.staffFile->LastRecordNo();
+    StaffFile staff(params.dataDir);
+    if (!staff.OpenReadOnly())
+        return Refused(QStringLiteral("cannot open the staff file"));
+    const int last = staff.LastRecordNo();
     std::vector<QString> numbers;
     for (int n = 2; n <= last; ++n) {
-        const StaffRecord r = session.staffFile->Read(n);
+        const StaffRecord r = staff.Read(n);
         if (r.IsLive())
             numbers.push_back(StripSpaces(r.staffNumber));
     }
@@ -146,7 +149,8 @@ int Remark(const LoadedSysParams &params, const QString &tag, int days)
         const DayPlace place = PlaceOf(day, cutoff);
         for (int n = 2; n <= last; ++n) {
             const QString text = QStringLiteral("%1 第%2天 %3号").arg(tag).arg(place.position).arg(n);
-            const Result<std::int32_t> saved = SaveDayRemark(attendance, remarks, buffer, n, place, text);
+            const Result<std::int32_t> saved =
+                SaveDayRemark(attendance.DataDir(), RemarkTarget{n, 0, {}, place}, text, buffer);
             if (!saved)
                 return Refused(saved.error());
             Say(QStringLiteral("R %1 %2 %3 %4").arg(n).arg(place.month.index).arg(place.position).arg(text));
@@ -162,7 +166,7 @@ int Add(const LoadedSysParams &params, const QString &prefix, int count)
     // complete members is offered mended, and the user says yes.
     test::FakePrompter prompter;
     prompter.answers = {true};
-    if (Status s = staff::OpenOfferingMend(params.dataDir, &prompter, [&reg] { return reg.Open(); }); !s)
+    if (Status s = reg::OpenOfferingMend(params.dataDir, &prompter, [&reg] { return reg.Open(); }); !s)
         return Refused(s.error());
     if (!prompter.questions.isEmpty())
         Say(QStringLiteral("M"));

@@ -1,7 +1,7 @@
 #include "Fixture.h"
 #include "core/records/Calendar.h"
 #include "core/records/Remarks.h"
-#include "core/staff/RegisterMend.h"
+#include "core/register/Repair.h"
 #include "core/terminal/Schedule.h"
 
 #include <QHash>
@@ -295,7 +295,7 @@ TEST_F(KillTest, EveryMemberTheEditorAddedIsInTheRegisterWithItsPair)
         strays += stray;
         // Records beyond the header that are not yet a complete pair are
         // only the start of an add, which the next add overwrites.
-        mendLeft = kq::staff::OfferableMend(home.dataDir).has_value();
+        mendLeft = kq::reg::OfferableMend(home.dataDir).has_value();
         mendable += mendLeft;
     }
     EXPECT_GT(killed, 10);

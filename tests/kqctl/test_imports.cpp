@@ -1,7 +1,8 @@
 // The writing commands: staff import, punch import, staff delete, compact.
 #include "Fixture.h"
 
-#include "core/staff/Compaction.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/staff/StaffForm.h"
 
 #include <QFile>
@@ -395,7 +396,7 @@ TEST(KqctlStaffDelete, DeletedMembersGoAtTheCompactionWithTheirAttendance)
     EXPECT_EQ(staff.Read(3).Key(), QStringLiteral("1004"));
     EXPECT_EQ(staff.Read(3).recordNo, 3);
     EXPECT_EQ(attendance.Read(3).StatusWord(13, 3), 85);
-    EXPECT_FALSE(QFile::exists(kq::staff::CompactionMarkerIn(home.dataDir)));
+    EXPECT_FALSE(QFile::exists(kq::reg::CompactionMarkerIn(home.dataDir)));
     const RunResult check = home.Run({QStringLiteral("check")});
     EXPECT_EQ(check.code, kqctl::kExitOk) << check.out.toStdString();
 }

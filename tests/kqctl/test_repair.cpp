@@ -3,8 +3,10 @@
 #include "Fixture.h"
 
 #include "core/records/Bytes.h"
-#include "core/staff/Compaction.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -163,9 +165,9 @@ TEST(KqctlGuard, AnIncompleteCompactionIsNeitherTrustedNorRead)
     Home home;
     Members(home);
     const QString punches = home.WriteFile(QStringLiteral("p.csv"), "1002,2023-3-1,8:00\n");
-    QFile(kq::staff::AttendanceTemporaryIn(home.dataDir)).open(QIODevice::WriteOnly);
-    QFile::copy(kq::StaffFile::PathIn(home.dataDir), kq::staff::StaffTemporaryIn(home.dataDir));
-    QFile(kq::staff::CompactionMarkerIn(home.dataDir)).open(QIODevice::WriteOnly);
+    QFile(kq::reg::AttendanceTemporaryIn(home.dataDir)).open(QIODevice::WriteOnly);
+    QFile::copy(kq::StaffFile::PathIn(home.dataDir), kq::reg::StaffTemporaryIn(home.dataDir));
+    QFile(kq::reg::CompactionMarkerIn(home.dataDir)).open(QIODevice::WriteOnly);
     const QByteArray attendance = Bytes(kq::AttendanceFile::PathIn(home.dataDir));
 
     for (const QStringList &read :
@@ -180,7 +182,7 @@ TEST(KqctlGuard, AnIncompleteCompactionIsNeitherTrustedNorRead)
     EXPECT_EQ(first.code, kqctl::kExitError);
     EXPECT_TRUE(first.Err().contains(QStringLiteral("保持不变"))) << first.err.toStdString();
     EXPECT_EQ(Bytes(kq::AttendanceFile::PathIn(home.dataDir)), attendance);
-    EXPECT_FALSE(QFile::exists(kq::staff::CompactionMarkerIn(home.dataDir)));
+    EXPECT_FALSE(QFile::exists(kq::reg::CompactionMarkerIn(home.dataDir)));
     const RunResult second = home.Run({QStringLiteral("punch"), QStringLiteral("import"), punches});
     EXPECT_EQ(second.code, kqctl::kExitOk) << second.err.toStdString();
     EXPECT_EQ(home.attendance.Read(2).StatusWord(5, 3), 85);
@@ -196,7 +198,7 @@ TEST(KqctlGuard, ASecondProgramDirectoryOnTheSameDataWaits)
     ASSERT_TRUE(QFile::copy(kq::SysParamPath(home.dir.path()), kq::SysParamPath(second.path())));
     const QString csv = home.WriteFile(QStringLiteral("s.csv"), "新人,,,,,,,2003-9-1,2001,,,0\n");
     // This process stands for the other program directory's writer.
-    kq::staff::DataLock other(home.dataDir);
+    kq::reg::DataLock other(home.dataDir);
     ASSERT_EQ(other.Take(), kq::InstanceLock::Outcome::Taken);
     QProcess p;
     p.start(QStringLiteral(KQCTL_BINARY), {QStringLiteral("staff"), QStringLiteral("import"), csv,
@@ -302,7 +304,7 @@ TEST(KqctlGuard, TheHolidayCalendarWaitsForTheDataLock)
 {
     Home home;
     Members(home);
-    kq::staff::DataLock other(home.dataDir);
+    kq::reg::DataLock other(home.dataDir);
     ASSERT_EQ(other.Take(), kq::InstanceLock::Outcome::Taken);
     const QStringList add = {QStringLiteral("holidays"),
                              QStringLiteral("add"),

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
+#include "core/shell/Startup.h"
 
 #include <QString>
 
@@ -22,7 +24,7 @@ public:
             return;
         m_child = ::fork();
         if (m_child == 0) {
-            staff::DataLock held(dataDir);
+            reg::DataLock held(dataDir);
             const char c = held.Take() == InstanceLock::Outcome::Taken ? 'y' : 'n';
             static_cast<void>(::write(ready[1], &c, 1));
             for (;;)

@@ -12,6 +12,8 @@
 #include "ui/terminal/ClockInWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -240,7 +242,8 @@ void TestClockInWindow::leavingRecordsTheCloseAndEnablesTheMenu()
     const AttendanceRecord header = test::ReadAttendance(m_data->path(), 1);
     QCOMPARE(StripSpaces(header.StaffKey()), QStringLiteral("29100"));
     QCOMPARE(SerialToDate(header.RecordDate()), kToday);
-    QVERIFY(!m_session.attendanceFile);
+    // The terminal let go of the register: its lock file is gone with it.
+    QVERIFY(!QFile::exists(QDir(m_data->path()).filePath(QStringLiteral("kq-data.lock"))));
 }
 
 void TestClockInWindow::absenceProcessingThroughTheGate()

@@ -12,20 +12,6 @@
 
 namespace kqctl {
 
-std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today)
-{
-    // Without both files there is nothing to stamp; the command itself
-    // reports what is missing.
-    if (!QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)) ||
-        !QFileInfo::exists(kq::StaffFile::PathIn(home.dataDir)))
-        return std::nullopt;
-    const kq::Result<kq::adopt::StampReport> r =
-        kq::adopt::StampUnmarkedRecords(home.dataDir, today, home.sys.cutoffDay);
-    if (!r)
-        return Failure{kExitError, r.error()};
-    return std::nullopt;
-}
-
 int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
 {
     const QFileInfo homeInfo(options.home);

@@ -11,7 +11,8 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,7 +196,7 @@ private:
             CheckTables(n, bytes);
             const kq::AttendanceRecord record = kq::AttendanceRecord::FromBytes(bytes);
             CheckYears(n, record);
-            if (kq::adopt::NeedsYearStamps(record) && unmarked++ == 0)
+            if (kq::reg::NeedsYearStamps(record) && unmarked++ == 0)
                 firstUnmarked = n;
         }
         // One finding for the file: old data has all its records so.
@@ -280,13 +281,13 @@ private:
         const QDir dir(m_home.dataDir);
         // With the marker the temporary pair is complete and replaces the
         // data files at the next opening; without it, it is thrown away.
-        const QFileInfo marker(kq::staff::CompactionMarkerIn(m_home.dataDir));
+        const QFileInfo marker(kq::reg::CompactionMarkerIn(m_home.dataDir));
         const bool committed = marker.exists();
         if (committed)
             Add(marker.fileName(), 0, "compaction_pending",
                 QStringLiteral("压缩被中断在换上新文件之前；下次打开数据目录时换上新文件"));
-        for (const QString &path : {kq::staff::StaffTemporaryIn(m_home.dataDir),
-                                    kq::staff::AttendanceTemporaryIn(m_home.dataDir)}) {
+        for (const QString &path :
+             {kq::reg::StaffTemporaryIn(m_home.dataDir), kq::reg::AttendanceTemporaryIn(m_home.dataDir)}) {
             const QFileInfo file(path);
             if (file.exists())
                 Add(file.fileName(), 0, "compaction_leftover",

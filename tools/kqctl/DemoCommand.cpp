@@ -9,9 +9,10 @@
 #include "core/records/Calendar.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
-#include "core/staff/RegisterGuard.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/sysdef/SysDef.h"
@@ -107,7 +108,8 @@ std::optional<Failure> RecordDays(const kq::SysParamRecord &sys, const QString &
                 counts.punches += *punch == kq::PunchResult::Recorded ? 1 : 0;
             }
             if (const std::optional<QString> remark = DemoRemark(member, day)) {
-                const auto saved = kq::SaveDayRemark(attendance, remarks, buffer, recordNo, place, *remark);
+                const auto saved = kq::SaveDayRemark(
+                    attendance.DataDir(), kq::RemarkTarget{recordNo, 0, {}, place}, *remark, buffer);
                 if (!saved)
                     return Failure{kExitError, saved.error()};
                 ++counts.remarks;

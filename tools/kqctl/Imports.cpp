@@ -10,8 +10,10 @@
 #include "core/records/FieldCatalogue.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Punch.h"
@@ -103,6 +105,21 @@ std::optional<Failure> MakeScratchCopy(const QString &dataDir, QTemporaryDir &sc
     if (!QFile::copy(staff, kq::StaffFile::PathIn(scratch.path())))
         return Failure{kExitError, QStringLiteral("无法复制 %1 到临时目录").arg(staff)};
     QFile::setPermissions(kq::StaffFile::PathIn(scratch.path()), QFile::ReadOwner | QFile::WriteOwner);
+    // Of the attendance file only the keys, where they lie: the register's
+    // check pairs them with the staff records as in the real directory,
+    // without a copy of every member's days.
+    QFile attendance(kq::AttendanceFile::PathIn(dataDir));
+    QFile keys(kq::AttendanceFile::PathIn(scratch.path()));
+    if (!attendance.open(QIODevice::ReadOnly) || !keys.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !keys.resize(attendance.size()))
+        return Failure{kExitError, QStringLiteral("无法复制 %1 到临时目录").arg(attendance.fileName())};
+    for (qint64 at = 0; at < attendance.size(); at += kq::kAttendanceRecordLength) {
+        const QByteArray key = attendance.seek(at) ? attendance.read(kq::kAttendanceKeyWidth) : QByteArray();
+        if (key.count('\0') == key.size())
+            continue;
+        if (!keys.seek(at) || keys.write(key) != key.size())
+            return Failure{kExitError, QStringLiteral("无法复制 %1 到临时目录").arg(attendance.fileName())};
+    }
     return std::nullopt;
 }
 
@@ -124,7 +141,7 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
         if (auto failure = RequireRegisterFiles(home))
             return Fail(io, *failure);
         // A dry run meets the refusal the real import would meet.
-        if (kq::Status s = kq::staff::RequireSoundRegister(home.dataDir); !s)
+        if (kq::Status s = kq::reg::RequireSoundRegister(home.dataDir); !s)
             return Fail(io, kExitError, s.error());
         if (auto failure = MakeScratchCopy(home.dataDir, scratch))
             return Fail(io, *failure);
@@ -140,8 +157,7 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
     if (auto failure = input.Rewind())
         return Fail(io, *failure);
     kq::staff::StaffRegister reg(target);
-    // The scratch copy has the staff file alone; its original was checked.
-    if (kq::Status s = reg.Open(!options.dryRun); !s)
+    if (kq::Status s = reg.Open(); !s)
         return Fail(io, kExitError, s.error());
 
     qint64 added = 0;
@@ -279,7 +295,7 @@ int CmdCompact(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, kExitError, s.error());
         before = staff.LastRecordNo();
     }
-    const kq::Result<int> compacted = kq::staff::CompactRegister(home.dataDir, Today(options, io), before);
+    const kq::Result<int> compacted = kq::reg::CompactRegister(home.dataDir, Today(options, io), before);
     if (!compacted)
         return Fail(io, kExitError, compacted.error());
     const int last = *compacted;

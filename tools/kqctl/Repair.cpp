@@ -4,7 +4,9 @@
 
 #include "core/records/Attendance.h"
 #include "core/records/Staff.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Inspection.h"
+#include "core/register/Register.h"
+#include "core/register/Repair.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -23,18 +25,17 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, kExitError,
                         QStringLiteral("%1：文件不存在；请从备份恢复它（修复不会新建一个空文件）").arg(path));
     }
-    const kq::Result<kq::staff::RepairReport> repaired =
-        kq::staff::RepairRegister(home.dataDir, options.apply);
+    const kq::Result<kq::reg::RepairReport> repaired = kq::reg::RepairRegister(home.dataDir, options.apply);
     if (!repaired)
         return Fail(io, kExitError, repaired.error());
-    const kq::staff::RepairReport &r = *repaired;
+    const kq::reg::RepairReport &r = *repaired;
 
     Table left;
     left.columns = {{QStringLiteral("file"), QStringLiteral("文件")},
                     {QStringLiteral("record"), QStringLiteral("记录")},
                     {QStringLiteral("code"), QStringLiteral("类别")},
                     {QStringLiteral("message"), QStringLiteral("说明")}};
-    for (const kq::staff::RegisterFault &f : r.left)
+    for (const kq::reg::RegisterFault &f : r.left)
         left.rows.append({Cell::Text(f.file), f.record > 0 ? Cell::Int(f.record) : Cell::Null(),
                           Cell::Text(f.code), Cell::Text(f.message)});
     const bool clean = r.mended.isEmpty() && r.left.empty();

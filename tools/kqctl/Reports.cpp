@@ -11,10 +11,11 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/records/WholeFile.h"
+#include "core/register/Compaction.h"
+#include "core/register/CompactionRecovery.h"
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
-#include "core/staff/Compaction.h"
 #include "core/staff/StaffForm.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
@@ -112,10 +113,10 @@ std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAtt
 {
     // Half switched, the new staff file would be read beside the old
     // attendance file: every figure would belong to someone else.
-    if (kq::staff::CompactionHalfDone(home.dataDir))
+    if (kq::reg::CompactionHalfDone(home.dataDir))
         return Failure{kExitError, QStringLiteral("%1：员工文件整理（压缩）被中断，尚未完成（%2）；"
                                                   "运行 kqctl repair --apply 或任一写入命令完成它后再读")
-                                       .arg(home.dataDir, kq::staff::CompactionMarkerIn(home.dataDir))};
+                                       .arg(home.dataDir, kq::reg::CompactionMarkerIn(home.dataDir))};
     files.staff = std::make_unique<kq::StaffFile>(home.dataDir);
     if (kq::Status s = files.staff->OpenReadOnly(); !s)
         return Failure{kExitError, s.error()};

@@ -137,7 +137,7 @@ std::optional<Failure> Accept(const Options &o, const Command &command)
 // that cannot be made) is an error.
 Failure FailureOf(const kq::Status &refusal)
 {
-    const bool locked = refusal.code().as<kq::staff::LockError>() == kq::staff::LockError::HeldByAnother;
+    const bool locked = refusal.code().as<kq::reg::LockError>() == kq::reg::LockError::HeldByAnother;
     return Failure{locked ? kExitLocked : kExitError, refusal.error()};
 }
 
@@ -155,12 +155,6 @@ std::optional<Failure> TakeProgramLock(kq::InstanceLock &lock)
     return Failure{kExitError, lock.Problem()};
 }
 
-std::optional<Failure> TakeDataLock(kq::staff::DataLock &lock)
-{
-    if (lock.Take() == kq::InstanceLock::Outcome::Taken)
-        return std::nullopt;
-    return FailureOf(lock.Refusal());
-}
 } // namespace
 
 void Write(const ToolIo &io, const QByteArray &bytes)
@@ -272,9 +266,12 @@ std::optional<Failure> Run::LockDataDir(const QString &dataDir)
 {
     if (m_access == Access::Reads)
         return std::nullopt;
-    Q_ASSERT(!m_dataLock);
-    m_dataLock.emplace(dataDir);
-    return TakeDataLock(*m_dataLock);
+    Q_ASSERT(!m_register);
+    kq::Result<std::unique_ptr<kq::reg::Register>> held = kq::reg::Register::Hold(dataDir);
+    if (!held)
+        return FailureOf(kq::Status::failure(held.code(), held.error()));
+    m_register = std::move(*held);
+    return std::nullopt;
 }
 
 std::optional<Failure> Run::OpenHome(Home &home)
@@ -283,17 +280,19 @@ std::optional<Failure> Run::OpenHome(Home &home)
         return failure;
     if (auto failure = LockProgramDir(home.programDir))
         return failure;
-    if (m_access == Access::Register) {
-        if (auto failure = RequireRegisterFiles(home))
-            return failure;
-    }
-    if (auto failure = LockDataDir(home.dataDir))
-        return failure;
     if (m_access != Access::Register)
-        return std::nullopt;
-    if (kq::Status s = kq::staff::PrepareDataForWriting(home.dataDir); !s)
-        return FailureOf(s);
-    return StampBeforeWriting(home, Today(m_options, m_io));
+        return LockDataDir(home.dataDir);
+    if (auto failure = RequireRegisterFiles(home))
+        return failure;
+    // A register writer goes through the register's door: nothing is
+    // written onto a damaged register, and the old program's records get
+    // their years first.
+    kq::Result<std::unique_ptr<kq::reg::Register>> opened = kq::reg::Register::OpenForWriting(
+        home.dataDir, {Today(m_options, m_io), home.sys.cutoffDay, nullptr, {}});
+    if (!opened)
+        return FailureOf(kq::Status::failure(opened.code(), opened.error()));
+    m_register = std::move(*opened);
+    return std::nullopt;
 }
 
 int RunKqctl(const QStringList &arguments, const ToolIo &io)

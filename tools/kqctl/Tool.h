@@ -5,8 +5,8 @@
 #include "core/ports/Clock.h"
 #include "core/records/Result.h"
 #include "core/records/SysParam.h"
+#include "core/register/Register.h"
 #include "core/shell/Startup.h"
-#include "core/staff/RegisterGuard.h"
 
 #include <QDate>
 #include <QIODevice>
@@ -116,7 +116,7 @@ private:
     const ToolIo &m_io;
     Access m_access;
     std::optional<kq::InstanceLock> m_programLock;
-    std::optional<kq::staff::DataLock> m_dataLock;
+    std::unique_ptr<kq::reg::Register> m_register;
 };
 
 // Runs one command line (without the program's name) and gives the exit code.
@@ -140,9 +140,6 @@ int CmdHolidaysImport(const Options &options, const ToolIo &io, Run &run);
 int CmdHolidaysAdd(const Options &options, const ToolIo &io, Run &run);
 int CmdHolidaysDelete(const Options &options, const ToolIo &io, Run &run);
 
-// Before a command writes attendance records: records carried over from the
-// old program get their year stamps first.
-std::optional<Failure> StampBeforeWriting(const Home &home, const QDate &today);
 int CmdRepair(const Options &options, const ToolIo &io, Run &run);
 
 // Shared by the commands.

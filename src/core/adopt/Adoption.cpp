@@ -27,55 +27,6 @@ constexpr const SysParamField &kStoragePath = SysParamFieldNamed("storage_path")
 constexpr const SysParamField &kDatabaseName = SysParamFieldNamed("database_name");
 constexpr int kStoragePathWidth = kStoragePath.width;
 constexpr int kDatabaseNameWidth = kDatabaseName.width;
-// Records read at a time while looking for unmarked ones.
-constexpr int kScanBlock = 64;
-
-const QString kBackupName = QStringLiteral("KQ_JL.DAT.before-adoption");
-
-bool MonthHoldsData(const AttendanceRecord &record, int month)
-{
-    for (int p = 0; p < kPositions; ++p) {
-        if (record.StatusWord(p, month) != 0 || record.RemarkPointer(p, month) != 0)
-            return true;
-    }
-    return false;
-}
-
-bool NeedsStamps(const AttendanceRecord &record)
-{
-    if (record.HasMarker())
-        return false;
-    for (int month = 1; month <= 12; ++month) {
-        if (MonthHoldsData(record, month))
-            return true;
-    }
-    return false;
-}
-
-// Copies through a temporary name and pushes the copy to the disk, so that a
-// copy under the final name is always whole.
-Status CopySynced(const QString &from, const QString &to)
-{
-    const QString temporary = to + QStringLiteral(".part");
-    QFile::remove(temporary);
-    const auto failed = [&to] {
-        return Status::failure(QStringLiteral("无法保存考勤文件的副本 %1").arg(QDir::toNativeSeparators(to)));
-    };
-    if (!QFile::copy(from, temporary))
-        return failed();
-    {
-        QFile copy(temporary);
-        if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy)) {
-            QFile::remove(temporary);
-            return failed();
-        }
-    }
-    if (!QFile::rename(temporary, to)) {
-        QFile::remove(temporary);
-        return failed();
-    }
-    return {};
-}
 
 // The path of the usual name `usual` in `dir` as it is there, and whether it
 // is there under two or more letter cases.
@@ -177,107 +128,15 @@ int LiveMembers(const QString &staffPath)
     return members;
 }
 
-// Stamps the records of KQ_JL.DAT at `attendancePath`, reading the last
-// record number from the staff file at `staffPath`.
-Result<StampReport> StampFiles(const QString &staffPath, const QString &attendancePath, const QDate &today,
-                               int cutoff, bool dryRun)
-{
-    int last = 1;
-    {
-        RecordFile staff(staffPath, kStaffRecordLength);
-        if (Status s = staff.OpenReadOnly(); !s)
-            return Result<StampReport>::failure(s.error());
-        last = std::max<int>(1, StaffRecord::FromBytes(staff.Read(1)).recordNo);
-    }
-    RecordFile file(attendancePath, kAttendanceRecordLength);
-    if (Status s = dryRun ? file.OpenReadOnly() : file.Open(); !s)
-        return Result<StampReport>::failure(s.error());
-    const qint64 end = std::min<qint64>(last, file.RecordCount());
-    std::vector<qint64> unmarked;
-    QByteArray block;
-    for (qint64 first = 2; first <= end; first += kScanBlock) {
-        const int count = static_cast<int>(std::min<qint64>(kScanBlock, end - first + 1));
-        file.ReadBlock(first, count, block);
-        const QByteArrayView records(block);
-        for (int i = 0; i < count; ++i) {
-            // Every window that writes asks this first: the records are
-            // looked at where they lie in the block, not copied.
-            const AttendanceRecord record = AttendanceRecord::Over(
-                records.sliced(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength));
-            if (NeedsStamps(record))
-                unmarked.push_back(first + i);
-        }
-    }
-    StampReport report;
-    report.records = static_cast<int>(unmarked.size());
-    if (unmarked.empty())
-        return report;
-    if (cutoff < 1 || cutoff > 31)
-        return Result<StampReport>::failure(
-            QStringLiteral("SYS_KQ.DAT 中的考勤截止日（%1）无效，无法判断旧考勤数据属于哪一年。"
-                           "请先在系统定义中确认考勤截止日。")
-                .arg(cutoff));
-    report.backupPath = BackupPathIn(QFileInfo(attendancePath).absolutePath());
-    if (dryRun)
-        return report;
-
-    if (Status s = CopySynced(attendancePath, report.backupPath); !s)
-        return Result<StampReport>::failure(s.error());
-    const std::array<int, 13> years = StampYears(today, cutoff);
-    for (const qint64 n : unmarked) {
-        AttendanceRecord record = AttendanceRecord::FromBytes(file.Read(n));
-        StampRecord(record, years);
-        if (Status s = file.WriteUnsynced(n, record.ToBytes()); !s)
-            return Result<StampReport>::failure(s.error());
-    }
-    if (Status s = file.Sync(); !s)
-        return Result<StampReport>::failure(s.error());
-    return report;
-}
-
 } // namespace
-
-bool NeedsYearStamps(const AttendanceRecord &record)
-{
-    return NeedsStamps(record);
-}
-
-std::array<int, 13> StampYears(const QDate &today, int cutoff)
-{
-    std::array<int, 13> years{};
-    for (int month = 1; month <= 12; ++month)
-        years[static_cast<size_t>(month)] = LatestMonth(month, today, cutoff).year;
-    return years;
-}
-
-void StampRecord(AttendanceRecord &record, const std::array<int, 13> &years)
-{
-    const AttendanceRecord before = record;
-    for (int month = 1; month <= 12; ++month)
-        record.SetYear(month, MonthHoldsData(before, month) ? years[static_cast<size_t>(month)] : 0);
-}
-
-QString BackupPathIn(const QString &dataDir)
-{
-    const QDir dir(dataDir);
-    QString path = dir.filePath(kBackupName);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(kBackupName + QStringLiteral("-%1").arg(n));
-    return path;
-}
-
-Result<StampReport> StampUnmarkedRecords(const QString &dataDir, const QDate &today, int cutoff, bool dryRun)
-{
-    return StampFiles(StaffFile::PathIn(dataDir), AttendanceFile::PathIn(dataDir), today, cutoff, dryRun);
-}
 
 Status StampBeforeWriting(const Session &session)
 {
     if (!QFileInfo::exists(AttendanceFile::PathIn(session.dataDir)) ||
         !QFileInfo::exists(StaffFile::PathIn(session.dataDir)))
         return {};
-    const Result<StampReport> r =
-        StampUnmarkedRecords(session.dataDir, session.clock->Now().date(), session.sysParam.cutoffDay);
+    const Result<reg::StampReport> r =
+        reg::StampUnmarkedRecords(session.dataDir, session.clock->Now().date(), session.sysParam.cutoffDay);
     return r ? Status() : Status::failure(r.error());
 }
 
@@ -380,7 +239,8 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
     }
 
     report.members = LiveMembers(staffPath);
-    const Result<StampReport> planned = StampFiles(staffPath, attendancePath, today, old.cutoffDay, true);
+    const Result<reg::StampReport> planned =
+        reg::StampFiles(staffPath, attendancePath, today, old.cutoffDay, true);
     if (!planned)
         return Refuse<AdoptionReport>(planned.error());
     report.stamps = *planned;
@@ -400,7 +260,8 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
         if (Status s = RenameToUsual(r); !s)
             return R::failure(s.error());
     }
-    const Result<StampReport> stamped = StampUnmarkedRecords(report.folder, today, old.cutoffDay, false);
+    const Result<reg::StampReport> stamped =
+        reg::StampUnmarkedRecords(report.folder, today, old.cutoffDay, false);
     if (!stamped)
         return R::failure(stamped.error());
     report.stamps = *stamped;

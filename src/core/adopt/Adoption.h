@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/Result.h"
+#include "core/register/YearStamps.h"
 
 #include <QDate>
 #include <QList>
@@ -9,42 +10,11 @@
 #include <array>
 
 namespace kq {
-class AttendanceRecord;
 struct Session;
 struct SysParamRecord;
 } // namespace kq
 
 namespace kq::adopt {
-
-// Files written by the old program carry no year stamps. A record needs them
-// when it has no marker but holds any status word or remark pointer in months
-// 1 to 12; a record this program creates holds none until it is stamped.
-bool NeedsYearStamps(const AttendanceRecord &record);
-
-// The year each month index 1..12 is stamped with on `today`: that of the
-// latest attendance month with the index that has started by then.
-std::array<int, 13> StampYears(const QDate &today, int cutoff);
-
-// Gives the record the marker, each month holding data its year from
-// `years` and each empty month 0.
-void StampRecord(AttendanceRecord &record, const std::array<int, 13> &years);
-
-// Where the copy of KQ_JL.DAT taken before stamping goes: beside it, under a
-// name no yearly archive (KQ_JL_<year>.DAT) can have; an earlier copy is
-// never overwritten.
-QString BackupPathIn(const QString &dataDir);
-
-struct StampReport final
-{
-    int records = 0;    // records that got (or would get) their stamps
-    QString backupPath; // the copy kept first; empty when nothing changed
-};
-
-// Stamps every record 2..last of the data directory that needs it, after
-// keeping a copy of KQ_JL.DAT (only when something changes). With `dryRun`
-// nothing is written and the report says what would be.
-Result<StampReport> StampUnmarkedRecords(const QString &dataDir, const QDate &today, int cutoff,
-                                         bool dryRun = false);
 
 // The same, for a window about to write attendance records: today from the
 // session's clock, the cutoff from its parameters.
@@ -67,7 +37,7 @@ struct AdoptionReport final
     bool sysParamChanged = false;
     QList<Rename> renames;
     int members = 0; // live staff records
-    StampReport stamps;
+    reg::StampReport stamps;
     bool dryRun = false;
 
     bool Changed() const { return sysParamChanged || !renames.isEmpty() || stamps.records > 0; }

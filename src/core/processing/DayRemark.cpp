@@ -3,30 +3,40 @@
 #include "core/records/Attendance.h"
 #include "core/records/Remarks.h"
 #include "core/records/Text.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Register.h"
 
 namespace kq {
 
-Result<std::int32_t> SaveDayRemark(AttendanceFile &file, RemarksFile &remarks, AttendanceRecord &buffer,
-                                   int recordNo, const DayPlace &place, const QString &text)
+Result<std::int32_t> SaveDayRemark(const QString &dataDir, const RemarkTarget &target, const QString &text,
+                                   AttendanceRecord &buffer, const RemarkSaving &saving)
 {
     using R = Result<std::int32_t>;
-    const int month = place.month.index;
-    // The remark editor is a writer like any other: never beside another
-    // program's writes, never onto a damaged register.
-    staff::DataLock lock(file.DataDir());
-    if (lock.Take() != InstanceLock::Outcome::Taken)
-        return R::failure(lock.Refusal().code(), lock.Message());
-    if (Status s = staff::RequireSoundRegister(file.DataDir()); !s)
-        return R::failure(s.code(), s.error());
-    buffer = file.Read(recordNo);
-    const Result<std::int32_t> pointer = remarks.Append(NormalizeSpaces(text));
+    Result<std::unique_ptr<reg::Register>> opened =
+        reg::Register::OpenForWriting(dataDir, {saving.today, saving.cutoffDay, saving.prompter, {}});
+    if (!opened)
+        return R::failure(opened.code(), opened.error());
+    reg::Register &reg = **opened;
+    // Looked at again under the lock: a compaction from another program may
+    // have given the record to somebody else since the editor opened.
+    if (target.staffRecordNo >= 2) {
+        const StaffRecord member = reg.Staff().Read(target.staffRecordNo);
+        if (target.staffRecordNo > reg.Staff().LastRecordNo() || member.recordNo != target.recordNo ||
+            member.Key() != target.staffKey)
+            return R::failure(
+                RemarkError::MemberMoved,
+                QStringLiteral("该职工的记录已经变动，备注没有保存。请重新输入工号后再写备注。"));
+    }
+    const int month = target.place.month.index;
+    buffer = reg.Attendance().Read(target.recordNo);
+    const Result<std::int32_t> pointer = reg.Remarks().Append(NormalizeSpaces(text));
     if (!pointer)
         return R::failure(pointer.error());
-    if (Status s = file.PrepareMonthForWrite(buffer, recordNo, month, place.month.year); !s)
+    if (Status s =
+            reg.Attendance().PrepareMonthForWrite(buffer, target.recordNo, month, target.place.month.year);
+        !s)
         return R::failure(s.error());
-    buffer.SetRemarkPointer(place.position, month, *pointer);
-    if (Status s = file.Write(recordNo, buffer); !s)
+    buffer.SetRemarkPointer(target.place.position, month, *pointer);
+    if (Status s = reg.Attendance().Write(target.recordNo, buffer); !s)
         return R::failure(s.error());
     return *pointer;
 }

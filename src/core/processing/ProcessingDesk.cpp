@@ -1,14 +1,12 @@
 #include "core/processing/ProcessingDesk.h"
 
-#include "core/adopt/Adoption.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
 #include "core/processing/Corrections.h"
 #include "core/processing/DayRemark.h"
 #include "core/records/Text.h"
+#include "core/register/Register.h"
 #include "core/shell/Session.h"
-#include "core/staff/Compaction.h"
-#include "core/staff/RegisterMend.h"
 
 namespace kq {
 
@@ -45,27 +43,14 @@ Status ProcessingDesk::Load()
 {
     Close();
     m_session.CloseAllFiles();
-    const QString &dir = m_session.dataDir;
     // A staff editor stopped in the middle of its exit leaves the pair to be
-    // completed or rolled back before anyone reads it.
-    if (Status s = staff::RecoverInterruptedCompaction(dir); !s)
+    // completed or rolled back before anyone reads it; remarks are written
+    // into months, and an old record's months get their years before the
+    // first one can land in a month of unknown year.
+    if (Status s = reg::PrepareForReading(m_session.dataDir, Today(), Cutoff()); !s)
         return s;
-    // Remarks are written into months; an old record's months get their
-    // years before the first one can land in a month of unknown year.
-    if (Status s = adopt::StampBeforeWriting(m_session); !s)
+    if (Status s = OpenFiles(); !s)
         return s;
-    auto staffFile = std::make_unique<StaffFile>(dir);
-    auto attendance = std::make_unique<AttendanceFile>(dir);
-    auto remarks = std::make_unique<RemarksFile>(dir);
-    if (Status s = staffFile->Open(); !s)
-        return s;
-    if (Status s = attendance->Open(); !s)
-        return s;
-    if (Status s = remarks->Open(); !s)
-        return s;
-    m_staff = std::move(staffFile);
-    m_attendance = std::move(attendance);
-    m_remarks = std::move(remarks);
     m_buffer = m_attendance->Read(1);
 
     if (Cutoff() <= 0) {
@@ -74,6 +59,22 @@ Status ProcessingDesk::Load()
     }
     const DayPlace today = PlaceOf(Today(), Cutoff());
     LayOut(today.month, today.position);
+    return {};
+}
+
+Status ProcessingDesk::OpenFiles()
+{
+    const QString &dir = m_session.dataDir;
+    auto staffFile = std::make_unique<StaffFile>(dir);
+    auto attendance = std::make_unique<AttendanceFile>(dir);
+    auto remarks = std::make_unique<RemarksFile>(dir);
+    for (const Status &s : {staffFile->Open(), attendance->Open(), remarks->Open()}) {
+        if (!s)
+            return s;
+    }
+    m_staff = std::move(staffFile);
+    m_attendance = std::move(attendance);
+    m_remarks = std::move(remarks);
     return {};
 }
 
@@ -195,38 +196,27 @@ void ProcessingDesk::CancelEditor()
     m_editor.text.clear();
 }
 
-bool ProcessingDesk::TargetStillHolds(const RemarkTarget &target) const
-{
-    if (!HasAttendance(target.recordNo) || target.staffRecordNo < 2)
-        return false;
-    const StaffRecord member = m_staff->Read(target.staffRecordNo);
-    return member.recordNo == target.recordNo && member.Key() == target.staffKey;
-}
-
 SaveOutcome ProcessingDesk::SaveEditor(const QString &text)
 {
+    // The editor's day, whatever member or month the window shows by now.
     const RemarkTarget target = m_editor.target;
     if (target.recordNo < 2) {
         m_editor.visible = false;
         return SaveOutcome::NotStored;
     }
     m_editor.text = text;
-    if (!TargetStillHolds(target)) {
-        Warn(QStringLiteral("该职工的记录已经变动，备注没有保存。请重新输入工号后再写备注。"));
-        return SaveOutcome::Refused;
-    }
     AttendanceRecord written;
-    // The header an interrupted staff add leaves behind is offered its mend
-    // here as at every other writer, rather than sending the user to a tool.
-    const Status saved =
-        staff::OpenOfferingMend(m_session.dataDir, m_session.prompter.get(), [&]() -> Status {
-            const Result<std::int32_t> pointer =
-                SaveDayRemark(*m_attendance, *m_remarks, written, target.recordNo, target.place, text);
-            return pointer ? Status() : Status::failure(pointer.code(), pointer.error());
-        });
+    const Result<std::int32_t> saved = SaveDayRemark(m_session.dataDir, target, text, written,
+                                                     {Today(), Cutoff(), m_session.prompter.get()});
     if (!saved) {
         Warn(saved.error());
         return SaveOutcome::Refused;
+    }
+    // What the window reads from now on is what the save wrote to, even
+    // when another program put new files in place meanwhile.
+    if (Status s = OpenFiles(); !s) {
+        Warn(s.error());
+        return SaveOutcome::Stored;
     }
     if (target.recordNo == m_recordNo)
         m_buffer = written;

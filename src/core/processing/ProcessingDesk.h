@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/processing/DayRemark.h"
 #include "core/processing/MonthView.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
@@ -29,16 +30,6 @@ enum class LookupOutcome {
 inline constexpr Rgb kEntryFoundBack{180, 240, 110};
 inline constexpr Rgb kEntryNotFoundBack{180, 110, 110};
 inline constexpr int kStaffNumberBoxLength = 11;
-
-// The day the remark editor was opened for. Its save goes there, whatever
-// member or month the window shows by then.
-struct RemarkTarget final
-{
-    int recordNo = 0;      // below 2: nobody was chosen, a save stores nothing
-    int staffRecordNo = 0; // where the member's staff record lay
-    QString staffKey;      // its stripped staff number then
-    DayPlace place;
-};
 
 // The remark editor as opened by a double click.
 struct RemarkEditor final
@@ -112,7 +103,7 @@ private:
     bool HasAttendance(int recordNo) const;
     // The staff record the target was chosen by still names that member
     // and that attendance record.
-    bool TargetStillHolds(const RemarkTarget &target) const;
+    Status OpenFiles();
 
     Session &m_session;
     std::unique_ptr<StaffFile> m_staff;

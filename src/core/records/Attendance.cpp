@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kq {
@@ -55,12 +56,12 @@ AttendanceRecord AttendanceRecord::Over(QByteArrayView bytes)
 
 QString AttendanceRecord::StaffKey() const
 {
-    return DecodeText(QByteArrayView(m_bytes).first(10));
+    return DecodeText(QByteArrayView(m_bytes).first(kAttendanceKeyWidth));
 }
 
 void AttendanceRecord::SetStaffKey(const QString &key)
 {
-    PutBytes(m_bytes, 0, EncodeField(key, 10));
+    PutBytes(m_bytes, 0, EncodeField(key, kAttendanceKeyWidth));
 }
 
 double AttendanceRecord::RecordDate() const
@@ -209,6 +210,24 @@ QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attenda
                                       : field;
 }
 
+QString AttendanceKeyOf(const QString &staffNumber)
+{
+    QString key = DecodeText(EncodeField(StripSpaces(staffNumber), kAttendanceKeyWidth));
+    while (key.endsWith(u' '))
+        key.chop(1);
+    return key;
+}
+
+void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date)
+{
+    QByteArray bytes = record.ToBytes();
+    std::fill(bytes.begin() + AttendanceRecord::kStatusOffset, bytes.begin() + kMarkerOffset, '\0');
+    record = AttendanceRecord::FromBytes(bytes);
+    record.SetStaffKey(AttendanceKeyOf(staffNumber));
+    record.SetRecordDate(DateToSerial(date));
+    record.ClearYearStamps();
+}
+
 double DateToSerial(const QDate &date)
 {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
@@ -256,7 +275,9 @@ namespace {
 // by its key (numbers move at a compaction), else a new record at the end.
 qint64 ArchiveSlot(const RecordFile &archive, qint64 recordNo, const QString &key)
 {
-    const auto keyAt = [&archive](qint64 n) { return StripSpaces(DecodeText(archive.Read(n).first(10))); };
+    const auto keyAt = [&archive](qint64 n) {
+        return StripSpaces(DecodeText(archive.Read(n).first(kAttendanceKeyWidth)));
+    };
     const QString there = keyAt(recordNo);
     if (there == key || there.isEmpty())
         return recordNo;

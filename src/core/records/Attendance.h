@@ -17,6 +17,8 @@
 namespace kq {
 
 inline constexpr int kAttendanceRecordLength = 3500;
+// The staff number a record carries as its key, cut to this many bytes.
+inline constexpr int kAttendanceKeyWidth = 10;
 inline constexpr int kPositions = 32;  // 0..31, 0 unused
 inline constexpr int kMonthSlots = 13; // 0..12, 0 unused
 // Room for the whole name and identity number beside the staff record's
@@ -102,6 +104,13 @@ QString ShownText(const QString &field, int width, const QString &whole);
 // agrees with the staff record, else the staff record's field up to a NUL.
 QString ShownName(const StaffRecord &record, const AttendanceRecord &attendance);
 QString ShownIdNumber(const StaffRecord &record, const AttendanceRecord &attendance);
+
+// The key a member's attendance record carries: the stripped staff number
+// cut to its width at a character boundary.
+QString AttendanceKeyOf(const QString &staffNumber);
+// Sets up a member's attendance record: key, date, both day tables zero and
+// the year stamps cleared; the reserved bytes keep what they hold.
+void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date);
 
 double DateToSerial(const QDate &date);
 QDate SerialToDate(double serial);

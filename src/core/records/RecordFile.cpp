@@ -92,6 +92,11 @@ void RecordFile::Close()
     m_file.Close();
 }
 
+FileId RecordFile::Id() const
+{
+    return m_file ? IdOfOpenFile(*m_file) : FileId{};
+}
+
 qint64 RecordFile::SizeInBytes() const
 {
     return m_file ? m_file->size() : 0;

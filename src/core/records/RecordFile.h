@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/FileId.h"
 #include "core/records/Result.h"
 
 #include <QByteArray>
@@ -63,6 +64,8 @@ public:
     void Close();
 
     const QString &Path() const { return m_path; }
+    // The file the open handle holds; invalid while closed.
+    FileId Id() const;
     int RecordLength() const { return m_recordLength; }
     qint64 SizeInBytes() const;
     // Number of records the file holds (a short last record counts).

@@ -25,6 +25,9 @@ public:
     Status OpenReadOnly(); // creates nothing
     bool IsOpen() const { return m_file.IsOpen(); }
     void Close() { m_file.Close(); }
+    const QString &Path() const { return m_path; }
+    // The file the open handle holds; invalid while closed.
+    FileId Id() const { return m_file ? IdOfOpenFile(*m_file) : FileId{}; }
 
     // Appends the text, pushes it to the disk and gives its pointer; refuses
     // a text of more than 99 characters or one the pointer cannot address.

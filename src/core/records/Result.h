@@ -11,7 +11,7 @@ namespace kq {
 // The areas whose failures carry a code besides their message, for callers
 // that act on the kind of failure (an exit code, a report's status) and
 // must never have to recognise it by its text.
-enum class ErrorArea : std::uint8_t { None, StaffEdit, Lookup, Punch, Register, Lock };
+enum class ErrorArea : std::uint8_t { None, StaffEdit, Lookup, Punch, Register, Lock, Remark };
 
 // Each area's enum of codes names its area by specialising this:
 // template <> struct ErrorAreaOf<LookupError> { static constexpr ErrorArea value = ErrorArea::Lookup; };

@@ -130,12 +130,4 @@ std::optional<QDate> ParseTypedDate(const QString &text)
     return date;
 }
 
-QString AttendanceKeyOf(const QString &staffNumber)
-{
-    QString key = DecodeText(EncodeField(StripSpaces(staffNumber), 10));
-    while (key.endsWith(u' '))
-        key.chop(1);
-    return key;
-}
-
 } // namespace kq::staff

@@ -103,7 +103,4 @@ std::optional<QDate> ParseTypedDate(const QString &text);
 // True when the typed staff number would be stored as the deletion mark.
 bool IsDeletionMark(const QString &typedNumber);
 
-// The attendance key of a staff number: stripped, at most 10 bytes.
-QString AttendanceKeyOf(const QString &staffNumber);
-
 } // namespace kq::staff

@@ -4,7 +4,8 @@
 #include "core/records/Codepage.h"
 #include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
+#include "core/register/Compaction.h"
+#include "core/register/Register.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,8 +13,6 @@
 namespace kq::staff {
 
 namespace {
-constexpr int kTablesBegin = 20;
-constexpr int kTablesEnd = 3348;
 constexpr int kMaxRecordNo = std::numeric_limits<std::int16_t>::max();
 
 constexpr const StaffField &kNumber = StaffFieldNamed("staff_number");
@@ -47,38 +46,17 @@ Result<QString> StoredStaffNumber(const QString &typed)
     return StripSpaces(DecodeText(EncodeField(typed, 12)));
 }
 
-void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date)
-{
-    QByteArray bytes = record.ToBytes();
-    std::fill(bytes.begin() + kTablesBegin, bytes.begin() + kTablesEnd, '\0');
-    record = AttendanceRecord::FromBytes(bytes);
-    record.SetStaffKey(AttendanceKeyOf(staffNumber));
-    record.SetRecordDate(DateToSerial(date));
-    record.ClearYearStamps();
-}
-
 StaffRegister::StaffRegister(QString dataDir) : m_dataDir(std::move(dataDir)) {}
 
-Status StaffRegister::Open(bool checkStructure)
+Status StaffRegister::Open()
 {
     Close();
-    if (!m_lock || !m_lock->Held()) {
-        m_lock = std::make_unique<DataLock>(m_dataDir);
-        if (m_lock->Take() != InstanceLock::Outcome::Taken)
-            return m_lock->Refusal();
-    }
-    if (Status s =
-            checkStructure ? PrepareDataForWriting(m_dataDir) : RecoverInterruptedCompaction(m_dataDir);
-        !s)
-        return s;
-    auto staff = std::make_unique<StaffFile>(m_dataDir);
-    auto attendance = std::make_unique<AttendanceFile>(m_dataDir);
-    if (Status s = staff->Open(); !s)
-        return s;
-    if (Status s = attendance->Open(); !s)
-        return s;
-    m_staff = std::move(staff);
-    m_attendanceFile = std::move(attendance);
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(m_dataDir, {});
+    if (!opened)
+        return Status::failure(opened.code(), opened.error());
+    m_register = std::move(*opened);
+    m_staff = &m_register->Staff();
+    m_attendanceFile = &m_register->Attendance();
     m_lastRecordNo = m_staff->LastRecordNo();
     // Built at the first duplicate check, not here: the editor shows its
     // first record without waiting for every number of a large register.
@@ -95,10 +73,9 @@ void StaffRegister::Close()
     // for one that stopped on an error, where nobody is left to tell.
     if (m_inBatch)
         static_cast<void>(EndBatch());
-    m_staff.reset();
-    m_attendanceFile.reset();
-    if (m_lock)
-        m_lock->Release();
+    m_staff = nullptr;
+    m_attendanceFile = nullptr;
+    m_register.reset();
 }
 
 bool StaffRegister::IsOpen() const
@@ -319,7 +296,7 @@ Result<int> StaffRegister::CompactAndClose(const QDate &today)
 {
     const int last = m_lastRecordNo;
     Close();
-    return CompactRegister(m_dataDir, today, last);
+    return reg::CompactRegister(m_dataDir, today, last);
 }
 
 std::optional<int> StaffRegister::FindNumber(const QString &number) const
@@ -395,17 +372,11 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
     const QString wanted = StripSpaces(staffNumber);
     if (wanted.isEmpty() || wanted == kDeletedMark)
         return Result<int>::failure(StaffEditError::NumberRequired, kMsgNumberRequired);
-    DataLock lock(dataDir);
-    if (lock.Take() != InstanceLock::Outcome::Taken)
-        return Result<int>::failure(lock.Refusal().code(), lock.Message());
-    if (Status s = PrepareDataForWriting(dataDir); !s)
-        return Result<int>::failure(s.code(), s.error());
-    StaffFile staff(dataDir);
-    AttendanceFile attendance(dataDir);
-    if (Status s = staff.Open(); !s)
-        return Result<int>::failure(s.error());
-    if (Status s = attendance.Open(); !s)
-        return Result<int>::failure(s.error());
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(dataDir, {});
+    if (!opened)
+        return Result<int>::failure(opened.code(), opened.error());
+    StaffFile &staff = (*opened)->Staff();
+    AttendanceFile &attendance = (*opened)->Attendance();
     const std::optional<int> found = staff.Find(wanted, 2, staff.LastRecordNo());
     if (!found)
         return Result<int>::failure(StaffEditError::NotFound,

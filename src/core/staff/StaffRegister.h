@@ -3,7 +3,7 @@
 #include "core/records/Attendance.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Register.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffIndex.h"
 
@@ -52,12 +52,10 @@ class StaffRegister final
 public:
     explicit StaffRegister(QString dataDir);
 
-    // Takes the data directory's lock, completes or rolls back an
-    // interrupted compaction, refuses a damaged register (unless
-    // `checkStructure` is false, for a scratch copy whose original was
-    // checked), then opens both files, reads the header and indexes the
-    // staff numbers of records 1 to the last.
-    Status Open(bool checkStructure = true);
+    // Opens the register through its one door for writers (the data
+    // directory's lock, an interrupted compaction dealt with, a damaged
+    // register refused), then reads the header.
+    Status Open();
     // Syncs what a batch left unsynced (see EndBatch for a reported sync).
     void Close();
     bool IsOpen() const;
@@ -119,9 +117,9 @@ private:
     void AnnounceCuts(const StaffForm &form) const;
 
     QString m_dataDir;
-    std::unique_ptr<DataLock> m_lock;
-    std::unique_ptr<StaffFile> m_staff;
-    std::unique_ptr<AttendanceFile> m_attendanceFile;
+    std::unique_ptr<reg::Register> m_register;
+    StaffFile *m_staff = nullptr;
+    AttendanceFile *m_attendanceFile = nullptr;
     int m_lastRecordNo = 1;
     int m_cursor = 2;
     StaffRecord m_current;
@@ -138,10 +136,6 @@ private:
 // refusal when it does not fit its 12 bytes or has characters code page 936
 // cannot hold (they would be stored as "?").
 Result<QString> StoredStaffNumber(const QString &typed);
-
-// Sets up a member's attendance record: key, date, both day tables zero and
-// the year stamps cleared; the reserved bytes keep what they hold.
-void SetUpAttendance(AttendanceRecord &record, const QString &staffNumber, const QDate &date);
 
 // Marks staff record `recordNo` and the attendance record it names deleted.
 Status MarkDeleted(StaffFile &staff, AttendanceFile &attendance, int recordNo);

@@ -6,11 +6,10 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/register/Register.h"
+#include "core/register/Repair.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
-#include "core/staff/Compaction.h"
-#include "core/staff/RegisterGuard.h"
-#include "core/staff/RegisterMend.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,11 +350,11 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     // Nothing is saved beside another writer of the data, or onto a damaged
     // register the save would open and so seem to accept.
     session.CloseAllFiles();
-    staff::DataLock lock(plan.dataDir);
-    if (lock.Take() != InstanceLock::Outcome::Taken)
-        return Failed(lock.Message(), -1);
-    if (Status s = staff::OpenOfferingMend(plan.dataDir, session.prompter.get(),
-                                           [&plan] { return staff::PrepareDataForWriting(plan.dataDir); });
+    Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(plan.dataDir);
+    if (!held)
+        return Failed(held.error(), -1);
+    if (Status s = reg::OpenOfferingMend(plan.dataDir, session.prompter.get(),
+                                         [&plan] { return reg::PrepareDataForWriting(plan.dataDir); });
         !s)
         return Failed(s.error(), -1);
 
@@ -394,20 +393,15 @@ Status ResetClockInState(Session &session)
 {
     if (session.dataDir.isEmpty() || !QFileInfo(session.dataDir).isDir())
         return Status::failure(QStringLiteral("数据目录不存在，请先生效存档！"));
-    staff::DataLock lock(session.dataDir);
-    if (lock.Take() != InstanceLock::Outcome::Taken)
-        return lock.Refusal();
-    if (Status s = staff::PrepareDataForWriting(session.dataDir); !s)
-        return s;
-    AttendanceFile attendance(session.dataDir);
-    if (Status s = attendance.Open(); !s)
-        return s;
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(session.dataDir, {});
+    if (!opened)
+        return Status::failure(opened.code(), opened.error());
+    AttendanceFile &attendance = (*opened)->Attendance();
     AttendanceRecord header = attendance.Read(1);
     header.SetStaffKey(QStringLiteral("0"));
     header.SetRecordDate(0.0);
     if (Status s = attendance.Write(1, header); !s)
         return s;
-    attendance.Close();
     session.attendanceBuffer = header;
     session.noticeText = QStringLiteral(" ");
     return WriteNotice(session.dataDir, session.noticeText);

@@ -1,12 +1,9 @@
 #include "core/terminal/Terminal.h"
 
-#include "core/adopt/Adoption.h"
+#include "core/register/Register.h"
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramDir.h"
 #include "core/shell/Startup.h"
-#include "core/staff/Compaction.h"
-#include "core/staff/RegisterGuard.h"
-#include "core/staff/RegisterMend.h"
 
 #include "core/log/Log.h"
 #include "core/ports/Camera.h"
@@ -86,7 +83,7 @@ void ClockInTerminal::Load()
     s.noticeText = s.noticeText + QStringLiteral("  ") + s.noticeText;
     m_panelNotice = s.noticeText;
     m_readyForPunches = false;
-    s.CloseAllFiles();
+    m_register.reset();
 
     const Result<Schedule> schedule = LoadSchedule(s.sysParam);
     m_shutdownSecs = static_cast<std::int32_t>(s.sysParam.shutdownMinutes) * 60;
@@ -145,32 +142,23 @@ void ClockInTerminal::StopForSetup(const QString &notice)
 void ClockInTerminal::CheckClockAtLoad(double now)
 {
     Session &s = m_session;
-    // A staff editor stopped in the middle of its exit leaves the pair to
-    // be completed or rolled back before anyone reads it; a damaged pair
-    // takes no punch.
-    // The header an interrupted staff add left behind is offered mended
-    // rather than stopping the terminal for the day.
-    Status opened = staff::OpenOfferingMend(s.dataDir, s.prompter.get(), [this] { return GuardWrites(); });
-    // Records carried over from the old program get their years before the
-    // first punch can land in one of their months.
-    if (opened)
-        opened = adopt::StampBeforeWriting(s);
-    s.staffFile = std::make_unique<StaffFile>(s.dataDir);
-    s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
-    if (opened)
-        opened = s.staffFile->Open();
-    if (opened)
-        opened = s.attendanceFile->Open();
+    // Through the register's door: an interrupted compaction dealt with, a
+    // damaged register taking no punch, the header an interrupted staff add
+    // left behind offered mended rather than stopping the terminal for the
+    // day, and records carried over from the old program given their years
+    // before the first punch can land in one of their months.
+    Result<std::unique_ptr<reg::Register>> opened =
+        reg::Register::OpenForWriting(s.dataDir, {m_todayDate, s.sysParam.cutoffDay, s.prompter.get(), {}});
     if (!opened) {
-        s.CloseAllFiles();
         s.prompter->Warn(opened.error());
         StopForSetup({});
         return;
     }
-    m_lastRecordNo = s.staffFile->LastRecordNo();
-    m_index.Build(*s.staffFile, m_lastRecordNo);
+    m_register = std::move(*opened);
+    m_lastRecordNo = m_register->Staff().LastRecordNo();
+    m_index.Build(m_register->Staff(), m_lastRecordNo);
 
-    const AttendanceRecord header = s.attendanceFile->Read(1);
+    const AttendanceRecord header = m_register->Attendance().Read(1);
     double lastCloseSecs = RoundHalfEven(LeadingNumber(header.StaffKey()));
     QDate lastCloseDate = SerialToDate(header.RecordDate());
     if (lastCloseDate < m_todayDate) {
@@ -329,7 +317,7 @@ void ClockInTerminal::StartNewDay()
         m_cameraOpen = false;
         s.camera->ClosePreview();
     }
-    s.CloseAllFiles();
+    m_register.reset();
     BuildMonthDays(s);
     const int boardVersion = m_view.boardVersion;
     m_view = TerminalView{};
@@ -378,7 +366,7 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         m_view.resultColour = kErrorColour;
         return;
     }
-    if (!s.staffFile || !s.attendanceFile || !m_kind || !m_schedule)
+    if (!m_register || !m_kind || !m_schedule)
         return;
     // A punch is filed by its own moment, not by the last tick's: a window
     // may have turned (on time to late) or closed since.
@@ -393,11 +381,24 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         return;
     }
 
-    Result<staff::PunchMember> member = staff::LookUpPunchMember(m_index, *s.staffFile, number);
+    // Files another program put in place of the ones opened at the load
+    // (one that takes no lock) are opened afresh before anything is looked
+    // up in them or written.
+    if (Status current = m_register->EnsureCurrent(); !current) {
+        m_view.result = QStringLiteral("Error!");
+        m_view.resultColour = kErrorColour;
+        s.prompter->Warn(QStringLiteral("考勤记录未能保存：%1").arg(current.error()));
+        return;
+    } else if (m_register->Reopened()) {
+        m_lastRecordNo = m_register->Staff().LastRecordNo();
+        m_index.Build(m_register->Staff(), m_lastRecordNo);
+    }
+    StaffFile &staffFile = m_register->Staff();
+    Result<staff::PunchMember> member = staff::LookUpPunchMember(m_index, staffFile, number);
     if (!member && member.code() == ErrorCode(staff::LookupError::Unknown)) {
         // The register may have changed on the disk since the day was loaded.
-        m_index.Build(*s.staffFile, m_lastRecordNo);
-        member = staff::LookUpPunchMember(m_index, *s.staffFile, number);
+        m_index.Build(staffFile, m_lastRecordNo);
+        member = staff::LookUpPunchMember(m_index, staffFile, number);
     }
     if (!member) {
         qCInfo(kqTerminal).noquote() << QStringLiteral("punch %1 at %2: no such member").arg(number, atText);
@@ -405,10 +406,10 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         m_view.resultColour = kErrorColour;
         return;
     }
-    s.staffBuffer = s.staffFile->Read(member->staffRecord);
+    s.staffBuffer = m_register->Staff().Read(member->staffRecord);
     EntryChanged(QString());
     const Result<PunchResult> punch =
-        RecordPunch(*s.attendanceFile, s.attendanceBuffer, member->attendanceRecord, m_today, *m_kind);
+        RecordPunch(m_register->Attendance(), s.attendanceBuffer, member->attendanceRecord, m_today, *m_kind);
     if (!punch) {
         // The punch is not on the disk: the member must not walk away
         // believing it is.
@@ -483,7 +484,7 @@ TerminalAction ClockInTerminal::Exit()
     // Not in the stop state: the day's last close is written.
     if (s.gateCaller != GateCaller::None && !IsStopState(s.gateCaller))
         WriteLastClose(s.clock->Now());
-    s.CloseAllFiles();
+    m_register.reset();
 
     const int bit = AbsenceBitAtExit();
     if (bit != 0 && s.gateCaller != GateCaller::None && s.gateCaller != GateCaller::TerminalAsksGate) {
@@ -499,11 +500,11 @@ TerminalAction ClockInTerminal::Exit()
 
 void ClockInTerminal::WriteLastClose(const QDateTime &at)
 {
-    Session &s = m_session;
-    s.CloseAllFiles();
-    AttendanceFile file(s.dataDir);
-    if (!file.Open())
+    // Only a terminal that took punches writes it, through the register it
+    // opened for them.
+    if (!m_register)
         return;
+    AttendanceFile &file = m_register->Attendance();
     AttendanceRecord header = file.Read(1);
     header.SetStaffKey(SingleText(at.time().msecsSinceStartOfDay() / 1000.0));
     header.SetRecordDate(DateToSerial(at.date()));
@@ -523,30 +524,13 @@ int ClockInTerminal::AbsenceBitAtExit() const
     return 0;
 }
 
-Status ClockInTerminal::GuardWrites()
-{
-    if (!m_dataLock || !m_dataLock->Held()) {
-        m_dataLock = std::make_unique<staff::DataLock>(m_session.dataDir);
-        if (m_dataLock->Take() != InstanceLock::Outcome::Taken)
-            return m_dataLock->Refusal();
-    }
-    return staff::PrepareDataForWriting(m_session.dataDir);
-}
-
 void ClockInTerminal::ProcessAbsences()
 {
     Session &s = m_session;
-    s.CloseAllFiles();
-    Status status = GuardWrites();
-    int last = m_lastRecordNo;
-    {
-        StaffFile staff(s.dataDir);
-        if (staff.OpenReadOnly())
-            last = staff.LastRecordNo();
-    }
-    s.attendanceFile = std::make_unique<AttendanceFile>(s.dataDir);
-    if (status)
-        status = s.attendanceFile->Open();
+    Result<std::unique_ptr<reg::Register>> opened =
+        reg::Register::OpenForWriting(s.dataDir, {m_todayDate, s.sysParam.cutoffDay, nullptr, {}});
+    Status status = opened ? Status() : Status::failure(opened.code(), opened.error());
+    int last = opened ? (*opened)->Staff().LastRecordNo() : 1;
     const int month = m_today.month.index;
     const int year = m_today.month.year;
     const int position = m_today.position;
@@ -555,7 +539,8 @@ void ClockInTerminal::ProcessAbsences()
     if (holiday && holiday->kind == HolidayKind::Off)
         last = 1;
     for (int r = 2; status && r <= last; ++r) {
-        s.attendanceBuffer = s.attendanceFile->Read(r);
+        AttendanceFile &file = (*opened)->Attendance();
+        s.attendanceBuffer = file.Read(r);
         AttendanceRecord &rec = s.attendanceBuffer;
         const QString key = StripSpaces(rec.StaffKey());
         if (key.isEmpty() || key == kDeletedMark)
@@ -567,13 +552,12 @@ void ClockInTerminal::ProcessAbsences()
         if (!((m_absenceBit == kMorningAbsent && morningEmpty) ||
               (m_absenceBit == kAfternoonAbsent && afternoonEmpty)))
             continue;
-        status = s.attendanceFile->PrepareMonthForWrite(rec, r, month, year);
+        status = file.PrepareMonthForWrite(rec, r, month, year);
         if (status) {
             rec.SetStatusWord(position, month, rec.StatusWord(position, month) | m_absenceBit);
-            status = s.attendanceFile->Write(r, rec);
+            status = file.Write(r, rec);
         }
     }
-    s.CloseAllFiles();
     s.gateCaller = GateCaller::TerminalStopped;
     if (!status)
         s.prompter->Warn(QStringLiteral("缺勤自动处理未能完成：%1").arg(status.error()));
@@ -582,7 +566,7 @@ void ClockInTerminal::ProcessAbsences()
 void ClockInTerminal::Shutdown()
 {
     Session &s = m_session;
-    s.CloseAllFiles();
+    m_register.reset();
     if (m_cameraOpen) {
         m_cameraOpen = false;
         s.camera->ClosePreview();

@@ -17,8 +17,8 @@
 namespace kq {
 
 struct Session;
-namespace staff {
-class DataLock;
+namespace reg {
+class Register;
 }
 
 // What the clock-in window shows; the window renders it after every call.
@@ -92,6 +92,8 @@ public:
     bool ReaderOpen() const;
     bool PromptPlayed() const { return m_promptPlayed; }
     bool CameraOpen() const { return m_cameraOpen; }
+    // Holds the register (its lock and files) for the day's punches.
+    bool HoldsRegister() const { return m_register != nullptr; }
     // Started straight into the window: the stop state ends when the next
     // punch window of the day opens, and midnight loads the new day.
     bool Kiosk() const { return m_kiosk; }
@@ -119,8 +121,6 @@ private:
     int AbsenceBitAtExit() const;
     void ProcessAbsences();
     void Shutdown();
-    // Takes the data directory's lock and refuses a damaged register.
-    Status GuardWrites();
 
     Session &m_session;
     TerminalView m_view;
@@ -152,7 +152,8 @@ private:
     bool m_cameraTried = false;
 
     CardReader m_reader;
-    std::unique_ptr<staff::DataLock> m_dataLock;
+    // The register opened for the day's punches: its lock and files.
+    std::unique_ptr<reg::Register> m_register;
 };
 
 } // namespace kq

@@ -6,11 +6,11 @@
 #include "core/records/Calendar.h"
 #include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
+#include "core/register/Repair.h"
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/staff/Photo.h"
-#include "core/staff/RegisterMend.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
@@ -242,7 +242,7 @@ void StaffWindow::Load()
         // The header an interrupted add left behind is offered mended rather
         // than leaving the office without a staff editor; the mend writes,
         // so behind the password gate it waits for the password.
-        if (gate && opened.code().as<staff::RegisterError>() && staff::OfferableMend(m_session.dataDir)) {
+        if (gate && opened.code().as<reg::RegisterError>() && reg::OfferableMend(m_session.dataDir)) {
             connect(gate, &PasswordGate::accepted, this, [this] {
                 if (OpenRegister())
                     ShowRegister();
@@ -258,7 +258,7 @@ void StaffWindow::Load()
 
 bool StaffWindow::OpenRegister()
 {
-    const Status opened = staff::OpenOfferingMend(
+    const Status opened = reg::OpenOfferingMend(
         m_session.dataDir, m_session.prompter.get(), [this] { return m_register.Open(); },
         ApplicationTitle());
     if (!opened)

@@ -2,31 +2,12 @@
 
 #include "core/records/Result.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-namespace kq::staff {
-
-// Called at every step boundary of the compaction with a running index;
-// returning false makes the compaction fail at that point. Tests use it to
-// stop the work at each boundary in turn.
-using CompactionHook = std::function<bool(int boundary)>;
-
-// Rewrites RD_XX.DAT and KQ_JL.DAT of `dataDir` without the deleted and
-// empty records: survivors keep their order and are renumbered 2..n without
-// gaps, each with its own attendance record (every byte of it) at the same
-// number; both headers hold n. The new pair is built in RD_XX.tem and
-// KQ_JL.tem from empty files and pushed to the disk before the switch, so
-// an interruption at any instant leaves the old pair or the new one (see
-// RecoverInterruptedCompaction). Records 2 to the larger of the header's
-// count and `lastRecordNo` are looked at. A survivor that never got an
-// attendance record (RecordNo below 2) gets a fresh one dated `today`.
-// Returns n. Both files must be closed by every other holder.
-Result<int> CompactRegister(const QString &dataDir, const QDate &today, int lastRecordNo = 0,
-                            const CompactionHook &hook = {});
+namespace kq::reg {
 
 // Called before a data directory's record files are opened: completes a
 // compaction that was interrupted after its new pair was complete, or rolls
@@ -65,4 +46,13 @@ QString CompactionMarkerIn(const QString &dataDir);
 QString StaffTemporaryIn(const QString &dataDir);
 QString AttendanceTemporaryIn(const QString &dataDir);
 
-} // namespace kq::staff
+// The steps the compaction's switch and the recovery share: a file renamed
+// over another in one step, and a directory pushed to the disk.
+Status ReplaceFile(const QString &from, const QString &to);
+Status SyncDir(const QString &dir);
+// Renames the new pair over the old one once the marker stands, calling
+// `step` after each rename (a failure stops there); each step can be
+// repeated after an interruption.
+Status PutNewPairInPlace(const QString &dataDir, const std::function<Status()> &step);
+
+} // namespace kq::reg

@@ -1,4 +1,4 @@
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Inspection.h"
 
 #include "core/records/Attendance.h"
 #include "core/records/BlockReader.h"
@@ -8,9 +8,8 @@
 #include "core/records/FileSync.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
-#include "core/staff/Compaction.h"
+#include "core/register/StaffKey.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +18,9 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 
-namespace kq::staff {
+namespace kq::reg {
 
 namespace {
 
@@ -32,92 +30,8 @@ constexpr int kMaxRecordNo = std::numeric_limits<std::int16_t>::max();
 // Beyond this many faults of one kind, one more line counts the rest.
 constexpr int kFaultsShownPerKind = 10;
 
-std::mutex &RegistryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::map<QString, std::weak_ptr<InstanceLock>> &Registry()
-{
-    static std::map<QString, std::weak_ptr<InstanceLock>> r;
-    return r;
-}
-
-// The staff number as the attendance record keeps it: cut to 10 bytes.
-QString StoredAttendanceKey(const QString &staffKey)
-{
-    return StripSpaces(DecodeText(EncodeField(staffKey, 10)));
-}
-
 constexpr const StaffField &kNumberField = StaffFieldNamed("staff_number");
 constexpr const StaffField &kRecordNoField = StaffFieldNamed("record_no");
-constexpr int kAttendanceKeyWidth = 10;
-
-// A key field stripped of spaces and control bytes, as
-// StripSpaces(DecodeText(field)) reads it. Staff numbers are nearly always
-// plain ASCII: then the kept bytes are the key, and neither the converter
-// nor a QString is needed to compare two of them. A field with any byte of
-// 0x80 or more keeps the decoded text instead.
-class StrippedKey final
-{
-public:
-    explicit StrippedKey(QByteArrayView field)
-    {
-        m_ascii = field.size() <= kCapacity && std::all_of(field.begin(), field.end(), [](char ch) {
-                      return static_cast<unsigned char>(ch) < 0x80;
-                  });
-        if (!m_ascii) {
-            m_text = StripSpaces(DecodeText(field));
-            return;
-        }
-        for (const char ch : field) {
-            if (static_cast<unsigned char>(ch) > 32)
-                m_bytes[m_size++] = ch;
-        }
-    }
-
-    bool IsEmpty() const { return m_ascii ? m_size == 0 : m_text.isEmpty(); }
-    bool IsDeletedMark() const
-    {
-        return m_ascii ? QByteArrayView(m_bytes.data(), m_size) == QByteArrayView("***")
-                       : m_text == kDeletedMark;
-    }
-    bool IsLive() const { return !IsEmpty() && !IsDeletedMark(); }
-
-    QString Text() const { return m_ascii ? QString::fromLatin1(m_bytes.data(), m_size) : m_text; }
-
-    // The key as the attendance record stores it: cut to its 10 bytes. An
-    // ASCII key is one byte a character, so the cut is its first 10.
-    StrippedKey AttendanceForm() const
-    {
-        StrippedKey cut;
-        if (m_ascii) {
-            cut.m_size = std::min(m_size, kAttendanceKeyWidth);
-            std::copy_n(m_bytes.begin(), cut.m_size, cut.m_bytes.begin());
-        } else {
-            cut.m_ascii = false;
-            cut.m_text = StoredAttendanceKey(m_text);
-        }
-        return cut;
-    }
-
-    friend bool operator==(const StrippedKey &a, const StrippedKey &b)
-    {
-        if (a.m_ascii && b.m_ascii)
-            return QByteArrayView(a.m_bytes.data(), a.m_size) == QByteArrayView(b.m_bytes.data(), b.m_size);
-        return a.Text() == b.Text();
-    }
-
-private:
-    StrippedKey() = default;
-
-    bool m_ascii = true;
-    static constexpr qsizetype kCapacity = 16; // the widest key field is 12 bytes
-    std::array<char, kCapacity> m_bytes{};
-    int m_size = 0;
-    QString m_text;
-};
 
 std::int16_t Int16At(QByteArrayView record, int offset)
 {
@@ -165,7 +79,7 @@ public:
         int completeBeyond = 0;
         for (qint64 r = 2; r <= staffCount; ++r) {
             const QByteArrayView bytes = staff.At(r);
-            const StrippedKey key(bytes.sliced(kNumberField.offset, kNumberField.width));
+            const StaffKey key(bytes.sliced(kNumberField.offset, kNumberField.width));
             if (!key.IsLive())
                 continue;
             const int pair = Int16At(bytes, kRecordNoField.offset);
@@ -176,7 +90,7 @@ public:
             }
             if (pair < 2)
                 continue; // the compaction gives it a fresh attendance record
-            const std::optional<StrippedKey> attendanceKey = AttendanceKey(pair);
+            const std::optional<StaffKey> attendanceKey = AttendanceKey(pair);
             if (!attendanceKey) {
                 Add(kAttendanceName, pair, RegisterError::AttendanceMissing,
                     QStringLiteral("职工记录 %1（工号 %2）的考勤记录 %3 不在 KQ_JL.DAT 中（文件只有 %4 "
@@ -219,7 +133,7 @@ public:
         // Record 1 of both files is a header, never a member.
         const qint64 reach = std::max<qint64>({std::min<qint64>(last, staffCount), completeBeyond, 1});
         for (qint64 n = reach + 1; n <= m_attendanceCount; ++n) {
-            const StrippedKey key = *AttendanceKey(n);
+            const StaffKey key = *AttendanceKey(n);
             if (!key.IsLive())
                 continue;
             if (n <= last)
@@ -263,7 +177,7 @@ private:
     // The stripped key of attendance record n; none beyond the file. The
     // bytes a last record cut short does not have are not read as zeros:
     // a lead byte cut off there reads as half a character.
-    std::optional<StrippedKey> AttendanceKey(qint64 n)
+    std::optional<StaffKey> AttendanceKey(qint64 n)
     {
         if (n < 1 || n > m_attendanceCount)
             return std::nullopt;
@@ -271,7 +185,7 @@ private:
             std::min<qint64>(m_attendanceSize - (n - 1) * kAttendanceRecordLength, kAttendanceKeyWidth);
         if (!m_attendanceReader)
             m_attendanceReader.emplace(m_attendance);
-        return StrippedKey(m_attendanceReader->At(n).first(present));
+        return StaffKey(m_attendanceReader->At(n).first(present));
     }
 
     void Add(const QString &file, qint64 record, RegisterError error, const QString &message,
@@ -295,93 +209,7 @@ private:
     std::map<RegisterError, int> m_perKind;
 };
 
-QString Stamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
 } // namespace
-
-QString RegisterErrorName(RegisterError error)
-{
-    switch (error) {
-    case RegisterError::Unreadable:
-        return QStringLiteral("unreadable");
-    case RegisterError::SizeNotWhole:
-        return QStringLiteral("size_not_whole");
-    case RegisterError::AttendanceMissing:
-        return QStringLiteral("attendance_missing");
-    case RegisterError::KeyMismatch:
-        return QStringLiteral("key_mismatch");
-    case RegisterError::RecordNoMismatch:
-        return QStringLiteral("record_no_mismatch");
-    case RegisterError::HeaderInvalid:
-        return QStringLiteral("header_invalid");
-    case RegisterError::HeaderBelowPairs:
-        return QStringLiteral("header_below_pairs");
-    case RegisterError::StaffFileShort:
-        return QStringLiteral("staff_file_short");
-    case RegisterError::AttendanceWithoutStaff:
-        return QStringLiteral("attendance_without_staff");
-    case RegisterError::CompactionBroken:
-        return QStringLiteral("compaction_broken");
-    }
-    return {};
-}
-
-DataLock::DataLock(QString dataDir) : m_dataDir(std::move(dataDir)) {}
-
-Status DataLock::Refusal() const
-{
-    return Status::failure(m_error, m_message);
-}
-
-DataLock::~DataLock()
-{
-    Release();
-}
-
-QString DataLock::Path() const
-{
-    return QDir(m_dataDir).filePath(kDataLockName);
-}
-
-InstanceLock::Outcome DataLock::Take()
-{
-    if (m_held)
-        return InstanceLock::Outcome::Taken;
-    m_message.clear();
-    const QString key = QFileInfo(m_dataDir).absoluteFilePath();
-    std::lock_guard<std::mutex> guard(RegistryMutex());
-    if (std::shared_ptr<InstanceLock> shared = Registry()[key].lock()) {
-        m_held = std::move(shared);
-        return InstanceLock::Outcome::Taken;
-    }
-    auto lock = std::make_shared<InstanceLock>(m_dataDir, kDataLockName);
-    const InstanceLock::Outcome outcome = lock->Take();
-    switch (outcome) {
-    case InstanceLock::Outcome::Taken:
-        Registry()[key] = lock;
-        m_held = std::move(lock);
-        break;
-    case InstanceLock::Outcome::HeldByAnother:
-        m_error = LockError::HeldByAnother;
-        m_message = QStringLiteral("数据目录 %1 正由另一个程序写入（锁文件 %2），请等它结束后再试")
-                        .arg(QDir::toNativeSeparators(m_dataDir), QDir::toNativeSeparators(Path()));
-        break;
-    case InstanceLock::Outcome::Failed:
-        m_error = LockError::Failed;
-        m_message = lock->Problem();
-        break;
-    }
-    return outcome;
-}
-
-void DataLock::Release()
-{
-    std::lock_guard<std::mutex> guard(RegistryMutex());
-    m_held.reset();
-}
 
 RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath)
 {
@@ -422,88 +250,4 @@ Status RequireSoundRegister(const QString &dataDir)
     return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
 }
 
-Status PrepareDataForWriting(const QString &dataDir)
-{
-    if (Status s = RecoverInterruptedCompaction(dataDir); !s)
-        return s;
-    return RequireSoundRegister(dataDir);
-}
-
-Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
-{
-    using R = Result<RepairReport>;
-    RepairReport report;
-    const QString stamp = Stamp();
-
-    // Leftovers of an interrupted compaction first: what the pair is depends on them.
-    const CompactionState state = InspectCompaction(dataDir);
-    switch (state.kind) {
-    case CompactionState::Kind::None:
-        break;
-    case CompactionState::Kind::Complete:
-        report.mended.append(QStringLiteral("完成被中断的压缩：换上完整的新文件 RD_XX.tem、KQ_JL.tem"));
-        if (apply) {
-            if (Status s = RecoverInterruptedCompaction(dataDir); !s)
-                return R::failure(s.error());
-        }
-        break;
-    case CompactionState::Kind::Uncommitted:
-    case CompactionState::Kind::Broken: {
-        report.mended.append(state.kind == CompactionState::Kind::Broken
-                                 ? QStringLiteral("中断的压缩留下的新文件不完整：移到一旁，保留原有的文件")
-                                 : QStringLiteral("未完成的压缩留下的临时文件：移到一旁"));
-        if (apply) {
-            const Result<QStringList> moved =
-                MoveCompactionLeftoversAside(dataDir, QStringLiteral(".") + stamp);
-            if (!moved)
-                return R::failure(moved.error());
-            report.copies += *moved;
-        }
-        break;
-    }
-    case CompactionState::Kind::HalfSwitched:
-        report.left.push_back(
-            {QStringLiteral("RD_XX.ok"), 0, RegisterErrorName(RegisterError::CompactionBroken),
-             QStringLiteral("压缩换上新文件时中断，而剩下的新文件不完整；请从备份恢复 RD_XX.DAT "
-                            "和 KQ_JL.DAT，再删除 RD_XX.ok 和 KQ_JL.tem"),
-             false, RegisterError::CompactionBroken});
-        return report;
-    }
-
-    RegisterStructure structure = InspectRegister(dataDir);
-    if (!apply && state.kind == CompactionState::Kind::Complete)
-        structure = InspectPair(StaffTemporaryIn(dataDir), AttendanceTemporaryIn(dataDir));
-    if (structure.headerMendable) {
-        report.mended.append(QStringLiteral("RD_XX.DAT 表头的最后记录号 %1 改为 %2（最后一个完整的在册职工）")
-                                 .arg(structure.header)
-                                 .arg(structure.lastCompletePair));
-        if (apply) {
-            const QString path = StaffFile::PathIn(dataDir);
-            // Two repairs within one second must not refuse for want of a
-            // name: the second copy gets a number.
-            QString copy = path + QStringLiteral(".repair-") + stamp;
-            for (int n = 2; QFileInfo::exists(copy); ++n)
-                copy = path + QStringLiteral(".repair-") + stamp + u'-' + QString::number(n);
-            if (!QFile::copy(path, copy))
-                return R::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
-            {
-                QFile kept(copy);
-                if (!kept.open(QIODevice::ReadWrite) || !SyncToDisk(kept))
-                    return R::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
-            }
-            report.copies.append(copy);
-            StaffFile staff(dataDir);
-            if (Status s = staff.Open(); !s)
-                return R::failure(s.error());
-            if (Status s = staff.WriteHeader(structure.lastCompletePair); !s)
-                return R::failure(s.error());
-            structure = InspectRegister(dataDir);
-        } else {
-            structure.faults.clear();
-        }
-    }
-    report.left = structure.faults;
-    return report;
-}
-
-} // namespace kq::staff
+} // namespace kq::reg

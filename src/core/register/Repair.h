@@ -1,18 +1,35 @@
 #pragma once
 
 #include "core/records/Result.h"
-#include "core/staff/RegisterGuard.h"
+#include "core/register/Faults.h"
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kq {
 class Prompter;
 }
 
-namespace kq::staff {
+namespace kq::reg {
+
+// What a repair found and did.
+struct RepairReport final
+{
+    QStringList mended;              // done (or, in a dry run, to be done)
+    std::vector<RegisterFault> left; // what the repair cannot mend, with what to do
+    QStringList copies;              // the copies kept before writing
+};
+
+// Mends what is safe to mend: a staff header below its complete live pairs
+// (or 0 and below) is raised to the last of them; leftovers of an
+// interrupted compaction that cannot be completed are moved aside. With
+// `apply` false nothing is written. The caller holds the locks.
+Result<RepairReport> RepairRegister(const QString &dataDir, bool apply);
 
 // The one fault a writer offers to mend where it meets it, so that nobody
 // is left stuck waiting for an administrator: the staff header below
@@ -44,4 +61,4 @@ Result<RepairReport> MendHeader(const QString &dataDir);
 Status OpenOfferingMend(const QString &dataDir, Prompter *prompter, const std::function<Status()> &open,
                         const QString &title = {});
 
-} // namespace kq::staff
+} // namespace kq::reg
