@@ -409,10 +409,39 @@ TEST_F(TerminalCycle, APunchIsFiledByItsOwnMomentNotByTheLastTick)
 
     At(9, 0); // the arrival window has closed since the last tick
     const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    Diary diary;
     Type(QStringLiteral("1 002"));
     EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
     EXPECT_FALSE(t.Accepting());
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    // Answered as a stopped terminal answers.
+    EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
+    EXPECT_EQ(
+        diary.lines,
+        (QStringList{QStringLiteral("stopped at 09:00:00"),
+                     QStringLiteral("punch 1002 at 09:00:00: refused, the terminal is stopped; next punch "
+                                    "window 11:40—12:10")}));
+}
+
+// The answer of a stopped terminal stands over the marquee a while.
+TEST_F(TerminalCycle, TheMarqueeComesBackOnceNobodyTypes)
+{
+    ClockInTerminal &t = Open(10, 0);
+    TickAt(10, 0, 1);
+    EXPECT_TRUE(t.View().marqueeVisible);
+    At(10, 0, 2);
+    t.EntryChanged(QStringLiteral("10"));
+    EXPECT_FALSE(t.View().marqueeVisible);
+    TickAt(10, 0, 6);
+    At(10, 0, 6);
+    Type(QStringLiteral("1001"));
+    TickAt(10, 0, 10);
+    EXPECT_FALSE(t.View().marqueeVisible);
+    EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
+    TickAt(10, 0, 11);
+    EXPECT_TRUE(t.View().marqueeVisible);
+    EXPECT_TRUE(t.View().result.isEmpty());
+    EXPECT_TRUE(t.View().entry.isEmpty());
 }
 
 TEST_F(TerminalCycle, MissingSoundFilesAreSilent)

@@ -43,6 +43,8 @@ const Rgb kErrorColour{228, 0, 0};
 const Rgb kStopClockColour{255, 255, 0};
 const Rgb kOvertimeColour{250, 255, 0};
 const Rgb kAlarmColour{250, 0, 0};
+// How long a stopped terminal's answer stays over the marquee.
+constexpr qint64 kNoteSeconds = 5;
 const QString kArrivalPrompt = QStringLiteral("SBTS.MP3");
 const QString kDeparturePrompt = QStringLiteral("XBTS.MP3");
 const QString kUnknownSound = QStringLiteral("KQ-01.WAV");
@@ -231,8 +233,17 @@ TerminalAction ClockInTerminal::Tick()
         if (!KioskResumes()) {
             // The next window comes nearer, or a terminal from the menu
             // passes it by: the prompt follows the time.
-            if (s.gateCaller == GateCaller::TerminalStopped)
+            if (s.gateCaller == GateCaller::TerminalStopped) {
                 m_view.prompt = WordsWhileStopped().prompt;
+                // A number or a note stands where the marquee runs; once
+                // nobody has typed for a while the marquee comes back.
+                if (!m_view.marqueeVisible && m_quietSince.isValid() &&
+                    m_quietSince.secsTo(nowAt) >= kNoteSeconds) {
+                    m_view.result.clear();
+                    m_view.entry.clear();
+                    m_view.marqueeVisible = true;
+                }
+            }
             return TerminalAction::None;
         }
         ResumeFromStop();
@@ -372,6 +383,10 @@ void ClockInTerminal::EntryChanged(const QString &text)
     m_view.entry = text;
     m_view.resultColour = kEchoColour;
     m_view.result = text;
+    if (!m_accepting) {
+        m_view.marqueeVisible = false;
+        m_quietSince = m_session.clock->Now();
+    }
 }
 
 void ClockInTerminal::EnterPressed()
@@ -438,10 +453,14 @@ void ClockInTerminal::RefuseWhileStopped(const QString &entry)
     m_view.resultColour = kErrorColour;
     if (number.size() > staff::kMaxPunchNumberLength) {
         m_view.result = QStringLiteral("Error!");
+        m_view.marqueeVisible = false;
+        m_quietSince = s.clock->Now();
         return;
     }
     const StopWords words = WordsWhileStopped();
     m_view.result = words.note;
+    m_view.marqueeVisible = false;
+    m_quietSince = s.clock->Now();
     s.prompter->Beep();
     qCInfo(kqTerminal).noquote() << QStringLiteral("punch %1 at %2: %3")
                                         .arg(number, s.clock->Now().toString(QStringLiteral("hh:mm:ss")),
@@ -468,9 +487,9 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         QTime::fromMSecsSinceStartOfDay(at % 86400 * 1000).toString(QStringLiteral("hh:mm:ss"));
     m_kind = ClassifyNow(*m_schedule, at);
     if (!m_kind) {
-        qCInfo(kqTerminal).noquote()
-            << QStringLiteral("punch %1 at %2: refused, no punch window is open").arg(number, atText);
+        // Closed since the last tick: answered as the stop state answers.
         EnterStopState();
+        RefuseWhileStopped(number);
         return;
     }
 

@@ -152,6 +152,8 @@ private:
     bool m_readyForPunches = false;
     QString m_panelNotice;
     QDateTime m_lastTick;
+    // The last key or card a stopped terminal answered.
+    QDateTime m_quietSince;
 
     std::optional<Schedule> m_schedule;
     std::int32_t m_shutdownSecs = 0;
