@@ -22,7 +22,7 @@ std::int32_t BitAt(const Schedule &schedule, std::int32_t t)
     return kind ? kind->bit : 0;
 }
 
-Schedule Load(SysParamRecord p)
+Schedule Load(const SysParamRecord &p)
 {
     const Result<Schedule> s = LoadSchedule(p);
     EXPECT_TRUE(s.ok());
