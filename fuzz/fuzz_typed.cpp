@@ -1,10 +1,11 @@
 // What people type: staff numbers at the terminal, times and dates in the
-// system definition and the staff editor, wage grades, and the code page
+// system definition, the staff editor and the holidays window, wage grades, and the code page
 // conversions every typed text goes through on its way to a record.
 
 #include "FuzzSupport.h"
 
 #include "core/records/Codepage.h"
+#include "core/records/Holidays.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/staff/StaffForm.h"
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::Require(*seconds >= 0 && *seconds < 86400);
     if (const std::optional<QDate> date = staff::ParseTypedDate(text))
         fuzz::Require(date->isValid());
+    if (const Result<QDate> day = HolidayDateTyped(text))
+        fuzz::Require(day->isValid() && day->year() >= kFirstHolidayYear && day->year() <= kLastHolidayYear);
 
     for (int width : {2, 8, 10, 12, 16, 68})
         fuzz::Require(EncodeField(text, width).size() == width);

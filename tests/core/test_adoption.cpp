@@ -4,6 +4,9 @@
 #include "core/records/Attendance.h"
 #include "core/records/Codepage.h"
 #include "core/records/Text.h"
+#include "core/shell/Session.h"
+#include "core/shell/Startup.h"
+#include "support/Fakes.h"
 #include "support/OldOrganisation.h"
 
 #include <QDir>
@@ -356,4 +359,67 @@ TEST(Adoption, StampYearsFollowTheLatestStartedMonth)
     for (const Case &c : cases)
         EXPECT_EQ(reg::StampYears(c.today, c.cutoff)[static_cast<size_t>(c.month)], c.year)
             << c.today.toString(Qt::ISODate).toStdString() << " month " << c.month;
+}
+
+// At the first start on old data, a folder the adoption refuses is
+// explained and the folder dialog comes again, until a folder is adopted or
+// the dialog is cancelled; nothing changes before.
+TEST(AdoptionAtStart, ARefusedFolderIsExplainedAndAskedForAgain)
+{
+    struct Case
+    {
+        const char *label;
+        bool twoLetterCases; // else the first folder holds no data files
+        bool thenTheRightOne;
+        const char16_t *says;
+    };
+    const Case cases[] = {
+        {"no files, then the folder", false, true, u"中没有 RD_XX.DAT、KQ_JL.DAT"},
+        {"no files, then cancel", false, false, u"中没有 RD_XX.DAT、KQ_JL.DAT"},
+        {"two letter cases, then the folder", true, true, u"只差大小写"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OldOrganisation org;
+        AttendanceRecord a = OldOrganisation::Member(QStringLiteral("1001"));
+        a.SetStatusWord(21, 11, 85);
+        org.WriteData({a}, QStringLiteral("rd_xx.dat"), QStringLiteral("kq_jl.dat"));
+        // The wrong choice: a folder beside it, empty or holding a file twice.
+        const QString wrong = QDir(org.parent()).filePath(QStringLiteral("other"));
+        ASSERT_TRUE(QDir().mkpath(wrong));
+        if (c.twoLetterCases) {
+            for (const char *name : {"RD_XX.DAT", "KQ_JL.DAT", "kq_jl.dat"})
+                OldOrganisation::WriteFile(QDir(wrong).filePath(QString::fromLatin1(name)),
+                                           QByteArray(3500, '\0'));
+        }
+        const std::string wrongBefore = Entries(wrong);
+
+        test::FakeClock clock{QDateTime(kToday, QTime(9, 0))};
+        test::FakePrompter prompter;
+        Session session;
+        session.programDir = org.programDir();
+        session.clock = &clock;
+        session.prompter = &prompter;
+        ASSERT_TRUE(LoadSystemParameters(session).ok());
+        ASSERT_TRUE(adopt::DataDirMissing(session));
+        prompter.folders.push_back(wrong);
+        if (c.thenTheRightOne)
+            prompter.folders.push_back(org.folder());
+
+        const adopt::StartOffer offer = adopt::OfferAdoptionAtStart(session);
+        EXPECT_EQ(prompter.folderTitles.size(), 2);
+        ASSERT_EQ(prompter.warnings.size(), 2);
+        EXPECT_TRUE(prompter.warnings[1].contains(QString::fromUtf16(c.says)))
+            << prompter.warnings[1].toStdString();
+        EXPECT_TRUE(prompter.warnings[1].contains(QStringLiteral("请重新选择")));
+        EXPECT_EQ(Entries(wrong), wrongBefore);
+        if (c.thenTheRightOne) {
+            EXPECT_EQ(offer, adopt::StartOffer::Adopted);
+            EXPECT_EQ(session.dataDir, QDir::toNativeSeparators(org.folder()));
+            EXPECT_TRUE(QFileInfo::exists(org.InFolder(QStringLiteral("KQ_JL.DAT"))));
+        } else {
+            EXPECT_EQ(offer, adopt::StartOffer::Cancelled);
+            EXPECT_EQ(org.SysOnDisk(), org.sysBytes);
+        }
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace kq;
 
 TEST(Gate, Outcomes)
@@ -50,6 +52,40 @@ TEST(Gate, AnswersItsOwnRequest)
         EXPECT_EQ(GateCallerAfterAccept(GateRequestOf(c.atOpen), c.now), c.after)
             << static_cast<int>(c.atOpen) << " " << static_cast<int>(c.now);
     }
+}
+
+// A window waits behind its gate; a kiosk terminal being left runs on at
+// any answer but the password, and never opens the menu under it.
+TEST(Gate, RepliesByPurpose)
+{
+    using O = GateOutcome;
+    using P = GatePurpose;
+    struct Case
+    {
+        P purpose;
+        O outcome;
+        bool beep, red, closes, menu, passed;
+    };
+    const Case cases[] = {
+        {P::Enter, O::Refused, true, true, false, true, false},
+        {P::Enter, O::BackOut, false, false, true, true, false},
+        {P::Enter, O::Accepted, false, false, true, false, true},
+        {P::LeaveKiosk, O::Refused, true, false, true, false, false},
+        {P::LeaveKiosk, O::BackOut, false, false, true, false, false},
+        {P::LeaveKiosk, O::Accepted, false, false, true, false, true},
+    };
+    for (const Case &c : cases) {
+        const GateReply r = ReplyTo(c.purpose, c.outcome);
+        const auto label =
+            std::to_string(static_cast<int>(c.purpose)) + "/" + std::to_string(static_cast<int>(c.outcome));
+        EXPECT_EQ(r.beep, c.beep) << label;
+        EXPECT_EQ(r.turnsRed, c.red) << label;
+        EXPECT_EQ(r.closes, c.closes) << label;
+        EXPECT_EQ(r.enableMenu, c.menu) << label;
+        EXPECT_EQ(r.passed, c.passed) << label;
+    }
+    EXPECT_FALSE(EscapeBacksOut(P::Enter));
+    EXPECT_TRUE(EscapeBacksOut(P::LeaveKiosk));
 }
 
 TEST(Gate, StopStateIsStoppedOrAskingAtTheExit)

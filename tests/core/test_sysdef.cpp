@@ -408,3 +408,64 @@ TEST(SysDefReset, WritesTheHeaderAndTheNotice)
     EXPECT_EQ(data.read(QStringLiteral("KQ_GS.DAT")), QByteArray("\" \"\r\n"));
     EXPECT_EQ(s.noticeText, QStringLiteral(" "));
 }
+
+// A refused save puts the cursor only where the user can type: a storage
+// path fixed by an earlier definition that names no folder here is
+// explained instead.
+TEST(SysDefSave, AFaultInABoxThatCannotBeTypedIntoNamesNoBox)
+{
+    struct Case
+    {
+        const char *label;
+        bool defined;
+        const char16_t *path;
+        int faultBox;
+        bool explained;
+    };
+    const Case cases[] = {
+        {"a Windows folder of the old computer", true, u"D:\\KQ", -1, true},
+        {"a folder missing here", true, u"/nonexistent/kq", -1, true},
+        {"the first definition", false, u"/nonexistent/kq", sysdef::kStoragePath, false},
+        {"the first definition, Windows folder", false, u"D:\\KQ", sysdef::kStoragePath, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir program;
+        Session s;
+        s.programDir = program.path();
+        const QString path = QString::fromUtf16(c.path);
+        if (c.defined) {
+            s.sysParamPresent = 214;
+            s.sysParam.databaseName = QStringLiteral("KQ_Base");
+            s.sysParam.storagePath = path;
+            s.sysParam.morningOn = QStringLiteral("8:00");
+            s.sysParam.morningOff = QStringLiteral("12:00");
+            s.sysParam.afternoonOn = QStringLiteral("14:00");
+            s.sysParam.afternoonOff = QStringLiteral("18:00");
+            s.sysParam.cutoffDay = 25;
+            s.sysParam.restDays = 600;
+        }
+        SysDefBoxes boxes = SysDefFormFor(s).boxes;
+        boxes[sysdef::kStoragePath] = path;
+        EXPECT_EQ(SysDefBoxLocked(sysdef::kStoragePath, c.defined), c.defined);
+        const SysDefSaveOutcome out = SaveSystemDefinition(s, boxes, true, {});
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.faultBox, c.faultBox);
+        EXPECT_TRUE(out.message.startsWith(SysDefFormatMessage())) << out.message.toStdString();
+        EXPECT_EQ(out.message.contains(QStringLiteral("kqctl adopt")), c.explained)
+            << out.message.toStdString();
+        if (c.explained) {
+            EXPECT_TRUE(out.message.contains(path)) << out.message.toStdString();
+        }
+        EXPECT_FALSE(program.exists(QStringLiteral("SYS_KQ.DAT")));
+    }
+    // The boxes a user never types into, and those that stay open.
+    for (int box = 0; box < kSysDefBoxCount; ++box) {
+        const bool always = box == sysdef::kUserSerial ||
+                            (box >= sysdef::kFirstCoefficient && box <= sysdef::kLastCoefficient);
+        const bool identity =
+            box == sysdef::kUserName || box == sysdef::kDatabaseName || box == sysdef::kStoragePath;
+        EXPECT_EQ(SysDefBoxLocked(box, false), always) << box;
+        EXPECT_EQ(SysDefBoxLocked(box, true), always || identity) << box;
+    }
+}

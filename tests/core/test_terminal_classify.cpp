@@ -22,7 +22,7 @@ std::int32_t BitAt(const Schedule &schedule, std::int32_t t)
     return kind ? kind->bit : 0;
 }
 
-Schedule Load(SysParamRecord p)
+Schedule Load(const SysParamRecord &p)
 {
     const Result<Schedule> s = LoadSchedule(p);
     EXPECT_TRUE(s.ok());
@@ -167,4 +167,61 @@ TEST(LoadSchedule, RefusesTimesThatAreNoTimes)
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->morningOn, At(7, 30));
     EXPECT_EQ(s->DayOver(), At(18, 10));
+}
+
+// The stretch a stopped terminal names: the first that has not ended.
+TEST(NextPunchSpan, TheFirstStretchNotOverYet)
+{
+    const Schedule s = Load(test::TerminalParams());
+    struct Case
+    {
+        std::int32_t t;
+        std::optional<PunchSpan> span;
+    };
+    const PunchSpan morning{At(7, 50), At(8, 20)};
+    const PunchSpan noon{At(11, 40), At(12, 10)};
+    const PunchSpan afternoon{At(13, 50), At(14, 20)};
+    const PunchSpan evening{At(17, 40), At(18, 10)};
+    const Case cases[] = {
+        {0, morning},
+        {At(7, 49, 59), morning},
+        {At(8, 0), morning}, // open now
+        {At(8, 20), morning},
+        {At(8, 20, 1), noon},
+        {At(8, 40), noon},
+        {At(12, 10, 1), afternoon},
+        {At(14, 20, 1), evening},
+        {At(18, 10), evening},
+        {At(18, 10, 1), std::nullopt},
+        {At(23, 59, 59), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(NextPunchSpan(s, c.t), c.span) << c.t;
+    }
+    EXPECT_EQ(PunchSpanText(noon), QStringLiteral("11:40—12:10"));
+    EXPECT_EQ(PunchSpanText(morning), QStringLiteral("7:50—8:20"));
+}
+
+TEST(NextPunchSpan, WindowsThatMeetMakeOneStretch)
+{
+    // 60 minutes' grace: the morning's arrival and departure windows meet
+    // at 10:00, and the afternoon's at 16:00; the morning's departure block
+    // holds the classification until 14:00.
+    SysParamRecord p = test::TerminalParams();
+    p.graceMinutes = 60;
+    const Schedule s = Load(p);
+    const std::optional<PunchSpan> morning = NextPunchSpan(s, 0);
+    ASSERT_TRUE(morning.has_value());
+    EXPECT_EQ(*morning, (PunchSpan{At(7, 0), At(13, 0)}));
+    const std::optional<PunchSpan> afternoon = NextPunchSpan(s, At(13, 0, 1));
+    ASSERT_TRUE(afternoon.has_value());
+    EXPECT_EQ(*afternoon, (PunchSpan{At(14, 0, 1), At(19, 0)}));
+    // Every second inside is open, the seconds either side are not.
+    for (const PunchSpan &span : {*morning, *afternoon}) {
+        for (std::int32_t t = span.from; t <= span.to; ++t)
+            ASSERT_NE(BitAt(s, t), 0) << t;
+        EXPECT_EQ(BitAt(s, span.from - 1), 0);
+        EXPECT_EQ(BitAt(s, span.to + 1), 0);
+    }
+    EXPECT_FALSE(NextPunchSpan(s, At(19, 0, 1)).has_value());
 }

@@ -12,6 +12,7 @@
 #include "support/TerminalData.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,30 @@ namespace {
 const QDate kToday(2023, 3, 10); // a Friday: position 13 of attendance month 3 with cutoff 25
 constexpr int kPos = 13;
 constexpr int kMonth = 3;
+
+// The terminal's diary (kq.terminal) while it lives.
+class Diary final
+{
+public:
+    Diary() : m_previous(qInstallMessageHandler(&Diary::Take)) { s_lines = &lines; }
+    ~Diary()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    Diary(const Diary &) = delete;
+    Diary &operator=(const Diary &) = delete;
+    QStringList lines;
+
+private:
+    static void Take(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && context.category && qstrcmp(context.category, "kq.terminal") == 0)
+            s_lines->append(message);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QtMessageHandler m_previous;
+};
 
 class TerminalCycle : public ::testing::Test
 {
@@ -141,14 +166,15 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
     TickAt(8, 20, 1);
     EXPECT_FALSE(t.Accepting());
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.View().entryVisible);
+    // The keys and the reader still reach it, to be answered.
+    EXPECT_TRUE(t.View().entryVisible);
+    EXPECT_TRUE(t.ReaderOpen());
     EXPECT_TRUE(t.View().marqueeVisible);
     EXPECT_FALSE(t.View().stateLabelVisible);
     EXPECT_TRUE(t.View().stateLabel.isEmpty());
     EXPECT_EQ(t.View().clockColour, (Rgb{255, 255, 0}));
     EXPECT_EQ(sound.mp3Stops, 1);
     EXPECT_FALSE(t.PromptPlayed());
-    EXPECT_FALSE(t.ReaderOpen());
 
     // The stop state is never left, not even in the next punch window.
     TickAt(11, 55);
@@ -186,7 +212,7 @@ TEST_F(TerminalCycle, TheNoticeIsDoubledAndScrolls)
     EXPECT_EQ(session.noticeText, QStringLiteral("通知  今日通知今日"));
 }
 
-TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
+TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFiles)
 {
     session.sysParam.readerPort = 1;
     ClockInTerminal &t = Open(18, 10, 30);
@@ -196,7 +222,8 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFilesAndNoReader)
     EXPECT_TRUE(t.View().marqueeVisible);
     EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 255, 0}));
     EXPECT_FALSE(terminal->HoldsRegister());
-    EXPECT_EQ(link, nullptr);
+    // The reader answers a card with the day's end.
+    EXPECT_TRUE(t.ReaderOpen());
     TickAt(18, 10, 31);
     EXPECT_FALSE(t.Accepting());
 
@@ -242,10 +269,12 @@ TEST_F(TerminalCycle, AClockSetBackSinceTheLastCloseStopsTheTerminal)
             EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 0, 0}));
             EXPECT_TRUE(t.View().marqueeVisible);
             EXPECT_FALSE(t.Accepting());
-            // The entry box stays but keeps nothing.
+            // The entry box stays; a number is answered, not taken.
             EXPECT_TRUE(t.View().entryVisible);
-            t.EntryChanged(QStringLiteral("1001"));
+            Type(QStringLiteral("1001"));
+            EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
             EXPECT_TRUE(t.View().entry.isEmpty());
+            EXPECT_EQ(Word(2), 0);
         } else {
             EXPECT_TRUE(t.Accepting()) << c.text;
         }
@@ -379,10 +408,39 @@ TEST_F(TerminalCycle, APunchIsFiledByItsOwnMomentNotByTheLastTick)
 
     At(9, 0); // the arrival window has closed since the last tick
     const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    Diary diary;
     Type(QStringLiteral("1 002"));
     EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
     EXPECT_FALSE(t.Accepting());
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    // Answered as a stopped terminal answers.
+    EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
+    EXPECT_EQ(
+        diary.lines,
+        (QStringList{QStringLiteral("stopped at 09:00:00"),
+                     QStringLiteral("punch 1002 at 09:00:00: refused, the terminal is stopped; next punch "
+                                    "window 11:40—12:10")}));
+}
+
+// The answer of a stopped terminal stands over the marquee a while.
+TEST_F(TerminalCycle, TheMarqueeComesBackOnceNobodyTypes)
+{
+    ClockInTerminal &t = Open(10, 0);
+    TickAt(10, 0, 1);
+    EXPECT_TRUE(t.View().marqueeVisible);
+    At(10, 0, 2);
+    t.EntryChanged(QStringLiteral("10"));
+    EXPECT_FALSE(t.View().marqueeVisible);
+    TickAt(10, 0, 6);
+    At(10, 0, 6);
+    Type(QStringLiteral("1001"));
+    TickAt(10, 0, 10);
+    EXPECT_FALSE(t.View().marqueeVisible);
+    EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
+    TickAt(10, 0, 11);
+    EXPECT_TRUE(t.View().marqueeVisible);
+    EXPECT_TRUE(t.View().result.isEmpty());
+    EXPECT_TRUE(t.View().entry.isEmpty());
 }
 
 TEST_F(TerminalCycle, MissingSoundFilesAreSilent)
@@ -417,14 +475,15 @@ TEST_F(TerminalCycle, PunchByCard)
     EXPECT_EQ(Word(4), kMorningOn);
     EXPECT_EQ(t.View().name, QStringLiteral("王五\n\n当月出勤示意"));
 
-    // In the stop state a card waits and is not punched.
+    // In the stop state a card is answered and not punched, then or later.
     TickAt(9, 0);
     ASSERT_FALSE(t.Accepting());
-    EXPECT_FALSE(link->IsOpen());
-    link->open = true;
+    EXPECT_TRUE(link->IsOpen());
     link->Feed(QByteArray::fromHex("02000000000000"));
     t.CardTick();
-    EXPECT_EQ(t.PendingCardNumber(), QStringLiteral("0"));
+    EXPECT_TRUE(t.PendingCardNumber().isEmpty());
+    EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
+    EXPECT_EQ(Word(4), kMorningOn);
 }
 
 TEST_F(TerminalCycle, TheReaderIsMappedByTheInstallationAndFailsSilently)
@@ -745,10 +804,10 @@ TEST_F(KioskTerminal, TheStopStateEndsWhenTheNextPunchWindowOpens)
     EXPECT_TRUE(t.Accepting());
     TickAt(8, 20, 1);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.ReaderOpen());
     TickAt(10, 0);
     EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
-    EXPECT_FALSE(t.View().entryVisible);
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.View().result, QStringLiteral("现在不是打卡时间"));
 
     EXPECT_EQ(TickAt(11, 55), TerminalAction::None);
     EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
@@ -756,6 +815,8 @@ TEST_F(KioskTerminal, TheStopStateEndsWhenTheNextPunchWindowOpens)
     EXPECT_TRUE(t.ReaderOpen());
     EXPECT_TRUE(t.View().entryVisible);
     EXPECT_FALSE(t.View().marqueeVisible);
+    EXPECT_EQ(t.View().prompt, ClockInTerminal::kPunchPrompt);
+    EXPECT_TRUE(t.View().result.isEmpty()); // the stop state's note is gone
     EXPECT_NE(t.View().clockColour, (Rgb{255, 255, 0}));
     EXPECT_EQ(sound.mp3Plays, 2); // the departure prompt of the new window
     Type(QStringLiteral("1001"));
@@ -853,4 +914,114 @@ TEST_F(TerminalCycle, NoAbsenceMarksOnAPublicHoliday)
         EXPECT_EQ(TickAt(18, 30, 2), TerminalAction::Close);
         EXPECT_EQ(Word(4), c.marked) << c.line;
     }
+}
+
+// Stopped, the terminal names the next punch window (or the day's end), and
+// a number typed or a card held gets a note and the beep; nothing is filed.
+TEST_F(TerminalCycle, TheStopStateSaysWhatItIsAndAnswersEveryPunch)
+{
+    struct Case
+    {
+        const char *label;
+        bool kiosk;
+        QTime opened;
+        QTime now; // ticks at the opening, at 8:40 when that is between, and now
+        const char16_t *prompt;
+        const char16_t *note;
+        const char16_t *diary;
+    };
+    const char16_t *kiosk = u"停止打卡　下次打卡时间 11:40—12:10";
+    const char16_t *menu = u"停止打卡　11:40—12:10 打卡请重新进入“每日登录”";
+    const char16_t *nextNoon = u"refused, the terminal is stopped; next punch window 11:40—12:10";
+    const char16_t *over = u"refused, the day's punch windows are over";
+    const Case cases[] = {
+        {"kiosk after the morning", true, QTime(7, 55), QTime(8, 40), kiosk, u"现在不是打卡时间", nextNoon},
+        {"kiosk opened between", true, QTime(10, 0), QTime(10, 0, 1), kiosk, u"现在不是打卡时间", nextNoon},
+        {"menu after the morning", false, QTime(7, 55), QTime(8, 40), menu, u"已停止打卡", nextNoon},
+        // From the menu the stop state lasts through the next window.
+        {"menu in the next window", false, QTime(7, 55), QTime(11, 45), menu, u"已停止打卡", nextNoon},
+        {"menu after the day", false, QTime(17, 45), QTime(18, 15), u"今日打卡已结束", u"今日打卡已结束",
+         over},
+        {"opened after the day", true, QTime(18, 30), QTime(18, 30, 1), u"今日打卡已结束", u"今日打卡已结束",
+         over},
+    };
+    session.sysParam.readerPort = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        session.terminalKiosk = c.kiosk;
+        ClockInTerminal &t = Open(c.opened.hour(), c.opened.minute(), c.opened.second());
+        TickAt(c.opened.hour(), c.opened.minute(), c.opened.second() + 1);
+        if (c.opened < QTime(8, 40) && QTime(8, 40) < c.now)
+            TickAt(8, 40);
+        TickAt(c.now.hour(), c.now.minute(), c.now.second());
+        ASSERT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+        EXPECT_EQ(t.View().prompt, QString::fromUtf16(c.prompt));
+
+        const int beeps = prompter.beeps;
+        Diary diary;
+        // The digits are shown as they are typed.
+        t.EntryChanged(QStringLiteral("1001"));
+        EXPECT_EQ(t.View().result, QStringLiteral("1001"));
+        t.EnterPressed();
+        EXPECT_EQ(t.View().result, QString::fromUtf16(c.note));
+        EXPECT_EQ(t.View().resultColour, (Rgb{228, 0, 0}));
+        EXPECT_TRUE(t.View().entry.isEmpty());
+        EXPECT_EQ(prompter.beeps, beeps + 1);
+
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(link->IsOpen());
+        link->Feed(QByteArray::fromHex("020A00000186A0")); // 100000
+        t.CardTick();
+        EXPECT_TRUE(t.PendingCardNumber().isEmpty());
+        EXPECT_EQ(t.View().result, QString::fromUtf16(c.note));
+        EXPECT_EQ(prompter.beeps, beeps + 2);
+
+        const QString at = clock.now.toString(QStringLiteral("hh:mm:ss"));
+        EXPECT_EQ(
+            diary.lines,
+            (QStringList{QStringLiteral("punch 1001 at %1: %2").arg(at, QString::fromUtf16(c.diary)),
+                         QStringLiteral("punch 100000 at %1: %2").arg(at, QString::fromUtf16(c.diary))}));
+        EXPECT_EQ(Word(2), 0);
+        EXPECT_EQ(Word(4), 0);
+        EXPECT_TRUE(sound.played.isEmpty());
+    }
+}
+
+TEST_F(TerminalCycle, AStopForAPersonSaysSoAndNamesNoWindow)
+{
+    SetHeader(QStringLiteral("40000"), kToday); // the clock was set back
+    session.terminalKiosk = true;
+    ClockInTerminal &t = Open(8, 0);
+    TickAt(8, 0, 1);
+    EXPECT_EQ(t.View().prompt, QStringLiteral("停止打卡，请与有关负责人联系"));
+    Type(QStringLiteral("1001"));
+    EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
+    EXPECT_EQ(Word(2), 0);
+}
+
+TEST_F(TerminalCycle, TheNextWindowsPromptFollowsTheTime)
+{
+    ClockInTerminal &t = Open(7, 55);
+    EXPECT_EQ(t.View().prompt, ClockInTerminal::kPunchPrompt);
+    TickAt(8, 20, 1);
+    EXPECT_EQ(t.View().prompt, QStringLiteral("停止打卡　11:40—12:10 打卡请重新进入“每日登录”"));
+    TickAt(12, 10, 1);
+    EXPECT_EQ(t.View().prompt, QStringLiteral("停止打卡　13:50—14:20 打卡请重新进入“每日登录”"));
+    TickAt(18, 10, 1);
+    EXPECT_EQ(t.View().prompt, ClockInTerminal::kDayOverPrompt);
+}
+
+TEST_F(KioskTerminal, LeavingWithThePasswordAsksNoSecondOne)
+{
+    ClockInTerminal &t = OpenKiosk(12, 30);
+    TickAt(12, 30, 1);
+    EXPECT_TRUE(t.ExitNeedsPassword());
+    prompter.answers = {true};
+    EXPECT_EQ(t.ExitWithPassword(), TerminalAction::Close);
+    EXPECT_EQ(prompter.questions, QStringList{QStringLiteral(" 是否执行缺勤自动处理？！")});
+    EXPECT_EQ(Word(2), kMorningAbsent);
+    EXPECT_EQ(Word(4), kMorningAbsent);
+
+    // Opened from the menu, the terminal is left as before.
+    EXPECT_FALSE(Open(12, 30).ExitNeedsPassword());
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A punch PC's start: `kq --terminal` opens the clock-in window by itself,
-# with the program directory taken from KQ_HOME; a typed punch is recorded.
+# with the program directory taken from KQ_HOME; a typed punch is recorded,
+# and leaving asks the work password.
 # A program directory that does not exist yet is made; an undefined system
 # stays at the main menu. Usage: bash test_terminal_start.sh BUILD_DIR
 set -euo pipefail
@@ -34,7 +35,20 @@ punched() {
   wait_for 2 word_is 1
 }
 wait_for 20 punched || fail "the typed punch was not recorded (word $(word))"
+# Nobody attends this terminal: leaving it asks the work password. A wrong
+# one keeps it running; the right one ("abc") leaves for the menu.
+answer_gate() { # PASSWORD
+  local gate
+  gate=$(window "工作码") || fail "leaving the terminal asked no password"
+  xdotool windowfocus --sync "$gate" type --delay 30 "$1"
+  xdotool key Return
+  gone "工作码" || fail "the password window stayed after \"$1\""
+}
 xdotool mousemove --window "$TERMINAL" 5 5 click 1
+answer_gate zzz
+shown "每日登录" || fail "a wrong password closed the terminal"
+xdotool mousemove --window "$TERMINAL" 5 5 click 1
+answer_gate abc
 gone "每日登录" || fail "the clock-in window did not close"
 leave_program "$FAKETIME_PID"
 

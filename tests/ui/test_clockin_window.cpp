@@ -50,7 +50,11 @@ private Q_SLOTS:
     void punchAtFivePastEight();
     void aDuplicateLeavesTheBoard();
     void theBoardNamesTheMemberWhole();
-    void typingOutsideThePunchWindowsLeavesNothing();
+    void typingBeforeTheFirstTickLeavesNothing();
+    void theStopStateSaysWhenTheNextWindowOpens();
+    void aKioskIsLeftOnlyWithThePassword_data();
+    void aKioskIsLeftOnlyWithThePassword();
+    void escapeFromTheMenusTerminalIsNoWayOut();
     void leavingRecordsTheCloseAndEnablesTheMenu();
     void absenceProcessingThroughTheGate();
     void fullScreenScalesTheWindow();
@@ -214,7 +218,7 @@ void TestClockInWindow::aDuplicateLeavesTheBoard()
     QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("77"));
 }
 
-void TestClockInWindow::typingOutsideThePunchWindowsLeavesNothing()
+void TestClockInWindow::typingBeforeTheFirstTickLeavesNothing()
 {
     ui::ClockInWindow *w = Open(QTime(10, 0));
     auto *entry = Find<QLineEdit>("Text1");
@@ -224,12 +228,132 @@ void TestClockInWindow::typingOutsideThePunchWindowsLeavesNothing()
     QVERIFY(Find<QLabel>("Label4")->text().isEmpty());
 
     w->CycleTick();
-    QVERIFY(!entry->isVisible());
     QVERIFY(Find<QLabel>("Label1_0")->isVisible());
     QCOMPARE(Fore(Find<QLabel>("Label5")), QColor(255, 255, 0));
     QVERIFY(!Find<QLabel>("Label8")->isVisible());
     QCOMPARE(Word(2), 0);
     QCOMPARE(Word(3), 0);
+}
+
+void TestClockInWindow::theStopStateSaysWhenTheNextWindowOpens()
+{
+    m_session.terminalKiosk = true;
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    QCOMPARE(Find<QLabel>("Prompt")->text(), QStringLiteral("请输入工号后按回车，或刷卡登录"));
+    w->CycleTick();
+    m_clock.now.setTime(QTime(8, 40));
+    w->CycleTick();
+    auto *prompt = Find<QLabel>("Prompt");
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(prompt->text(), QStringLiteral("停止打卡　下次打卡时间 11:40—12:10"));
+
+    // A number typed now is shown, then answered with a note and the beep.
+    auto *entry = Find<QLineEdit>("Text1");
+    QVERIFY(entry->isVisible());
+    QTest::keyClicks(entry, QStringLiteral("1001"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("1001"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("现在不是打卡时间"));
+    QCOMPARE(Fore(Find<QLabel>("Label4")), QColor(228, 0, 0));
+    QCOMPARE(m_prompter.beeps, 1);
+    QVERIFY(entry->text().isEmpty());
+    QCOMPARE(Word(2), 0);
+
+    // The next window takes punches again, and says how.
+    m_clock.now.setTime(QTime(11, 45));
+    w->CycleTick();
+    QCOMPARE(prompt->text(), QStringLiteral("请输入工号后按回车，或刷卡登录"));
+    Type(QStringLiteral("1001"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("OK!"));
+}
+
+void TestClockInWindow::aKioskIsLeftOnlyWithThePassword_data()
+{
+    QTest::addColumn<int>("way"); // 0 the background ("结 束" lies on it), 1 Esc, 2 the desktop's close
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("escapeAtTheGate");
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<int>("beeps");
+    const char *ways[] = {"background", "Esc", "close"};
+    for (int way = 0; way < 3; ++way) {
+        QTest::addRow("%s, wrong password", ways[way]) << way << QStringLiteral("xyz") << false << false << 1;
+        QTest::addRow("%s, empty entry", ways[way]) << way << QString() << false << false << 0;
+        QTest::addRow("%s, Esc at the gate", ways[way]) << way << QString() << true << false << 0;
+        QTest::addRow("%s, the password", ways[way]) << way << QStringLiteral("abc") << false << true << 0;
+    }
+}
+
+void TestClockInWindow::aKioskIsLeftOnlyWithThePassword()
+{
+    QFETCH(int, way);
+    QFETCH(QString, typed);
+    QFETCH(bool, escapeAtTheGate);
+    QFETCH(bool, leaves);
+    QFETCH(int, beeps);
+    m_session.terminalKiosk = true;
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    w->CycleTick();
+    switch (way) {
+    case 0:
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+        break;
+    case 1:
+        QTest::keyClick(Find<QLineEdit>("Text1"), Qt::Key_Escape);
+        break;
+    default:
+        w->close();
+        break;
+    }
+    QVERIFY(!m_window.isNull());
+    QPointer<QWidget> gate;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == u"ZELK_00" && top->isVisible())
+            gate = top;
+    }
+    QVERIFY(gate);
+    QVERIFY(!w->isEnabled());
+    QVERIFY(!m_menu.isEnabled());
+
+    auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
+    if (escapeAtTheGate) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QCOMPARE(m_prompter.beeps, beeps);
+    QTRY_VERIFY(gate.isNull() || !gate->isVisible());
+    if (leaves) {
+        QTRY_VERIFY(m_window.isNull());
+        QVERIFY(m_menu.isEnabled());
+        QCOMPARE(StripSpaces(test::ReadAttendance(m_data->path(), 1).StaffKey()), QStringLiteral("29100"));
+        return;
+    }
+    // The terminal runs on as it was, and the menu under it stays shut.
+    QVERIFY(!m_window.isNull());
+    QVERIFY(w->isEnabled());
+    QVERIFY(!m_menu.isEnabled());
+    QVERIFY(QFile::exists(QDir(m_data->path()).filePath(QStringLiteral("kq-data.lock"))));
+    w->CycleTick();
+    Type(QStringLiteral("1001"));
+    QCOMPARE(Find<QLabel>("Label4")->text(), QStringLiteral("OK!"));
+    QCOMPARE(Word(2), kMorningOn);
+}
+
+void TestClockInWindow::escapeFromTheMenusTerminalIsNoWayOut()
+{
+    ui::ClockInWindow *w = Open(QTime(8, 5));
+    w->CycleTick();
+    QTest::keyClick(Find<QLineEdit>("Text1"), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_window.isNull());
+    QVERIFY(w->isEnabled());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(top->objectName() != u"ZELK_00" || !top->isVisible());
+    // The background still leaves at once, without a password.
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(m_menu.isEnabled());
 }
 
 void TestClockInWindow::leavingRecordsTheCloseAndEnablesTheMenu()

@@ -175,6 +175,80 @@ private Q_SLOTS:
         QCOMPARE(f.File(), bytes);
     }
 
+    void inDecemberNextYearIsOfferedAndDatesAreTakenAsTyped()
+    {
+        Fixture f;
+        const int year = ShippedHolidays().Years().back() + 1; // a year the program does not carry
+        f.clock.now = QDateTime(QDate(year - 1, 12, 1), QTime(9, 0));
+        f.data.write(QStringLiteral("KQ_JJR.TXT"), QByteArray("2040-10-01 off 国庆节\n"));
+        f.Open();
+        QVERIFY(f.window->YearBox()->findData(year) >= 0);
+        QVERIFY(f.window->YearBox()->findData(2040) >= 0);
+        f.window->YearBox()->setCurrentIndex(f.window->YearBox()->findData(year));
+        QCOMPARE(f.window->ShownYear(), year);
+
+        // The marks offices type between the parts, and the written form.
+        const QString y = QString::number(year);
+        for (const QString &typed : QStringList{y + QStringLiteral("/1/2"), y + QStringLiteral(".01.03"),
+                                                y + QStringLiteral("年1月4日")}) {
+            f.Fill(typed, 0, QStringLiteral("假"));
+            f.Click("Command1_0");
+        }
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+        QCOMPARE(f.window->ShownYear(), year);
+        QCOMPARE(f.window->Grid()->rowCount(), 3);
+        QCOMPARE(f.window->DateBox()->text(), y + QStringLiteral("-01-04"));
+        QVERIFY(f.File().contains(
+            QStringLiteral("%1-01-02 off 假\n%1-01-03 off 假\n%1-01-04 off 假\n").arg(y).toUtf8()));
+
+        // A year out of the calendar's range says which years may be given.
+        f.Fill(QStringLiteral("1899/12/25"), 0, QString());
+        f.Click("Command1_0");
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings[0].contains(QStringLiteral("1900—9999")),
+                 qPrintable(f.prompter.warnings[0]));
+    }
+
+    void importsACalendarFile()
+    {
+        Fixture f;
+        f.data.write(QStringLiteral("KQ_JJR.TXT"), "# 本单位\n2025-10-01 off 国庆节\n");
+        test::TempDir elsewhere;
+        elsewhere.write(QStringLiteral("下发.txt"),
+                        "2025-10-01 off 国庆节\n2025-10-11 work 补班\n2026-01-01 off 元旦\n");
+        const QString path = elsewhere.file(QStringLiteral("下发.txt"));
+        f.Open();
+        // Cancelling the dialog or the question writes nothing.
+        f.Click("Command1_5");
+        f.prompter.fileNames = {path};
+        f.Click("Command1_5");
+        QCOMPARE(f.prompter.questions.size(), 1);
+        QVERIFY2(f.prompter.questions[0].contains(QStringLiteral("新增 2 天，修改 0 天")),
+                 qPrintable(f.prompter.questions[0]));
+        QCOMPARE(f.File(), QByteArray("# 本单位\n2025-10-01 off 国庆节\n"));
+
+        f.prompter.fileNames = {path};
+        f.prompter.answers = {true};
+        f.Click("Command1_5");
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+        QCOMPARE(f.File(),
+                 QByteArray("# 本单位\n2025-10-01 off 国庆节\n2025-10-11 work 补班\n2026-01-01 off 元旦\n"));
+        QCOMPARE(f.window->ShownYear(), 2025);
+        QCOMPARE(f.Rows().size(), 2);
+        QVERIFY(f.window->StatusLabel()->text().contains(QStringLiteral("新增 2 天")));
+        QVERIFY(f.session.RestRule().IsRestDay(QDate(2026, 1, 1)));
+
+        // A file with a bad line is refused with its line, and nothing changes.
+        elsewhere.write(QStringLiteral("bad.txt"), "2025-12-31 off\n2025-13-01 off\n");
+        f.prompter.fileNames = {elsewhere.file(QStringLiteral("bad.txt"))};
+        const QByteArray before = f.File();
+        f.Click("Command1_5");
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings[0].contains(QStringLiteral("bad.txt:2:")),
+                 qPrintable(f.prompter.warnings[0]));
+        QCOMPARE(f.File(), before);
+    }
+
     void aBadFileIsReportedAndNotEdited()
     {
         Fixture f;

@@ -3,7 +3,6 @@
 #include "core/records/Holidays.h"
 #include "core/shell/Startup.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,9 +10,6 @@
 namespace kqctl {
 
 namespace {
-
-// A calendar file larger than this is not one.
-constexpr qint64 kMaxImportBytes = 4 * 1024 * 1024;
 
 std::optional<Failure> LoadCalendar(const Home &home, kq::HolidayCalendar &calendar)
 {
@@ -195,13 +191,7 @@ int CmdHolidaysImport(const Options &options, const ToolIo &io, Run &run)
         sourceName = QStringLiteral("shipped");
     } else {
         sourceName = options.positional[0];
-        QFile file(sourceName);
-        if (!file.open(QIODevice::ReadOnly))
-            return Fail(io, kExitError,
-                        QStringLiteral("无法打开文件 %1：%2").arg(sourceName, file.errorString()));
-        if (file.size() > kMaxImportBytes)
-            return Fail(io, kExitError, QStringLiteral("%1：文件过大，不是节假日文件").arg(sourceName));
-        kq::Result<kq::HolidayCalendar> parsed = kq::HolidayCalendar::Parse(file.readAll(), sourceName);
+        kq::Result<kq::HolidayCalendar> parsed = kq::ReadHolidayFile(sourceName);
         if (!parsed)
             return Fail(io, kExitError, parsed.error());
         source = std::move(*parsed);
@@ -218,19 +208,10 @@ int CmdHolidaysImport(const Options &options, const ToolIo &io, Run &run)
     kq::HolidayCalendar calendar;
     if (auto failure = OpenForWriting(run, home, calendar))
         return Fail(io, *failure);
-    int added = 0;
-    int changed = 0;
-    int total = 0;
-    for (const kq::HolidayEntry &e : source.Entries()) {
-        if (!years.isEmpty() && !years.contains(e.date.year()))
-            continue;
-        ++total;
-        const std::optional<kq::HolidayEntry> before = calendar.Find(e.date);
-        if (!before)
-            ++added;
-        else if (*before != e)
-            ++changed;
-    }
+    const kq::HolidayImportCount count = kq::CountHolidayImport(calendar, source, years);
+    const int added = count.added;
+    const int changed = count.changed;
+    const int total = count.added + count.changed + count.unchanged;
     kq::ImportHolidays(calendar, source, years);
     if (added + changed > 0) {
         if (auto failure = Save(home, calendar))

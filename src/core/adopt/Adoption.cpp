@@ -298,14 +298,20 @@ StartOffer OfferAdoptionAtStart(Session &session)
                        "如果数据文件是从原来的电脑复制过来的，请在下面的对话框中选择存放它们"
                        "（RD_XX.DAT、KQ_JL.DAT 等）的文件夹；取消则不做任何改动。")
             .arg(DataDirAsNamed(session.sysParam)));
-    const QString folder = session.prompter->ExistingDirectory(QStringLiteral("选择原有数据文件所在的文件夹"),
-                                                               session.programDir);
-    if (folder.isEmpty())
-        return StartOffer::Cancelled;
-    const Result<AdoptionReport> adopted = Adopt(session.programDir, folder, session.clock->Now().date());
-    if (!adopted) {
-        session.prompter->Warn(adopted.error());
-        return StartOffer::Refused;
+    // A folder without the files, or with one of them under two letter
+    // cases, is explained and the dialog comes again: otherwise the only
+    // way left would be a system definition that cannot change the path.
+    QString startIn = session.programDir;
+    for (;;) {
+        const QString folder =
+            session.prompter->ExistingDirectory(QStringLiteral("选择原有数据文件所在的文件夹"), startIn);
+        if (folder.isEmpty())
+            return StartOffer::Cancelled;
+        const Result<AdoptionReport> adopted = Adopt(session.programDir, folder, session.clock->Now().date());
+        if (adopted)
+            break;
+        session.prompter->Warn(adopted.error() + QStringLiteral("\n\n请重新选择；取消则不做任何改动。"));
+        startIn = folder;
     }
     if (Status s = LoadSystemParameters(session); !s) {
         session.prompter->Warn(s.error());

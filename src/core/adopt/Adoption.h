@@ -59,7 +59,7 @@ enum class StartOffer {
     NotNeeded, // no definition, or its data directory is there
     Adopted,   // the folder was chosen and adopted; the session is reloaded
     Cancelled, // the dialog was cancelled: nothing changed
-    Refused,   // the adoption was refused (the message was shown)
+    Refused,   // the adopted definition could not be read back (the message was shown)
 };
 
 // The data directory a definition names, joined in the style of its storage
@@ -70,7 +70,9 @@ QString DataDirAsNamed(const SysParamRecord &record);
 bool DataDirMissing(const Session &session);
 
 // Tells the user the data directory is missing, asks for the folder with the
-// old data files through the prompter's folder dialog and adopts it.
+// old data files through the prompter's folder dialog and adopts it. A
+// folder the adoption refuses is explained and the dialog asks again, until
+// a folder is adopted or the dialog is cancelled.
 StartOffer OfferAdoptionAtStart(Session &session);
 
 } // namespace kq::adopt

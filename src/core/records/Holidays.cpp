@@ -1,6 +1,7 @@
 #include "core/records/Holidays.h"
 
 #include "core/records/FileSync.h"
+#include "core/records/TypedDate.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,24 @@ QDate HolidayDateFromText(const QString &text)
     if (year < 1900)
         return {};
     return QDate(year, m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+Result<QDate> HolidayDateTyped(const QString &text)
+{
+    const QString shown = text.trimmed();
+    const std::optional<TypedDateParts> parts = SplitTypedDate(text);
+    if (parts) {
+        const int year = parts->year.size() <= 4 ? parts->year.toInt() : kLastHolidayYear + 1;
+        if (year < kFirstHolidayYear || year > kLastHolidayYear)
+            return Result<QDate>::failure(
+                QStringLiteral("日期“%1”的年份超出范围：节假日只能记 %2—%3 年的日期")
+                    .arg(shown)
+                    .arg(kFirstHolidayYear)
+                    .arg(kLastHolidayYear));
+        if (const QDate date(year, parts->month, parts->day); date.isValid())
+            return date;
+    }
+    return Result<QDate>::failure(QStringLiteral("日期“%1”无效，应为 年-月-日（如 2025-10-01）").arg(shown));
 }
 
 std::optional<QString> HolidayNameProblem(const QString &name)
@@ -331,6 +350,35 @@ int ImportHolidays(HolidayCalendar &into, const HolidayCalendar &from, const QLi
         ++changed;
     }
     return changed;
+}
+
+HolidayImportCount CountHolidayImport(const HolidayCalendar &into, const HolidayCalendar &from,
+                                      const QList<int> &years)
+{
+    HolidayImportCount count;
+    for (const HolidayEntry &entry : from.Entries()) {
+        if (!years.isEmpty() && !years.contains(entry.date.year()))
+            continue;
+        const std::optional<HolidayEntry> before = into.Find(entry.date);
+        if (!before)
+            ++count.added;
+        else if (*before != entry)
+            ++count.changed;
+        else
+            ++count.unchanged;
+    }
+    return count;
+}
+
+Result<HolidayCalendar> ReadHolidayFile(const QString &path)
+{
+    using R = Result<HolidayCalendar>;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return R::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return R::failure(QStringLiteral("%1：文件过大，不是节假日文件").arg(path));
+    return HolidayCalendar::Parse(file.readAll(), path);
 }
 
 RestDayRule::RestDayRule(int restDays, std::shared_ptr<const HolidayCalendar> calendar)

@@ -34,10 +34,18 @@ struct HolidayEntry final
     friend bool operator==(const HolidayEntry &, const HolidayEntry &) = default;
 };
 
+// The years a calendar holds dates of.
+inline constexpr int kFirstHolidayYear = 1900;
+inline constexpr int kLastHolidayYear = 9999;
+
 // A date as the calendar file writes it (2025-10-01), and as it reads one
 // (2025-10-01 or 2025-10-1; years 1900 to 9999).
 QString HolidayDateText(const QDate &date);
 QDate HolidayDateFromText(const QString &text);
+// A date as a user types one (2025-10-01, 2025/10/1, 2025.10.1 or
+// 2025年10月1日); the message names the years allowed when only the year is
+// wrong, else the form.
+Result<QDate> HolidayDateTyped(const QString &text);
 // Refuses a name the file could not carry on one line.
 std::optional<QString> HolidayNameProblem(const QString &name);
 
@@ -91,6 +99,22 @@ const HolidayCalendar &ShippedHolidays();
 // Puts the dates of `from` for the chosen years (all when empty) into
 // `into`; gives how many dates were added or changed.
 int ImportHolidays(HolidayCalendar &into, const HolidayCalendar &from, const QList<int> &years = {});
+
+// What an import of `from` (the chosen years, all when empty) would do to
+// `into`: dates new to it, dates it has with another kind or name, and
+// dates it has already.
+struct HolidayImportCount final
+{
+    int added = 0;
+    int changed = 0;
+    int unchanged = 0;
+};
+HolidayImportCount CountHolidayImport(const HolidayCalendar &into, const HolidayCalendar &from,
+                                      const QList<int> &years = {});
+
+// A calendar file to import, read whole and checked line by line before
+// anything is written; the messages name the file (and the line).
+Result<HolidayCalendar> ReadHolidayFile(const QString &path);
 
 // A day is a rest day when the calendar gives it off, or when its weekday
 // is a weekly rest day (second * 100 + first) that the calendar does not

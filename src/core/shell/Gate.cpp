@@ -13,6 +13,33 @@ GateOutcome CheckGate(const QString &typed, const QString &storedPassword)
     return entry.isEmpty() ? GateOutcome::BackOut : GateOutcome::Refused;
 }
 
+GateReply ReplyTo(GatePurpose purpose, GateOutcome outcome)
+{
+    GateReply reply;
+    switch (outcome) {
+    case GateOutcome::Refused:
+        reply.beep = true;
+        if (purpose == GatePurpose::Enter) {
+            reply.turnsRed = true;
+            reply.closes = false;
+            reply.enableMenu = true;
+        }
+        break;
+    case GateOutcome::BackOut:
+        reply.enableMenu = purpose == GatePurpose::Enter;
+        break;
+    case GateOutcome::Accepted:
+        reply.passed = true;
+        break;
+    }
+    return reply;
+}
+
+bool EscapeBacksOut(GatePurpose purpose)
+{
+    return purpose == GatePurpose::LeaveKiosk;
+}
+
 GateCaller GateRequestOf(GateCaller atOpen)
 {
     return atOpen == GateCaller::TerminalAsksGate ? GateCaller::Terminal : atOpen;

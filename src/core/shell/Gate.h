@@ -39,6 +39,31 @@ enum class GateOutcome {
     Accepted, // the caller goes on (the clock-in terminal runs its absence processing)
 };
 
+// Why a gate is open.
+enum class GatePurpose {
+    Enter,      // a function window, or the terminal's absence processing, waits behind it
+    LeaveKiosk, // a terminal nobody attends is being left
+};
+
+// What a gate does with an answer.
+struct GateReply final
+{
+    bool beep = false;
+    bool turnsRed = false; // and waits for another try
+    bool closes = true;
+    bool enableMenu = false; // the main menu is usable again
+    bool passed = false;     // the work password was given
+};
+
+// A window waits behind the gate until the password or a back-out; a kiosk
+// terminal being left goes on at any answer but the password, and the menu
+// under it stays shut.
+GateReply ReplyTo(GatePurpose purpose, GateOutcome outcome);
+
+// Escape answers the gate as an empty entry does only where backing out
+// loses nothing: leaving a kiosk terminal.
+bool EscapeBacksOut(GatePurpose purpose);
+
 // The work password check: blanks are ignored on both sides, letter case
 // counts. An empty entry passes while no password is stored.
 GateOutcome CheckGate(const QString &typed, const QString &storedPassword);

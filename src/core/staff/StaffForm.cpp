@@ -3,8 +3,8 @@
 #include "core/records/Codepage.h"
 #include "core/records/FieldCatalogue.h"
 #include "core/records/Text.h"
+#include "core/records/TypedDate.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace kq::staff {
@@ -109,22 +109,11 @@ bool FillRecord(StaffRecord &record, const StaffForm &form)
 
 std::optional<QDate> ParseTypedDate(const QString &text)
 {
-    static const QRegularExpression dashed(QStringLiteral("^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})$"));
-    static const QRegularExpression chinese(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$"));
-    const QString s = StripSpaces(text);
-    int year = 0, month = 0, day = 0;
-    if (const QRegularExpressionMatch m = dashed.match(s); m.hasMatch()) {
-        year = m.captured(1).toInt();
-        month = m.captured(3).toInt();
-        day = m.captured(4).toInt();
-    } else if (const QRegularExpressionMatch c = chinese.match(s); c.hasMatch()) {
-        year = c.captured(1).toInt();
-        month = c.captured(2).toInt();
-        day = c.captured(3).toInt();
-    } else {
+    const std::optional<TypedDateParts> parts = SplitTypedDate(text);
+    if (!parts || parts->year.size() != 4)
         return std::nullopt;
-    }
-    const QDate date(year, month, day);
+    const int year = parts->year.toInt();
+    const QDate date(year, parts->month, parts->day);
     if (!date.isValid() || year < 1)
         return std::nullopt;
     return date;

@@ -10,15 +10,6 @@
 
 namespace kq {
 
-namespace {
-
-QString DateProblem(const QString &text)
-{
-    return QStringLiteral("日期“%1”无效，应为 年-月-日（如 2025-10-01）").arg(text.trimmed());
-}
-
-} // namespace
-
 HolidayEditor::HolidayEditor(Session &session) : m_session(session) {}
 
 Status HolidayEditor::Load()
@@ -37,11 +28,13 @@ Status HolidayEditor::Load()
     return {};
 }
 
-QList<int> HolidayEditor::Years(int thisYear) const
+QList<int> HolidayEditor::Years(const QDate &today) const
 {
     QList<int> years = m_calendar.Years();
     years.append(ShippedHolidays().Years());
-    years.append(thisYear);
+    years.append(today.year());
+    if (today.month() == 12)
+        years.append(today.year() + 1);
     std::sort(years.begin(), years.end());
     years.erase(std::unique(years.begin(), years.end()), years.end());
     return years;
@@ -60,9 +53,10 @@ Status HolidayEditor::Commit(const HolidayCalendar &changed)
 
 Status HolidayEditor::Add(const QString &dateText, HolidayKind kind, const QString &name)
 {
-    const QDate date = HolidayDateFromText(dateText);
-    if (!date.isValid())
-        return Status::failure(DateProblem(dateText));
+    const Result<QDate> typed = HolidayDateTyped(dateText);
+    if (!typed)
+        return Status::failure(typed.error());
+    const QDate date = *typed;
     if (const auto problem = HolidayNameProblem(name.simplified()))
         return Status::failure(*problem);
     if (m_calendar.Find(date))
@@ -78,9 +72,10 @@ Status HolidayEditor::Change(const QDate &selected, const QString &dateText, Hol
 {
     if (!selected.isValid() || !m_calendar.Find(selected))
         return Status::failure(QStringLiteral("请先在列表中选中要修改的日期。"));
-    const QDate date = HolidayDateFromText(dateText);
-    if (!date.isValid())
-        return Status::failure(DateProblem(dateText));
+    const Result<QDate> typed = HolidayDateTyped(dateText);
+    if (!typed)
+        return Status::failure(typed.error());
+    const QDate date = *typed;
     if (const auto problem = HolidayNameProblem(name.simplified()))
         return Status::failure(*problem);
     if (date != selected && m_calendar.Find(date))
@@ -118,6 +113,44 @@ Result<int> HolidayEditor::ImportShippedYear(int year)
     if (Status s = Commit(changed); !s)
         return Result<int>::failure(s.error());
     return count;
+}
+
+Result<HolidayEditor::FileImport> HolidayEditor::ReadImportFile(const QString &path) const
+{
+    using R = Result<FileImport>;
+    if (!m_readable)
+        return R::failure(QStringLiteral("节假日文件有误，请先改正后再编辑。"));
+    Result<HolidayCalendar> read = ReadHolidayFile(path);
+    if (!read)
+        return R::failure(read.error());
+    if (read->IsEmpty())
+        return R::failure(QStringLiteral("%1 中没有日期。").arg(path));
+    FileImport import;
+    import.path = path;
+    import.dates = std::move(*read);
+    import.count = CountHolidayImport(m_calendar, import.dates);
+    import.years = import.dates.Years();
+    return import;
+}
+
+QString HolidayEditor::ImportQuestion(const FileImport &import)
+{
+    const QList<int> &years = import.years;
+    const QString span = years.size() == 1 ? QString::number(years.front())
+                                           : QStringLiteral("%1—%2").arg(years.front()).arg(years.back());
+    return QStringLiteral("将 %1 中 %2 年的 %3 个日期放入本单位的节假日？\n"
+                          "其中新增 %4 天，修改 %5 天；同一日期以导入的为准。")
+        .arg(import.path, span)
+        .arg(import.dates.Size())
+        .arg(import.count.added)
+        .arg(import.count.changed);
+}
+
+Status HolidayEditor::Import(const FileImport &import)
+{
+    HolidayCalendar changed = m_calendar;
+    ImportHolidays(changed, import.dates);
+    return Commit(changed);
 }
 
 QString ShippedHolidaysQuestion()

@@ -26,8 +26,9 @@ public:
     bool Readable() const { return m_readable; }
     const HolidayCalendar &Calendar() const { return m_calendar; }
 
-    // The years to choose from: the calendar's, the shipped ones and this one.
-    QList<int> Years(int thisYear) const;
+    // The years to choose from: the calendar's, the shipped ones, this one,
+    // and from December on the next, which offices plan then.
+    QList<int> Years(const QDate &today) const;
 
     // Adds a date the calendar does not have yet.
     Status Add(const QString &dateText, HolidayKind kind, const QString &name);
@@ -36,6 +37,22 @@ public:
     Status Delete(const QDate &date);
     // Puts the shipped dates of `year` in; gives how many were added or changed.
     Result<int> ImportShippedYear(int year);
+
+    // A calendar file read for import, and what it would change.
+    struct FileImport
+    {
+        QString path;
+        HolidayCalendar dates;
+        HolidayImportCount count;
+        QList<int> years; // the years the file holds dates of
+        bool Changes() const { return count.added + count.changed > 0; }
+    };
+    // Reads the file and counts against the calendar; nothing is written.
+    Result<FileImport> ReadImportFile(const QString &path) const;
+    // The question to ask before the import is written.
+    static QString ImportQuestion(const FileImport &import);
+    // Puts every date of the file in, as `kqctl holidays import` does.
+    Status Import(const FileImport &import);
 
 private:
     Status Commit(const HolidayCalendar &changed);

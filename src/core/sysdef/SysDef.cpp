@@ -329,10 +329,47 @@ SysDefSaveOutcome Failed(const QString &message, int box, bool enableDatabaseBox
     return out;
 }
 
+// The whole save, naming the box at fault whether or not it can be typed into.
+SysDefSaveOutcome SaveUnchecked(Session &session, const SysDefBoxes &boxes, bool cameraOn,
+                                const QString &noticeBoxText);
+
 } // namespace
+
+bool SysDefBoxLocked(int box, bool defined)
+{
+    if (box == sysdef::kUserSerial || (box >= sysdef::kFirstCoefficient && box <= sysdef::kLastCoefficient))
+        return true;
+    const bool identity =
+        box == sysdef::kUserName || box == sysdef::kDatabaseName || box == sysdef::kStoragePath;
+    return identity && defined;
+}
 
 SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxes, bool cameraOn,
                                        const QString &noticeBoxText)
+{
+    // Decided before the save can change the session.
+    const bool defined = SysDefFormFor(session).defined;
+    const QString storedPath = NormalizeSpaces(session.sysParam.storagePath);
+    SysDefSaveOutcome out = SaveUnchecked(session, boxes, cameraOn, noticeBoxText);
+    const int box = out.faultBox;
+    if (out.ok || box < 0 || box >= kSysDefBoxCount || !SysDefBoxLocked(box, defined) ||
+        (box == sysdef::kDatabaseName && out.enableDatabaseBox))
+        return out;
+    // The box at fault cannot be typed into: the cursor stays where it is,
+    // and a stored storage path that names no folder here says what to do.
+    out.faultBox = -1;
+    if (box == sysdef::kStoragePath && !QFileInfo(storedPath).isDir())
+        out.message += QStringLiteral("\n\n已定义的存储路径 %1 在这台电脑上不存在，这里不能修改。"
+                                      "如果数据文件是从原来的电脑复制过来的，请退出程序后重新启动，"
+                                      "在提示时选择数据文件所在的文件夹（也可以用 kqctl adopt）。")
+                           .arg(storedPath);
+    return out;
+}
+
+namespace {
+
+SysDefSaveOutcome SaveUnchecked(Session &session, const SysDefBoxes &boxes, bool cameraOn,
+                                const QString &noticeBoxText)
 {
     const SysDefPlan plan = PlanSysDefSave(boxes, cameraOn);
     if (plan.stage == SysDefPlan::Stage::Refused)
@@ -388,6 +425,8 @@ SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxe
     out.ok = true;
     return out;
 }
+
+} // namespace
 
 Status ResetClockInState(Session &session)
 {

@@ -91,8 +91,14 @@ struct SysDefSaveOutcome final
 // The whole save: the checks, the folders, SYS_KQ.DAT, the empty data files
 // and the notice. The session takes the stored record, DataDir and the
 // notice; a refused save leaves the record in the session as it was.
+// The fault names a box only when the window lets the user type there.
 SysDefSaveOutcome SaveSystemDefinition(Session &session, const SysDefBoxes &boxes, bool cameraOn,
                                        const QString &noticeBoxText);
+
+// Whether the window keeps box `index` from being typed into: the user
+// number and the coefficients always, the name, database and storage path
+// once the system is defined (`SysDefForm::defined`).
+bool SysDefBoxLocked(int box, bool defined);
 
 // The "T" reset: the attendance header's text becomes "0" and its date 0,
 // and the notice a single space, so the clock-in terminal starts afresh.

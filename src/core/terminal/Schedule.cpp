@@ -4,6 +4,11 @@
 #include "core/records/SysParam.h"
 #include "core/records/Text.h"
 
+#include <QTime>
+
+#include <algorithm>
+#include <vector>
+
 namespace kq {
 
 namespace {
@@ -87,6 +92,53 @@ std::optional<PunchKind> ClassifyNow(const Schedule &s, std::int32_t t)
     if (t <= s.afternoonOff + 2 * g)
         return Departure(t, s.afternoonOff, g, afternoonOff, afternoonEarly);
     return std::nullopt;
+}
+
+std::optional<PunchSpan> NextPunchSpan(const Schedule &s, std::int32_t t)
+{
+    // The classification compares the time with these limits only, so it
+    // can change only at a limit or the second after it; between two such
+    // points every second is classified alike.
+    const std::int32_t g = s.grace;
+    const std::int32_t limits[] = {
+        s.morningOn - g,    s.morningOn + g,        s.morningOn + 2 * g,    s.morningOff - 2 * g,
+        s.morningOff - g,   s.morningOff + g,       s.morningOff + 2 * g,   s.afternoonOn - g,
+        s.afternoonOn + g,  s.afternoonOn + 2 * g,  s.afternoonOff - 2 * g, s.afternoonOff - g,
+        s.afternoonOff + g, s.afternoonOff + 2 * g,
+    };
+    std::vector<std::int32_t> points;
+    for (const std::int32_t x : limits) {
+        points.push_back(x);
+        points.push_back(x + 1);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+
+    // Before the first point and from the last one on, nothing is open.
+    std::optional<PunchSpan> span;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const bool open = ClassifyNow(s, points[i]).has_value();
+        if (open && !span)
+            span = PunchSpan{points[i], points[i + 1] - 1};
+        else if (open)
+            span->to = points[i + 1] - 1;
+        if (span && (!open || i + 2 == points.size())) {
+            if (span->to >= t)
+                return span;
+            if (!open)
+                span.reset();
+        }
+    }
+    return std::nullopt;
+}
+
+QString PunchSpanText(const PunchSpan &span)
+{
+    const auto clock = [](std::int32_t seconds) {
+        seconds = std::clamp(seconds, 0, 86399);
+        return QTime::fromMSecsSinceStartOfDay(seconds * 1000).toString(QStringLiteral("H:mm"));
+    };
+    return clock(span.from) + QStringLiteral("—") + clock(span.to);
 }
 
 } // namespace kq

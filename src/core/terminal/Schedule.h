@@ -51,4 +51,20 @@ struct PunchKind final
 // ranges takes the earlier block.
 std::optional<PunchKind> ClassifyNow(const Schedule &schedule, std::int32_t secondsOfDay);
 
+// A stretch of the day in which some punch is taken: whole seconds since
+// midnight, both ends included. Windows that meet make one stretch.
+struct PunchSpan final
+{
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    friend bool operator==(const PunchSpan &, const PunchSpan &) = default;
+};
+
+// The first stretch that has not ended at `secondsOfDay` (it may be open
+// already); none once the day's last punch window has closed.
+std::optional<PunchSpan> NextPunchSpan(const Schedule &schedule, std::int32_t secondsOfDay);
+
+// "7:50—8:20", as the stopped terminal names a stretch.
+QString PunchSpanText(const PunchSpan &span);
+
 } // namespace kq

@@ -31,6 +31,8 @@ const QString ClockInTerminal::kStopText =
     QStringLiteral("    现时已进入停考状态, 未考勤者将由系统自动处理！   ");
 const QString ClockInTerminal::kBadSetupText =
     QStringLiteral("    系统定义的考勤参数无效，请重新进行系统定义！   ");
+const QString ClockInTerminal::kPunchPrompt = QStringLiteral("请输入工号后按回车，或刷卡登录");
+const QString ClockInTerminal::kDayOverPrompt = QStringLiteral("今日打卡已结束");
 
 namespace {
 const Rgb kEchoColour{228, 228, 128};
@@ -38,6 +40,8 @@ const Rgb kErrorColour{228, 0, 0};
 const Rgb kStopClockColour{255, 255, 0};
 const Rgb kOvertimeColour{250, 255, 0};
 const Rgb kAlarmColour{250, 0, 0};
+// How long a stopped terminal's answer stays over the marquee.
+constexpr qint64 kNoteSeconds = 5;
 const QString kArrivalPrompt = QStringLiteral("SBTS.MP3");
 const QString kDeparturePrompt = QStringLiteral("XBTS.MP3");
 const QString kUnknownSound = QStringLiteral("KQ-01.WAV");
@@ -105,11 +109,15 @@ void ClockInTerminal::Load()
     m_kind.reset();
     m_accepting = false;
     m_view.entry.clear();
+    m_view.prompt = kPunchPrompt;
 
     // Without a schedule or an attendance month no punch could be filed
     // correctly; the terminal says so instead of taking punches.
+    // The reader is opened whatever the day holds: even a stopped terminal
+    // answers a card, so nobody walks away thinking it was taken.
     if (!schedule || !m_view.grid.ok) {
         StopForSetup(kBadSetupText);
+        m_reader.Open();
         return;
     }
     m_schedule = *schedule;
@@ -119,11 +127,15 @@ void ClockInTerminal::Load()
         s.gateCaller = GateCaller::TerminalStopped;
         m_view.marqueeVisible = true;
         m_view.marqueeColour = kOvertimeColour;
+        m_view.prompt = WordsWhileStopped().prompt;
         s.noticeText = kOvertimeText + QStringLiteral("  ") + kOvertimeText;
+        m_reader.Open();
         return;
     }
 
     CheckClockAtLoad(now);
+    if (IsStopState(s.gateCaller))
+        m_view.prompt = WordsWhileStopped().prompt;
     m_promptPlayed = false;
     m_reader.Open();
     m_readyForPunches = s.gateCaller == GateCaller::Terminal;
@@ -135,6 +147,7 @@ void ClockInTerminal::StopForSetup(const QString &notice)
     m_session.gateCaller = GateCaller::TerminalStopped;
     m_view.marqueeVisible = true;
     m_view.marqueeColour = kAlarmColour;
+    m_view.prompt = WordsWhileStopped().prompt;
     if (!notice.isEmpty())
         m_session.noticeText = notice;
 }
@@ -205,8 +218,22 @@ TerminalAction ClockInTerminal::Tick()
             Shutdown();
             return TerminalAction::Close;
         }
-        if (!KioskResumes())
+        if (!KioskResumes()) {
+            // The next window comes nearer, or a terminal from the menu
+            // passes it by: the prompt follows the time.
+            if (s.gateCaller == GateCaller::TerminalStopped) {
+                m_view.prompt = WordsWhileStopped().prompt;
+                // A number or a note stands where the marquee runs; once
+                // nobody has typed for a while the marquee comes back.
+                if (!m_view.marqueeVisible && m_quietSince.isValid() &&
+                    m_quietSince.secsTo(nowAt) >= kNoteSeconds) {
+                    m_view.result.clear();
+                    m_view.entry.clear();
+                    m_view.marqueeVisible = true;
+                }
+            }
             return TerminalAction::None;
+        }
         ResumeFromStop();
     }
     if (s.gateCaller == GateCaller::TerminalGatePassed) {
@@ -226,6 +253,7 @@ TerminalAction ClockInTerminal::Tick()
     if (!m_accepting)
         qCInfo(kqTerminal).noquote() << QStringLiteral("taking punches from %1").arg(m_view.clock);
     m_accepting = true;
+    m_view.prompt = kPunchPrompt;
     m_view.clockColour = m_kind->clockColour;
     m_view.stateLabel = m_kind->stateLabel;
     if (m_kind->prompt != Prompt::None && !m_promptPlayed) {
@@ -259,16 +287,18 @@ void ClockInTerminal::EnterStopState()
     m_kind.reset();
     m_accepting = false;
 
-    m_view.entryVisible = false;
-    m_view.entryFocus = false;
+    // The entry box stays where the keys go: a number typed now is shown
+    // and answered, not swallowed. The reader stays open for the same reason.
+    m_view.entryVisible = true;
+    m_view.entryFocus = true;
     m_view.marqueeVisible = true;
     m_view.result.clear();
     m_view.entry.clear();
     m_view.clockColour = kStopClockColour;
     m_view.stateLabel.clear();
     m_view.stateLabelVisible = false;
+    m_view.prompt = WordsWhileStopped().prompt;
 
-    m_reader.Close();
     if (m_promptPlayed) {
         s.sound->StopMp3();
         m_promptPlayed = false;
@@ -291,6 +321,7 @@ bool ClockInTerminal::KioskResumes() const
 void ClockInTerminal::ResumeFromStop()
 {
     m_session.gateCaller = GateCaller::Terminal;
+    m_view.result.clear();
     // The stop text replaced the panel notice only while the preview was open.
     m_session.noticeText = m_panelNotice;
     m_view.marqueeColour = TerminalView{}.marqueeColour;
@@ -331,28 +362,97 @@ void ClockInTerminal::StartNewDay()
 
 void ClockInTerminal::EntryChanged(const QString &text)
 {
-    if (!m_accepting) {
+    // Before the first tick nothing is decided yet; while the gate is open
+    // for the absence processing nothing is to be typed here.
+    if (!m_accepting && m_session.gateCaller != GateCaller::TerminalStopped) {
         m_view.entry.clear();
         return;
     }
     m_view.entry = text;
     m_view.resultColour = kEchoColour;
     m_view.result = text;
+    if (!m_accepting) {
+        m_view.marqueeVisible = false;
+        m_quietSince = m_session.clock->Now();
+    }
 }
 
 void ClockInTerminal::EnterPressed()
 {
     if (m_accepting)
         HandleEntry(m_view.entry);
+    else if (m_session.gateCaller == GateCaller::TerminalStopped)
+        RefuseWhileStopped(m_view.entry);
 }
 
 void ClockInTerminal::CardTick()
 {
-    if (!m_accepting || !m_reader.HasCard())
+    if (!m_reader.HasCard())
         return;
-    const QString card = m_reader.Take();
-    EntryChanged(card);
-    HandleEntry(m_view.entry);
+    if (m_accepting) {
+        const QString card = m_reader.Take();
+        EntryChanged(card);
+        HandleEntry(m_view.entry);
+    } else if (m_session.gateCaller == GateCaller::TerminalStopped) {
+        // Taken, so that it is not punched later when a kiosk terminal
+        // takes punches again.
+        RefuseWhileStopped(m_reader.Take());
+    }
+}
+
+ClockInTerminal::StopWords ClockInTerminal::WordsWhileStopped() const
+{
+    StopWords words;
+    // A clock set back or an unusable set-up waits for a person.
+    if (m_absenceBlocked || !m_schedule) {
+        words.prompt = QStringLiteral("停止打卡，请与有关负责人联系");
+        words.note = QStringLiteral("已停止打卡");
+        words.diary = QStringLiteral("refused, the terminal is stopped until someone sees to it");
+        return words;
+    }
+    const std::optional<PunchSpan> next = NextPunchSpan(*m_schedule, WholeSecondsNow());
+    if (!next) {
+        words.prompt = kDayOverPrompt;
+        words.note = kDayOverPrompt;
+        words.diary = QStringLiteral("refused, the day's punch windows are over");
+        return words;
+    }
+    const QString span = PunchSpanText(*next);
+    words.diary = QStringLiteral("refused, the terminal is stopped; next punch window %1").arg(span);
+    if (m_kiosk) {
+        words.prompt = QStringLiteral("停止打卡　下次打卡时间 %1").arg(span);
+        words.note = QStringLiteral("现在不是打卡时间");
+    } else {
+        // Opened from the menu, a stopped terminal stays stopped: the next
+        // window needs it opened again.
+        words.prompt = QStringLiteral("停止打卡　%1 打卡请重新进入“每日登录”").arg(span);
+        words.note = QStringLiteral("已停止打卡");
+    }
+    return words;
+}
+
+void ClockInTerminal::RefuseWhileStopped(const QString &entry)
+{
+    Session &s = m_session;
+    const QString number = StripSpaces(entry);
+    m_view.entry.clear();
+    if (number.isEmpty())
+        return;
+    m_view.resultColour = kErrorColour;
+    if (number.size() > staff::kMaxPunchNumberLength) {
+        m_view.result = QStringLiteral("Error!");
+        m_view.marqueeVisible = false;
+        m_quietSince = s.clock->Now();
+        return;
+    }
+    const StopWords words = WordsWhileStopped();
+    m_view.result = words.note;
+    m_view.marqueeVisible = false;
+    m_quietSince = s.clock->Now();
+    s.prompter->Beep();
+    qCInfo(kqTerminal).noquote() << QStringLiteral("punch %1 at %2: %3")
+                                        .arg(number, s.clock->Now().toString(QStringLiteral("hh:mm:ss")),
+                                             words.diary);
 }
 
 void ClockInTerminal::HandleEntry(const QString &entry)
@@ -375,9 +475,9 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         QTime::fromMSecsSinceStartOfDay(at % 86400 * 1000).toString(QStringLiteral("hh:mm:ss"));
     m_kind = ClassifyNow(*m_schedule, at);
     if (!m_kind) {
-        qCInfo(kqTerminal).noquote()
-            << QStringLiteral("punch %1 at %2: refused, no punch window is open").arg(number, atText);
+        // Closed since the last tick: answered as the stop state answers.
         EnterStopState();
+        RefuseWhileStopped(number);
         return;
     }
 
@@ -495,6 +595,16 @@ TerminalAction ClockInTerminal::Exit()
             return TerminalAction::OpenGate;
         }
     }
+    return TerminalAction::Close;
+}
+
+TerminalAction ClockInTerminal::ExitWithPassword()
+{
+    const TerminalAction action = Exit();
+    if (action != TerminalAction::OpenGate)
+        return action;
+    m_session.gateCaller = GateCallerAfterAccept(GateRequestOf(m_session.gateCaller), m_session.gateCaller);
+    ProcessAbsences();
     return TerminalAction::Close;
 }
 

@@ -32,6 +32,10 @@ struct TerminalView final
     bool entryVisible = true;
     bool entryFocus = false;
 
+    // The line under the calendar: how to punch, or while stopped when the
+    // next punch window opens.
+    QString prompt;
+
     QString result; // Label4: echo and result texts
     Rgb resultColour{255, 255, 192};
     QString name; // Label2
@@ -84,6 +88,11 @@ public:
     void MarqueeStep();
     // A click on the background.
     TerminalAction Exit();
+    // A terminal nobody attends is left only with the work password.
+    bool ExitNeedsPassword() const { return m_kiosk; }
+    // The exit once the work password was given for it: the absence
+    // processing, when it is wanted, asks no second password.
+    TerminalAction ExitWithPassword();
 
     const TerminalView &View() const { return m_view; }
     bool Accepting() const { return m_accepting; }
@@ -103,6 +112,8 @@ public:
     static const QString kTimeSetBackText;
     static const QString kStopText;
     static const QString kBadSetupText;
+    static const QString kPunchPrompt;
+    static const QString kDayOverPrompt;
 
 private:
     double SecondsNow() const;
@@ -111,6 +122,16 @@ private:
     void StopForSetup(const QString &notice);
     void CheckClockAtLoad(double now);
     void HandleEntry(const QString &entry);
+    // What the stop state says, on the screen and in the diary.
+    struct StopWords
+    {
+        QString prompt;
+        QString note; // the answer to a number or a card
+        QString diary;
+    };
+    StopWords WordsWhileStopped() const;
+    // A number typed or a card held while stopped: a note and the beep.
+    void RefuseWhileStopped(const QString &entry);
     void DrawBoard();
     void PlayIfPresent(const QString &fileName);
     void TakeSnapshot(const QString &staffNumber);
@@ -131,6 +152,8 @@ private:
     bool m_readyForPunches = false;
     QString m_panelNotice;
     QDateTime m_lastTick;
+    // The last key or card a stopped terminal answered.
+    QDateTime m_quietSince;
 
     std::optional<Schedule> m_schedule;
     std::int32_t m_shutdownSecs = 0;

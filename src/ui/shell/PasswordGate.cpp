@@ -19,7 +19,16 @@ namespace kq::ui {
 
 PasswordGate *PasswordGate::Open(Session &session, QWidget *caller, QWidget *mainMenu)
 {
-    auto *gate = new PasswordGate(session, caller, mainMenu);
+    return Show(new PasswordGate(session, caller, mainMenu), caller);
+}
+
+PasswordGate *PasswordGate::OpenToLeave(Session &session, QWidget *terminal, QWidget *mainMenu)
+{
+    return Show(new PasswordGate(session, terminal, mainMenu, GatePurpose::LeaveKiosk), terminal);
+}
+
+PasswordGate *PasswordGate::Show(PasswordGate *gate, QWidget *caller)
+{
     gate->setAttribute(Qt::WA_DeleteOnClose);
     gate->show();
     gate->activateWindow();
@@ -32,9 +41,9 @@ PasswordGate *PasswordGate::Open(Session &session, QWidget *caller, QWidget *mai
     return gate;
 }
 
-PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu)
+PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu, GatePurpose purpose)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
-      m_session(session), m_request(GateRequestOf(session.gateCaller)), m_caller(caller),
+      m_session(session), m_purpose(purpose), m_request(GateRequestOf(session.gateCaller)), m_caller(caller),
       m_mainMenu(mainMenu), m_back(180, 180, 120)
 {
     setObjectName(QStringLiteral("ZELK_00"));
@@ -67,35 +76,52 @@ PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu)
 
 void PasswordGate::Check()
 {
-    switch (CheckGate(m_box->text(), m_session.sysParam.workPassword)) {
-    case GateOutcome::Refused:
+    Answer(CheckGate(m_box->text(), m_session.sysParam.workPassword));
+}
+
+void PasswordGate::Answer(GateOutcome outcome)
+{
+    const GateReply reply = ReplyTo(m_purpose, outcome);
+    if (reply.beep)
         m_session.prompter->Beep();
+    if (reply.enableMenu && m_mainMenu)
+        m_mainMenu->setEnabled(true);
+    if (reply.turnsRed) {
         m_back = QColor(210, 0, 0);
         // Black on the red would hardly be read: the prompt turns white.
         if (auto *prompt = findChild<QLabel *>(QStringLiteral("Label1_0")))
             prompt->setStyleSheet(QStringLiteral("color: white;"));
         update();
-        if (m_mainMenu)
-            m_mainMenu->setEnabled(true);
+    }
+    if (!reply.closes) {
         // The next typing replaces the refused entry instead of adding to it.
         SelectForRetyping(m_box);
         return;
-    case GateOutcome::BackOut:
+    }
+    if (m_purpose == GatePurpose::LeaveKiosk) {
+        // The terminal comes back as it was; the gate is gone before the
+        // terminal asks anything of its own.
+        if (m_caller)
+            m_caller->setEnabled(true);
+        done(reply.passed ? QDialog::Accepted : QDialog::Rejected);
+        if (reply.passed)
+            Q_EMIT accepted();
+        else
+            Q_EMIT declined();
+        return;
+    }
+    if (reply.passed) {
+        m_session.gateCaller = GateCallerAfterAccept(m_request, m_session.gateCaller);
+        if (m_request != GateCaller::Terminal && m_caller)
+            m_caller->setEnabled(true);
+        Q_EMIT accepted();
+    } else {
         m_session.CloseAllFiles();
-        if (m_mainMenu)
-            m_mainMenu->setEnabled(true);
         // A caller with its own way out takes it; otherwise it simply closes.
         if (isSignalConnected(QMetaMethod::fromSignal(&PasswordGate::backedOut)))
             Q_EMIT backedOut();
         else if (m_caller)
             m_caller->close();
-        break;
-    case GateOutcome::Accepted:
-        m_session.gateCaller = GateCallerAfterAccept(m_request, m_session.gateCaller);
-        if (m_request != GateCaller::Terminal && m_caller)
-            m_caller->setEnabled(true);
-        Q_EMIT accepted();
-        break;
     }
     done(QDialog::Accepted);
 }
@@ -112,7 +138,11 @@ PasswordGate *PasswordGate::Guarding(const QWidget *caller)
     return nullptr;
 }
 
-void PasswordGate::reject() {}
+void PasswordGate::reject()
+{
+    if (EscapeBacksOut(m_purpose))
+        Answer(GateOutcome::BackOut);
+}
 
 void PasswordGate::paintEvent(QPaintEvent *event)
 {

@@ -238,20 +238,28 @@ void StaffWindow::Load()
         m_session.prompter->Warn(s.error(), ApplicationTitle());
     m_register.SetCutAnnouncer(
         [this](const QString &warning) { m_session.prompter->Warn(warning, ApplicationTitle()); });
+    bool mendAfterGate = false;
     if (const Status opened = m_register.Open(); !opened) {
         // The header an interrupted add left behind is offered mended rather
         // than leaving the office without a staff editor; the mend writes,
         // so behind the password gate it waits for the password.
-        if (gate && opened.code().as<reg::RegisterError>() && reg::OfferableMend(m_session.dataDir)) {
-            connect(gate, &PasswordGate::accepted, this, [this] {
-                if (OpenRegister())
-                    ShowRegister();
-            });
-        } else {
+        if (gate && opened.code().as<reg::RegisterError>() && reg::OfferableMend(m_session.dataDir))
+            mendAfterGate = true;
+        else
             OpenRegister();
-        }
     }
-    ShowRegister();
+    // Nothing of a member shows before the password: behind the gate the
+    // first member's name, identity number and contact would be read by
+    // whoever passes. A refused gate leaves the form empty.
+    const auto show = [this, mendAfterGate] {
+        if (mendAfterGate)
+            OpenRegister();
+        ShowRegister();
+    };
+    if (gate)
+        connect(gate, &PasswordGate::accepted, this, show);
+    else
+        show();
     m_reader.Open();
     m_boxes[staff::NameBox]->setFocus();
 }

@@ -8,12 +8,15 @@
 #include "ui/common/Twips.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableWidget>
 
 namespace kq::ui {
@@ -77,21 +80,22 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
     m_date = new QLineEdit(this);
     m_date->setObjectName(QStringLiteral("Text1_0"));
     m_date->setPlaceholderText(QStringLiteral("2025-10-01"));
-    m_date->setMaxLength(10);
+    // Room for 2025年10月01日 and a blank or two.
+    m_date->setMaxLength(16);
     m_date->setGeometry(TwipRect(left, 1020, boxWidth, 360));
     auto *kindLabel = new QLabel(QStringLiteral("类别："), this);
-    kindLabel->setGeometry(TwipRect(left, 1500, boxWidth, 300));
+    kindLabel->setGeometry(TwipRect(left, 1440, boxWidth, 300));
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("Combo2"));
     m_kind->addItem(KindText(HolidayKind::Off));
     m_kind->addItem(KindText(HolidayKind::Work));
-    m_kind->setGeometry(TwipRect(left, 1800, boxWidth, 360));
+    m_kind->setGeometry(TwipRect(left, 1740, boxWidth, 360));
     auto *nameLabel = new QLabel(QStringLiteral("名称："), this);
-    nameLabel->setGeometry(TwipRect(left, 2280, boxWidth, 300));
+    nameLabel->setGeometry(TwipRect(left, 2160, boxWidth, 300));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text1_1"));
     m_name->setMaxLength(40);
-    m_name->setGeometry(TwipRect(left, 2580, boxWidth, 360));
+    m_name->setGeometry(TwipRect(left, 2460, boxWidth, 360));
 
     auto button = [this, left, boxWidth](const QString &text, const QString &name, double top) {
         auto *b = new QPushButton(text, this);
@@ -99,11 +103,14 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
         b->setGeometry(TwipRect(left, top, boxWidth, 420));
         return b;
     };
-    m_add = button(QStringLiteral("新增"), QStringLiteral("Command1_0"), 3180);
-    m_change = button(QStringLiteral("修改"), QStringLiteral("Command1_1"), 3660);
-    m_delete = button(QStringLiteral("删除"), QStringLiteral("Command1_2"), 4140);
-    m_import = button(QStringLiteral("导入国家安排"), QStringLiteral("Command1_3"), 4620);
+    m_add = button(QStringLiteral("新增"), QStringLiteral("Command1_0"), 3000);
+    m_change = button(QStringLiteral("修改"), QStringLiteral("Command1_1"), 3480);
+    m_delete = button(QStringLiteral("删除"), QStringLiteral("Command1_2"), 3960);
+    m_import = button(QStringLiteral("导入国家安排"), QStringLiteral("Command1_3"), 4440);
     m_import->setToolTip(QStringLiteral("把所选年份国务院公布的节假日与调休上班日放入本单位的节假日"));
+    m_importFile = button(QStringLiteral("从文件导入…"), QStringLiteral("Command1_5"), 4920);
+    m_importFile->setToolTip(
+        QStringLiteral("把一个节假日文件（与 KQ_JJR.TXT 同样格式）中的日期放入本单位的节假日"));
     m_exit = button(QStringLiteral("退 出"), QStringLiteral("Command1_4"), 5400);
 
     m_status = new QLabel(this);
@@ -115,6 +122,7 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
     connect(m_change, &QPushButton::clicked, this, &HolidaysWindow::ChangeDay);
     connect(m_delete, &QPushButton::clicked, this, &HolidaysWindow::DeleteDay);
     connect(m_import, &QPushButton::clicked, this, &HolidaysWindow::ImportShipped);
+    connect(m_importFile, &QPushButton::clicked, this, &HolidaysWindow::ImportFile);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
     connect(m_year, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
@@ -126,7 +134,7 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
 
     const Status loaded = m_editor.Load();
     const int thisYear = m_session.clock->Now().date().year();
-    for (QPushButton *b : {m_add, m_change, m_delete, m_import})
+    for (QPushButton *b : {m_add, m_change, m_delete, m_import, m_importFile})
         b->setEnabled(m_editor.Readable());
     Refill(thisYear);
     if (!loaded) {
@@ -176,9 +184,8 @@ void HolidaysWindow::SelectDate(const QDate &date)
 void HolidaysWindow::Refill(int year, const QDate &select)
 {
     m_filling = true;
-    const int thisYear = m_session.clock->Now().date().year();
     m_year->clear();
-    QList<int> years = m_editor.Years(thisYear);
+    QList<int> years = m_editor.Years(m_session.clock->Now().date());
     if (!years.contains(year)) {
         years.append(year);
         std::sort(years.begin(), years.end());
@@ -244,21 +251,28 @@ void HolidaysWindow::Report(const Status &status, const QString &done)
 void HolidaysWindow::AddDay()
 {
     const Status s = m_editor.Add(m_date->text(), ChosenKind(), m_name->text());
+    QString done;
     if (s) {
-        const QDate date = HolidayDateFromText(m_date->text());
+        // The box shows the date as the calendar writes it.
+        const QDate date = *HolidayDateTyped(m_date->text());
+        m_date->setText(HolidayDateText(date));
         Refill(date.year(), date);
+        done = QStringLiteral("已加入 %1").arg(HolidayDateText(date));
     }
-    Report(s, QStringLiteral("已加入 %1").arg(m_date->text().trimmed()));
+    Report(s, done);
 }
 
 void HolidaysWindow::ChangeDay()
 {
     const Status s = m_editor.Change(SelectedDate(), m_date->text(), ChosenKind(), m_name->text());
+    QString done;
     if (s) {
-        const QDate date = HolidayDateFromText(m_date->text());
+        const QDate date = *HolidayDateTyped(m_date->text());
+        m_date->setText(HolidayDateText(date));
         Refill(date.year(), date);
+        done = QStringLiteral("已修改 %1").arg(HolidayDateText(date));
     }
-    Report(s, QStringLiteral("已修改 %1").arg(m_date->text().trimmed()));
+    Report(s, done);
 }
 
 void HolidaysWindow::DeleteDay()
@@ -280,6 +294,38 @@ void HolidaysWindow::DeleteDay()
         m_name->clear();
     }
     Report(s, QStringLiteral("已删除 %1").arg(what));
+}
+
+void HolidaysWindow::ImportFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString path = m_session.prompter->OpenFileName(
+        QStringLiteral("选择节假日文件"), folder, QStringLiteral("节假日文件 (*.txt *.TXT);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    const Result<HolidayEditor::FileImport> read = m_editor.ReadImportFile(path);
+    if (!read) {
+        Report(Status::failure(read.error()), {});
+        return;
+    }
+    // The year shown stays when the file has dates of it.
+    const int year = read->years.contains(ShownYear()) ? ShownYear() : read->years.front();
+    if (!read->Changes()) {
+        Refill(year);
+        m_status->setText(QStringLiteral("%1 中的日期已全部在节假日中").arg(path));
+        return;
+    }
+    if (!m_session.prompter->Ask(HolidayEditor::ImportQuestion(*read), windowTitle()))
+        return;
+    const Status s = m_editor.Import(*read);
+    if (s)
+        Refill(year);
+    Report(s, QStringLiteral("已从 %1 导入：新增 %2 天，修改 %3 天")
+                  .arg(path)
+                  .arg(read->count.added)
+                  .arg(read->count.changed));
 }
 
 void HolidaysWindow::ImportShipped()

@@ -43,6 +43,7 @@ public:
     void ChangeDay();     // "修改"
     void DeleteDay();     // "删除"
     void ImportShipped(); // "导入国家安排"
+    void ImportFile();    // "从文件导入…"
 
 private:
     void Refill(int year, const QDate &select = {});
@@ -62,6 +63,7 @@ private:
     QPushButton *m_change = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_import = nullptr;
+    QPushButton *m_importFile = nullptr;
     QPushButton *m_exit = nullptr;
     bool m_filling = false;
 };

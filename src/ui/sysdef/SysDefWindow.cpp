@@ -294,13 +294,11 @@ void SysDefWindow::Load()
     }
     (form.cameraOn ? m_cameraYes : m_cameraNo)->setChecked(true);
     for (int i : {sysdef::kUserName, sysdef::kUserSerial, sysdef::kDatabaseName, sysdef::kStoragePath}) {
-        if (form.defined) {
-            m_boxes[static_cast<size_t>(i)]->setEnabled(false);
-        } else if (i != sysdef::kUserSerial) {
-            m_boxes[static_cast<size_t>(i)]->setEnabled(true);
-            m_boxes[static_cast<size_t>(i)]->setStyleSheet(
-                QStringLiteral("QLineEdit { background: white; }"));
-        }
+        QLineEdit *box = m_boxes[static_cast<size_t>(i)];
+        const bool locked = SysDefBoxLocked(i, form.defined);
+        box->setEnabled(!locked);
+        if (!locked)
+            box->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
     }
     m_session.CloseAllFiles();
     // The stored notice: the running one may be the terminal's rotated copy.
@@ -317,7 +315,8 @@ void SysDefWindow::Save()
             m_boxes[sysdef::kDatabaseName]->setEnabled(true);
         m_session.prompter->Warn(out.message);
         // The message is about one box: the cursor goes there, ready to retype.
-        if (out.faultBox >= 0 && out.faultBox < kSysDefBoxCount) {
+        if (out.faultBox >= 0 && out.faultBox < kSysDefBoxCount &&
+            m_boxes[static_cast<size_t>(out.faultBox)]->isEnabled()) {
             QLineEdit *box = m_boxes[static_cast<size_t>(out.faultBox)];
             box->setFocus(Qt::OtherFocusReason);
             box->selectAll();

@@ -66,11 +66,7 @@ void PaintClockInBackground(QPainter &p, const QRect &window, double sx, double 
     p.setPen(QColor(200, 200, 200));
     p.drawText(Place(6900, 5640, 2100, 270, sx, sy), Qt::AlignCenter, QStringLiteral("现在时间"));
 
-    // How to punch.
-    p.setPen(QColor(180, 230, 230));
-    p.setFont(SongFont(12 * sx));
-    p.drawText(Place(1230, 5880, 4770, 360, sx, sy), Qt::AlignCenter,
-               QStringLiteral("请输入工号后按回车，或刷卡登录"));
+    // How to punch is the window's prompt, which changes with the day.
 
     // The exit button; a click anywhere on the background leaves.
     const QRectF exit = Place(8880, 180, 1020, 450, sx, sy);

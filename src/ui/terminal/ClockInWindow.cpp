@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -130,6 +131,11 @@ ClockInWindow::ClockInWindow(Session &session, QWidget *mainMenu)
     m_marquee->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_marquee->setText(QStringLiteral("现时已进入停考状态, 未考勤者由系统自动处理！"));
     m_marquee->hide();
+    // Over the background's band under the calendar.
+    m_prompt = MakeLabel(this, QStringLiteral("Prompt"), SongFont(12), QColor(180, 230, 230));
+    m_prompt->setGeometry(TwipRect(1230, 5820, 5640, 480));
+    m_prompt->setWordWrap(true);
+    m_prompt->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_blink = new BlinkPicture(this);
     m_blink->setObjectName(QStringLiteral("Image1"));
     m_blink->setGeometry(TwipRect(7665, 2895, 660, 345));
@@ -180,7 +186,8 @@ void ClockInWindow::Load()
                                                    {m_clock, 18, true},
                                                    {m_date, 20, false},
                                                    {m_result, 0, false},
-                                                   {m_name, 0, false}});
+                                                   {m_name, 0, false},
+                                                   {m_prompt, 12, true}});
     if (scale.apply) {
         m_scaleX = scale.x;
         m_scaleY = scale.y;
@@ -249,6 +256,8 @@ void ClockInWindow::Render()
     SetAutoSized(m_result, v.result);
     SetColours(m_result, ToColor(v.resultColour));
     SetAutoSized(m_name, v.name);
+    if (m_prompt->text() != v.prompt)
+        m_prompt->setText(v.prompt);
     SetAutoSized(m_state, v.stateLabel);
     m_state->setVisible(v.stateLabelVisible);
 
@@ -342,11 +351,39 @@ void ClockInWindow::closeEvent(QCloseEvent *event)
     Exit();
 }
 
+void ClockInWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Opened from the menu, Esc is no way out; at a kiosk it asks, as every
+    // way out does.
+    if (event->key() == Qt::Key_Escape && m_terminal.ExitNeedsPassword()) {
+        Exit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ClockInWindow::Exit()
 {
     if (m_finished || m_gate)
         return;
-    const TerminalAction action = m_terminal.Exit();
+    if (!m_terminal.ExitNeedsPassword()) {
+        Leave(m_terminal.Exit());
+        return;
+    }
+    m_gate = PasswordGate::OpenToLeave(m_session, this, m_mainMenu);
+    connect(m_gate, &PasswordGate::accepted, this, [this] {
+        // That gate is done; the exit may ask its own questions now.
+        m_gate = nullptr;
+        Leave(m_terminal.ExitWithPassword());
+    });
+    connect(m_gate, &PasswordGate::declined, this, [this] {
+        m_gate = nullptr;
+        Render();
+    });
+}
+
+void ClockInWindow::Leave(TerminalAction action)
+{
     Render();
     if (action != TerminalAction::OpenGate) {
         Finish();

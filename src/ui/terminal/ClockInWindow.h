@@ -42,6 +42,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -50,7 +51,9 @@ private:
     void Render();
     void RenderCells();
     void SelectRefusedEntry();
+    // Every way out: the background, "结 束", Esc, the desktop's close.
     void Exit();
+    void Leave(TerminalAction action);
     void Finish();
 
     Session &m_session;
@@ -65,6 +68,7 @@ private:
     QLabel *m_date = nullptr;        // Label6
     QLabel *m_state = nullptr;       // Label8
     QLabel *m_marquee = nullptr;     // Label1(0)
+    QLabel *m_prompt = nullptr;      // how to punch, or when the next window opens
     BlinkPicture *m_blink = nullptr; // Image1
 
     QTimer m_cycleTimer;   // Timer1
