@@ -6,6 +6,7 @@
 #include "core/processing/Corrections.h"
 #include "core/processing/DayRemark.h"
 #include "core/records/Text.h"
+#include "core/shell/Now.h"
 #include "core/shell/Session.h"
 #include "core/staff/Compaction.h"
 #include "core/staff/RegisterMend.h"
@@ -15,6 +16,11 @@ namespace kq {
 ProcessingDesk::ProcessingDesk(Session &session) : m_session(session) {}
 
 ProcessingDesk::~ProcessingDesk() = default;
+
+AsOf ProcessingDesk::Now() const
+{
+    return AsOfNow(m_session);
+}
 
 QDate ProcessingDesk::Today() const
 {
@@ -28,7 +34,7 @@ int ProcessingDesk::Cutoff() const
 
 RestDayRule ProcessingDesk::RestRule() const
 {
-    return m_session.RestRule();
+    return m_rest;
 }
 
 void ProcessingDesk::Beep() const
@@ -45,6 +51,7 @@ Status ProcessingDesk::Load()
 {
     Close();
     m_session.CloseAllFiles();
+    m_refusal.clear();
     const QString &dir = m_session.dataDir;
     // A staff editor stopped in the middle of its exit leaves the pair to be
     // completed or rolled back before anyone reads it.
@@ -63,6 +70,15 @@ Status ProcessingDesk::Load()
         return s;
     if (Status s = remarks->Open(); !s)
         return s;
+    // Rest days colour the month: with a calendar that cannot be read the
+    // desk shows no month rather than one without the office's holidays.
+    Result<RestDayRule> rest = LoadRestDayRule(dir, m_session.sysParam.restDays);
+    if (!rest) {
+        m_refusal = rest.error();
+        return Status::failure(m_refusal);
+    }
+    m_rest = std::move(*rest);
+    m_session.holidays = m_rest.Calendar();
     m_staff = std::move(staffFile);
     m_attendance = std::move(attendance);
     m_remarks = std::move(remarks);
@@ -111,6 +127,10 @@ bool ProcessingDesk::HasAttendance(int recordNo) const
 LookupOutcome ProcessingDesk::Lookup(const QString &typed)
 {
     const QString key = StripSpaces(typed);
+    if (!m_refusal.isEmpty()) {
+        Warn(m_refusal);
+        return LookupOutcome::Refused;
+    }
     if (key.isEmpty() || key.size() > 10 || !IsOpen()) {
         Beep();
         return LookupOutcome::Refused;
@@ -136,6 +156,10 @@ void ProcessingDesk::ChooseMonth(int index)
 {
     if (index < 1 || index > 12)
         return;
+    if (!m_refusal.isEmpty()) {
+        Warn(m_refusal);
+        return;
+    }
     m_title = QStringLiteral("%1月份考勤状态").arg(index);
     if (Cutoff() <= 0) {
         Beep();
@@ -158,7 +182,7 @@ void ProcessingDesk::ShowMonth()
     m_buffer = m_attendance->Read(m_recordNo);
     m_title = m_name + QStringLiteral(" %1月出勤状态").arg(m_month.index);
     m_looks = {};
-    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Today());
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Now());
     for (const AttendanceDay &day : days) {
         const int cell = m_grid.startCell + day.position - 1;
         if (cell >= 0 && cell < static_cast<int>(m_looks.size()))
@@ -174,7 +198,7 @@ bool ProcessingDesk::OpenEditor(int cell)
     if (position < 1 || position > m_grid.length)
         return false;
     // What the buffer holds: with nobody chosen, the attendance header.
-    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Today());
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Now());
     const AttendanceDay &day = days[static_cast<size_t>(position - 1)];
     m_editor = {};
     m_editor.visible = true;
@@ -186,6 +210,8 @@ bool ProcessingDesk::OpenEditor(int cell)
     }
     if (HasAttendance(m_recordNo))
         m_editor.target = {m_recordNo, m_staffRecordNo, m_staffKey, DayPlace{m_month, position}};
+    m_editor.caption =
+        RemarkCaption(m_editor.target.recordNo >= 2 ? m_name : QString(), m_staffKey, day.date);
     return true;
 }
 
