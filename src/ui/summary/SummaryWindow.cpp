@@ -172,6 +172,10 @@ void SummaryWindow::BuildControls()
         m_months->addItem(QString::fromUtf16(m));
     m_months->setCurrentIndex(-1);
     m_months->setPlaceholderText(QStringLiteral("考勤月份"));
+    // The list's text is the month chosen, not a hint: not greyed.
+    QPalette monthColours = m_months->palette();
+    monthColours.setColor(QPalette::PlaceholderText, monthColours.color(QPalette::ButtonText));
+    m_months->setPalette(monthColours);
     // Wide enough for the year with the month ("2024年12月份") and for
     // every item whole.
     m_months->setGeometry(TwipRect(4575, 6660, 1700, 330));
