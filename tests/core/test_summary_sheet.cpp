@@ -256,7 +256,7 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
     EXPECT_EQ(ByTop(sheet.pages[2]).count(rowTops[4]), 1u);
     EXPECT_EQ(ByTop(sheet.pages[2]).count(rowTops[6]), 0u);
     // The department's totals follow the last member, in bold.
-    const std::vector<PageText> &totals = ByTop(sheet.pages[2]).at(rowTops[5]);
+    const std::vector<PageText> totals = ByTop(sheet.pages[2]).at(rowTops[5]);
     ASSERT_EQ(totals.size(), 7u);
     EXPECT_EQ(totals[0].text, QStringLiteral("部门月计"));
     EXPECT_EQ(totals[1].text, NumberText(summary.totals.normal));

@@ -213,7 +213,7 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("staff_number")).toString(), QStringLiteral("1003"));
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("department")).toString(), QStringLiteral("办公室"));
     EXPECT_EQ(rows[2].toObject().value(QStringLiteral("department")).toString(), QStringLiteral("车间"));
-    for (const QJsonValue &row : rows) {
+    for (const auto &row : rows) {
         const QJsonObject o = row.toObject();
         const int recordNo = o.value(QStringLiteral("staff_number")).toString() == QStringLiteral("1001") ? a
                              : o.value(QStringLiteral("staff_number")).toString() == QStringLiteral("1002")

@@ -10,6 +10,7 @@
 #include "support/WindowTestMain.h"
 #include "ui/processing/ProcessingWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -326,6 +327,15 @@ private Q_SLOTS:
         for (int i = 0; i < months->count(); ++i)
             QVERIFY2(months->fontMetrics().horizontalAdvance(months->itemText(i)) <= field.width(),
                      qPrintable(months->itemText(i)));
+        // The open list is as wide as its widest item.
+        months->showPopup();
+        QAbstractItemView *list = months->view();
+        QVERIFY(list->isVisible());
+        QVERIFY2(
+            list->sizeHintForColumn(0) <= list->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(list->sizeHintForColumn(0)).arg(list->viewport()->width())));
+        months->hidePopup();
     }
 
     void aCalendarThatCannotBeReadIsRefusedWithItsLine()

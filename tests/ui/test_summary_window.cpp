@@ -16,6 +16,7 @@
 #include "ui/summary/RowScrollBar.h"
 #include "ui/summary/SummaryWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -495,6 +496,15 @@ private Q_SLOTS:
             texts.append(months->itemText(i));
         for (const QString &text : texts)
             QVERIFY2(months->fontMetrics().horizontalAdvance(text) <= field.width(), qPrintable(text));
+        // The open list is as wide as its widest item.
+        months->showPopup();
+        QAbstractItemView *list = months->view();
+        QVERIFY(list->isVisible());
+        QVERIFY2(
+            list->sizeHintForColumn(0) <= list->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(list->sizeHintForColumn(0)).arg(list->viewport()->width())));
+        months->hidePopup();
     }
 
     void beforeTheDayIsOverTodayCountsNothing()

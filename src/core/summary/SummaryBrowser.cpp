@@ -42,7 +42,7 @@ const QString kExportFolderKey = QStringLiteral("上次导出目录");
 
 QString ExportFolder(const Settings &settings, const QString &documents)
 {
-    const QString last = settings.Value(kSettingsSection, kExportFolderKey, QString());
+    QString last = settings.Value(kSettingsSection, kExportFolderKey, QString());
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     if (!documents.isEmpty() && QFileInfo(documents).isDir())

@@ -6,6 +6,7 @@
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
+#include "ui/common/ComboPopup.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
@@ -241,6 +242,7 @@ void ProcessingWindow::Load()
     }
     m_background->setGeometry(rect());
     m_background->lower();
+    FitPopupToItems(m_months);
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);

@@ -154,7 +154,7 @@ void MainMenu::SetWindowOpener(GateCaller window, WindowOpener opener)
 {
     if (!Entry(window))
         return;
-    m_openers.insert(window, std::move(opener));
+    m_openers[window] = std::move(opener);
     UpdateEntries();
 }
 

@@ -7,6 +7,7 @@
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "export/SummaryExport.h"
+#include "ui/common/ComboPopup.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
@@ -125,7 +126,7 @@ void SummaryWindow::BuildControls()
     m_totals[0]->setFont(bold);
     for (int c = 0; c < 6; ++c) {
         const Column &col = kColumns[c];
-        m_totals[static_cast<size_t>(c + 1)] = Box(
+        m_totals[static_cast<size_t>(c) + 1] = Box(
             this, QStringLiteral("Text8_%1").arg(c + 1), TwipRect(col.x, kTotalsTop, col.width, kBoxHeight),
             QStringLiteral("color: %1; background: %2; font-weight: bold;")
                 .arg(QString::fromLatin1(col.colour), QString::fromLatin1(col.background)));
@@ -235,6 +236,7 @@ void SummaryWindow::Load()
         m_scroll->move(m_scroll->x(), m_scroll->y() - static_cast<int>(Twips(100) * scale.y));
     m_background->setGeometry(rect());
     m_background->lower();
+    FitPopupToItems(m_months);
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
@@ -255,6 +257,7 @@ void SummaryWindow::Load()
         m_scroll->setValue(1);
     }
     m_departments->addItems(m_browser.Departments());
+    FitPopupToItems(m_departments);
     m_departments->setCurrentIndex(-1);
     m_departments->setPlaceholderText(QStringLiteral(" 部门清单"));
     ShowMonth();
