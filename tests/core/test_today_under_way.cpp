@@ -5,6 +5,7 @@
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/summary/Summary.h"
+#include "core/terminal/Punch.h"
 #include "core/terminal/Schedule.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
@@ -207,4 +208,21 @@ TEST(TodayUnderWay, ItsCellShowsThePunchesAheadAsMadeOnTime)
     const AttendanceDay &rest = weekend[static_cast<size_t>(saturday.day() - 1)];
     EXPECT_TRUE(rest.underWay);
     EXPECT_EQ(rest.status.Flag(1) + rest.status.Flag(3) + rest.status.Flag(5) + rest.status.Flag(7), 0);
+}
+
+TEST(TodayUnderWay, ThePresenceBoardForeseesTheSameWay)
+{
+    // The board of a terminal given the moment shows today as the
+    // processing window does; given a date alone, as stored.
+    AttendanceRecord record;
+    record.SetYear(3, 2024);
+    const MonthGrid grid = BuildMonthGridFor(kToday, 31, RestDayRule(600));
+    ASSERT_TRUE(grid.ok);
+    const size_t cell = static_cast<size_t>(grid.dayCell - 1);
+    const Board early = BuildBoard(record, grid, RestDayRule(600), At("5:34:00"));
+    EXPECT_TRUE(early[cell].coloured);
+    EXPECT_EQ(early[cell].tooltip, QString()); // all four ahead, as if made on time
+    const Board stored = BuildBoard(record, grid, RestDayRule(600), kToday);
+    EXPECT_EQ(stored[cell].tooltip, QStringLiteral("全天空缺"));
+    EXPECT_FALSE(early[cell + 1].coloured);
 }
