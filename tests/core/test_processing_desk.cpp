@@ -9,6 +9,8 @@
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace kq;
@@ -34,24 +36,94 @@ TEST(ProcessingLook, ColoursOfTheStatusWord)
         bool restDay;
         Rgb back;
         Rgb fore;
+        const char *tooltip;
     };
     const Case cases[] = {
-        {85, false, {0, 220, 0}, {255, 255, 255}},     // four punches on time
-        {0, false, {0, 0, 200}, {255, 255, 255}},      // no punch at all
-        {768, false, {60, 0, 60}, {255, 255, 255}},    // both halves absent
-        {86, false, {50, 115, 50}, {255, 255, 255}},   // late in the morning
-        {85, true, {128, 220, 128}, {128, 250, 128}},  // rest day: grey ORed in
-        {0, true, {128, 128, 200}, {128, 250, 128}},   // 128 | 200 = 200
-        {81, false, {0, 165, 50}, {255, 255, 255}},    // one morning punch missing
-        {153, true, {228, 138, 228}, {128, 250, 128}}, // 100|128, |110-100|=10|128, 100|128
+        {85, false, {0, 220, 0}, {255, 255, 255}, "正常"},                   // four punches on time
+        {0, false, {0, 0, 200}, {255, 255, 255}, "全天空缺"},                // no punch at all
+        {768, false, {60, 0, 60}, {255, 255, 255}, "上午缺勤/下午缺勤"},     // both halves absent
+        {86, false, {50, 115, 50}, {255, 255, 255}, "上午迟到/"},            // late in the morning
+        {85, true, {128, 220, 128}, {128, 250, 128}, "休息日（打卡 4 次）"}, // rest day: grey ORed in
+        {0, true, {128, 128, 200}, {128, 250, 128}, "休息日"},               // 128 | 200 = 200
+        {81, false, {0, 165, 50}, {255, 255, 255}, "上午下班空缺/"},         // one morning punch missing
+        {153,
+         true,
+         {228, 138, 228},
+         {128, 250, 128},
+         "休息日（打卡 4 次）"}, // 100|128, |110-100|=10|128, 100|128
     };
     for (const Case &c : cases) {
         const DayCellLook look = LookOfDay(DayOf(c.word, c.restDay));
         EXPECT_TRUE(look.coloured) << c.word;
         EXPECT_EQ(look.back, c.back) << c.word << " rest " << c.restDay;
         EXPECT_EQ(look.fore, c.fore) << c.word << " rest " << c.restDay;
-        EXPECT_EQ(look.tooltip, DecodeDayStatus(c.word).text) << c.word;
+        EXPECT_EQ(look.tooltip, QString::fromUtf8(c.tooltip)) << c.word << " rest " << c.restDay;
     }
+}
+
+TEST(ProcessingLook, TooltipsSayWhatKindOfDayItIs)
+{
+    struct Case
+    {
+        const char *what;
+        std::int32_t word;
+        bool restDay;
+        std::optional<HolidayEntry> holiday;
+        bool future;
+        const char *tooltip;
+    };
+    const QDate day(2025, 10, 1);
+    const Case cases[] = {
+        {"a public holiday", 0, true, HolidayEntry{day, HolidayKind::Off, QStringLiteral("国庆节")}, false,
+         "节假日：国庆节"},
+        {"a holiday without a name", 0, true, HolidayEntry{day, HolidayKind::Off, QString()}, false,
+         "节假日"},
+        {"a holiday worked", 5, true, HolidayEntry{day, HolidayKind::Off, QStringLiteral("国庆节")}, false,
+         "节假日：国庆节（打卡 2 次）"},
+        {"a weekend", 0, true, std::nullopt, false, "休息日"},
+        // A weekend day worked in exchange is a working day like any other.
+        {"a make-up day", 0, false, HolidayEntry{day, HolidayKind::Work, QStringLiteral("补班")}, false,
+         "全天空缺"},
+        {"a make-up day on time", 85, false, HolidayEntry{day, HolidayKind::Work, QStringLiteral("补班")},
+         false, "正常"},
+        {"a day to come", 0, false, std::nullopt, true, "尚未到来"},
+        {"a rest day to come", 0, true, std::nullopt, true, "尚未到来"},
+    };
+    for (const Case &c : cases) {
+        AttendanceDay d = DayOf(c.word, c.restDay);
+        d.holiday = c.holiday;
+        d.future = c.future;
+        if (c.future)
+            d.status = {};
+        EXPECT_EQ(LookOfDay(d).tooltip, QString::fromUtf8(c.tooltip)) << c.what;
+    }
+}
+
+TEST(ProcessingLook, TheLegendShowsTheColoursOfTheCells)
+{
+    struct Entry
+    {
+        Rgb back;
+        Rgb fore;
+        const char *meaning;
+    };
+    const Entry want[] = {
+        {{0, 220, 0}, {255, 255, 255}, "正常"},       {{50, 115, 50}, {255, 255, 255}, "迟到早退"},
+        {{0, 165, 50}, {255, 255, 255}, "缺卡一次"},  {{0, 110, 100}, {255, 255, 255}, "半天空缺"},
+        {{0, 0, 200}, {255, 255, 255}, "全天空缺"},   {{60, 0, 60}, {255, 255, 255}, "全天缺勤"},
+        {{128, 128, 200}, {128, 250, 128}, "休息日"}, {{100, 250, 150}, {220, 100, 100}, "尚未到来"},
+    };
+    const std::vector<LegendEntry> legend = MonthLegend();
+    ASSERT_EQ(legend.size(), std::size(want));
+    for (size_t i = 0; i < legend.size(); ++i) {
+        EXPECT_EQ(legend[i].back, want[i].back) << i;
+        EXPECT_EQ(legend[i].fore, want[i].fore) << i;
+        EXPECT_EQ(legend[i].meaning, QString::fromUtf8(want[i].meaning)) << i;
+    }
+    // A day still to come keeps the colours the calendar lays it out with.
+    const MonthGrid grid = BuildMonthGrid({5, 2024}, 1, 31, RestDayRule(600));
+    EXPECT_EQ(grid.cells[3].back, legend.back().back); // Wednesday 1 May
+    EXPECT_EQ(grid.cells[3].fore, legend.back().fore);
 }
 
 TEST(ProcessingLook, ADayAfterTodayHasNoStatusYet)
@@ -77,7 +149,7 @@ TEST(ProcessingLook, ADayAfterTodayHasNoStatusYet)
         EXPECT_TRUE(day.status.text.isEmpty()) << i;
         EXPECT_EQ(day.status.MorningMissing() + day.status.AfternoonMissing(), 0) << i;
         EXPECT_FALSE(LookOfDay(day).coloured) << i;
-        EXPECT_TRUE(LookOfDay(day).tooltip.isEmpty()) << i;
+        EXPECT_EQ(LookOfDay(day).tooltip, QStringLiteral("尚未到来")) << i;
         EXPECT_EQ(CountDay(day), MonthTotals{}) << i;
     }
     EXPECT_EQ(days[13].word, 86); // the slot is shown as it is
@@ -150,7 +222,11 @@ TEST_F(Desk, LookupByNumberWithInnerSpacesShowsTheMonthUpToToday)
     const auto &looks = desk->Looks();
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(3))].back, (Rgb{50, 115, 50}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(3))].tooltip, QStringLiteral("上午迟到/"));
-    EXPECT_EQ(looks[static_cast<size_t>(CellOf(13))].tooltip, QStringLiteral("上午空缺/"));
+    // Today at nine: the morning arrival's window has closed without it,
+    // the departure is still ahead and shown as made.
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(13))].tooltip.section(u'\n', 0, 0),
+              QStringLiteral("上午上班空缺/"));
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(13))].back, (Rgb{0, 165, 50}));
     EXPECT_TRUE(looks[static_cast<size_t>(CellOf(13))].coloured);
     EXPECT_FALSE(looks[static_cast<size_t>(CellOf(14))].coloured);
     int coloured = 0;
@@ -239,7 +315,7 @@ TEST_F(Desk, ACorrectionIsLockedAndCountedButKeepsTheColour)
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
     const DayCellLook before = desk->Looks()[static_cast<size_t>(CellOf(13))];
     ASSERT_TRUE(desk->OpenEditor(CellOf(13)));
-    EXPECT_EQ(desk->Editor().text, QStringLiteral("10日备注:(上午空缺/) "));
+    EXPECT_EQ(desk->Editor().text, QStringLiteral("10日备注:(上午上班空缺/) "));
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("  @上\n补卡 ")), SaveOutcome::Stored);
     EXPECT_EQ(Remarks(), QByteArray("@\xc9\xcf \xb2\xb9\xbf\xa8"));
 
@@ -383,7 +459,7 @@ TEST_F(Desk, HolidaysAndMakeUpDaysTakeTheRestDayColours)
     HolidayCalendar calendar;
     calendar.Set({QDate(2023, 3, 8), HolidayKind::Off, QStringLiteral("假日")});
     calendar.Set({QDate(2023, 3, 4), HolidayKind::Work, QStringLiteral("补班")});
-    session.holidays = std::make_shared<const HolidayCalendar>(calendar);
+    ASSERT_TRUE(SaveHolidayCalendar(dir.path(), calendar).ok());
     desk = std::make_unique<ProcessingDesk>(session);
     ASSERT_TRUE(desk->Load().ok());
     const auto &cells = desk->Grid().cells;
@@ -394,6 +470,7 @@ TEST_F(Desk, HolidaysAndMakeUpDaysTakeTheRestDayColours)
     ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
     const auto &looks = desk->Looks();
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(11))].fore, (Rgb{128, 250, 128}));
+    EXPECT_EQ(looks[static_cast<size_t>(CellOf(11))].tooltip, QStringLiteral("节假日：假日"));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(7))].fore, (Rgb{255, 255, 255}));
     EXPECT_EQ(looks[static_cast<size_t>(CellOf(8))].fore, (Rgb{128, 250, 128}));
 }
@@ -431,4 +508,53 @@ TEST_F(Desk, TheEditorOffersToMendTheHeaderAnInterruptedAddLeft)
         }
         desk->CancelEditor();
     }
+}
+
+TEST_F(Desk, TheEditorNamesTheMemberAndTheDayItWritesTo)
+{
+    // With nobody chosen, it says that nothing will be stored.
+    ASSERT_TRUE(desk->OpenEditor(CellOf(3)));
+    EXPECT_TRUE(desk->Editor().caption.contains(QStringLiteral("不会保存")))
+        << desk->Editor().caption.toStdString();
+    EXPECT_TRUE(desk->Editor().caption.contains(QStringLiteral("2023年2月28日")));
+
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(6))); // Friday 3 March
+    const QString caption = desk->Editor().caption;
+    EXPECT_EQ(caption, QStringLiteral("写入：张三（1001） 2023年3月3日 的备注"));
+    // Another member and another month shown meanwhile: the editor still
+    // writes to, and names, the day it was opened for.
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
+    desk->ChooseMonth(2);
+    EXPECT_EQ(desk->Editor().caption, caption);
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("外出")), SaveOutcome::Stored);
+    EXPECT_GT(test::ReadAttendance(dir.path(), 2).RemarkPointer(6, 3), 0);
+    EXPECT_EQ(test::ReadAttendance(dir.path(), 3).RemarkPointer(6, 3), 0);
+}
+
+TEST_F(Desk, ACalendarThatCannotBeReadShowsNoMonth)
+{
+    const QString path = HolidayCalendarPath(dir.path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# 节假日\n2023-03-08 off 假日\n2023-13-01 off 坏\n");
+    file.close();
+    desk = std::make_unique<ProcessingDesk>(session);
+    const Status loaded = desk->Load();
+    ASSERT_FALSE(loaded.ok());
+    // The file and the line at fault, and the same words as kqctl's.
+    EXPECT_TRUE(loaded.error().contains(path + QStringLiteral(":3:"))) << loaded.error().toStdString();
+    const Result<RestDayRule> rule = LoadRestDayRule(dir.path(), 600);
+    ASSERT_FALSE(rule.ok());
+    EXPECT_EQ(loaded.error(), rule.error());
+    EXPECT_EQ(desk->Refusal(), rule.error());
+
+    // A number typed, or a month chosen, is answered with the same refusal.
+    prompter.warnings.clear();
+    EXPECT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Refused);
+    desk->ChooseMonth(3);
+    EXPECT_EQ(prompter.warnings, (QStringList{rule.error(), rule.error()}));
+    for (const DayCellLook &look : desk->Looks())
+        EXPECT_FALSE(look.coloured);
+    EXPECT_FALSE(desk->OpenEditor(CellOf(3)));
 }

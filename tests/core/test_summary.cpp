@@ -98,7 +98,8 @@ TEST(Summary, RateAndNumberForms)
     EXPECT_FALSE(AttendanceRate(Totals(2, 0, 0, -4, 0)).has_value()); // rest-day punches only
     EXPECT_EQ(RateText(Totals(4, 0, 0, 0, 0)), QStringLiteral("100%"));
     EXPECT_EQ(RateText(Totals(7, 0, 0, 1, 0)), QStringLiteral("87.5%"));
-    EXPECT_EQ(RateText(Totals(2, 0, 0, 1, 0)), QStringLiteral("66.6666666666667%"));
+    EXPECT_EQ(RateText(Totals(2, 0, 0, 1, 0)), QStringLiteral("66.7%"));
+    EXPECT_DOUBLE_EQ(*AttendanceRate(Totals(2, 0, 0, 1, 0)), 200.0 / 3);
     // An absent half day counts once above and twice below.
     EXPECT_DOUBLE_EQ(*AttendanceRate(Totals(0, 0, 0, 2, 1)), 25.0);
     const struct
@@ -193,7 +194,8 @@ TEST(Summary, DepartmentsAndTheirTotals)
     EXPECT_EQ(office.totals, sum);
     // 22 working days and 8 rest days, all with four punches on time.
     ExpectTotals(*office.rows[0].totals, Totals(120, 0, 0, -32, 0), "member");
-    EXPECT_EQ(RateText(office.totals), NumberText(240.0 / (240 - 64) * 100) + u'%');
+    EXPECT_DOUBLE_EQ(*AttendanceRate(office.totals), 240.0 / (240 - 64) * 100);
+    EXPECT_EQ(RateText(office.totals), QStringLiteral("136.4%"));
 
     const DepartmentSummary store = SummariseDepartment(QStringLiteral("仓库"), records, 7, attendance,
                                                         remarks, june, 31, RestDayRule(600));

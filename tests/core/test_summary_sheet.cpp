@@ -154,6 +154,39 @@ TEST(SummaryMonth, ZeroDenominatorShowsZeroOnScreenAndZeroPercentOnPaper)
     EXPECT_EQ(SheetRateText(MonthTotals{7, 0, 0, 1, 0}), QStringLiteral("87.5%"));
 }
 
+TEST(SummaryRate, OneDecimalRoundedHalfUpOnTheExactRatio)
+{
+    struct Case
+    {
+        MonthTotals totals;
+        const char *screen; // the window and kqctl's text and CSV
+        const char *paper;
+    };
+    const Case cases[] = {
+        {{45, 0, 0, 1, 0}, "97.8%", "97.8%"},   // 97.826...
+        {{84, 0, 0, 0, 0}, "100%", "100%"},     // ".0" is dropped
+        {{2, 0, 0, 2, 0}, "50%", "50%"},        // 50
+        {{7, 0, 0, 1, 0}, "87.5%", "87.5%"},    // already one decimal
+        {{2, 0, 0, 1, 0}, "66.7%", "66.7%"},    // 66.66... up
+        {{1, 0, 0, 2, 0}, "33.3%", "33.3%"},    // 33.33... down
+        {{1, 0, 0, 399, 0}, "0.3%", "0.3%"},    // 0.25 exactly: half up
+        {{1999, 0, 0, 1, 0}, "100%", "100%"},   // 99.95 exactly: up to 100
+        {{1998, 0, 0, 2, 0}, "99.9%", "99.9%"}, // 99.9
+        {{1, 0, 0, 1999, 0}, "0.1%", "0.1%"},   // 0.05 exactly
+        {{0, 0, 0, 84, 0}, "0%", "0%"},         // a rate of nothing
+        {{80, 2, 0, 2, 0}, "97.6%", "97.6%"},   // late counts in the numerator
+        {{84, 0, 0, 0, 2}, "97.7%", "97.7%"},   // 86 / 88
+        {{8, 0, 0, -4, 0}, "200%", "200%"},     // rest-day punches raise it past 100
+        {{}, "0", "0%"},                        // undefined: the described texts
+        {{4, 0, 0, -4, 0}, "0", "0%"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(RateText(c.totals), QString::fromLatin1(c.screen)) << c.screen;
+        EXPECT_EQ(SheetRateText(c.totals), QString::fromLatin1(c.paper)) << c.paper;
+        EXPECT_EQ(ShownRate(c.totals).has_value(), AttendanceRate(c.totals).has_value()) << c.screen;
+    }
+}
+
 TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
 {
     DepartmentSummary summary;
@@ -184,7 +217,10 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
         for (const char16_t *h :
              {u"人员姓名", u"正常", u"迟到", u"早退", u"空缺", u"缺勤", u"出勤率", u"系数"})
             EXPECT_TRUE(HasText(page, QString::fromUtf16(h))) << p;
-        EXPECT_EQ(page.lines.size(), 8u);
+        EXPECT_TRUE(HasText(page, QStringLiteral("2024-3-1 至 2024-3-31"))) << p;
+        EXPECT_TRUE(HasText(page, QStringLiteral("第 %1 页 共 3 页").arg(p + 1))) << p;
+        // The ruling, and on the last page the rule above the totals.
+        EXPECT_EQ(page.lines.size(), p == 2 ? 9u : 8u);
 
         const auto rows = ByTop(page);
         int filled = 0;
@@ -195,6 +231,8 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
             ++filled;
             const int n = static_cast<int>(p) * 20 + j + 1;
             const std::vector<PageText> &cells = it->second;
+            if (n == 46)
+                break; // the totals row, below
             ASSERT_FALSE(cells.empty());
             EXPECT_EQ(cells[0].text, QStringLiteral("员工%1").arg(n, 2, 10, QLatin1Char('0')));
             EXPECT_EQ(cells[0].x, 1410);
@@ -213,10 +251,57 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
             for (const PageText &cell : cells)
                 EXPECT_LT(cell.x + cell.width, 8955);
         }
-        EXPECT_EQ(filled, expectedRows[p]) << "page " << p;
+        EXPECT_EQ(filled, expectedRows[p] + (p == 2 ? 1 : 0)) << "page " << p;
     }
     EXPECT_EQ(ByTop(sheet.pages[2]).count(rowTops[4]), 1u);
-    EXPECT_EQ(ByTop(sheet.pages[2]).count(rowTops[5]), 0u);
+    EXPECT_EQ(ByTop(sheet.pages[2]).count(rowTops[6]), 0u);
+    // The department's totals follow the last member, in bold.
+    const std::vector<PageText> totals = ByTop(sheet.pages[2]).at(rowTops[5]);
+    ASSERT_EQ(totals.size(), 7u);
+    EXPECT_EQ(totals[0].text, QStringLiteral("部门月计"));
+    EXPECT_EQ(totals[1].text, NumberText(summary.totals.normal));
+    EXPECT_EQ(totals[4].text, NumberText(summary.totals.vacancy));
+    EXPECT_EQ(totals[6].text, SheetRateText(summary.totals));
+    for (const PageText &t : totals)
+        EXPECT_TRUE(t.bold) << t.text.toStdString();
+    for (size_t p = 0; p < 2; ++p)
+        EXPECT_FALSE(HasText(sheet.pages[p], QStringLiteral("部门月计"))) << p;
+    EXPECT_EQ(sheet.title, QStringLiteral("考勤汇总 办公室 2024年3月"));
+}
+
+TEST(SummarySheet, TheTotalsTakeAPageOfTheirOwnAfterAFullLastPage)
+{
+    struct Case
+    {
+        int members;
+        size_t pages;
+        double totalsTop;
+    };
+    const Case cases[] = {{0, 1, 2595},  {1, 1, 3105},  {19, 1, 12390},
+                          {20, 2, 2595}, {40, 3, 2595}, {41, 3, 3105}};
+    for (const Case &c : cases) {
+        DepartmentSummary summary;
+        summary.department = QStringLiteral("车间");
+        for (int n = 1; n <= c.members; ++n) {
+            summary.rows.push_back(Member(n, MonthTotals{84, 0, 0, 0, 0}));
+            summary.totals += MonthTotals{84, 0, 0, 0, 0};
+        }
+        const PrintDocument sheet =
+            BuildSummarySheet(summary, SheetHeading{{}, {}, QDate(2024, 4, 3), kMarch, 31});
+        ASSERT_EQ(sheet.pages.size(), c.pages) << c.members;
+        int totalsRows = 0;
+        for (size_t p = 0; p < sheet.pages.size(); ++p) {
+            EXPECT_TRUE(HasText(sheet.pages[p], QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(c.pages)));
+            for (const PageText &t : sheet.pages[p].texts) {
+                if (t.text != QStringLiteral("部门月计"))
+                    continue;
+                ++totalsRows;
+                EXPECT_EQ(p + 1, c.pages) << c.members;
+                EXPECT_EQ(t.y, c.totalsTop) << c.members;
+            }
+        }
+        EXPECT_EQ(totalsRows, 1) << c.members;
+    }
 }
 
 TEST(SummarySheet, DepartmentWithoutMembersPrintsOneEmptyTable)
@@ -226,8 +311,14 @@ TEST(SummarySheet, DepartmentWithoutMembersPrintsOneEmptyTable)
     const PrintDocument sheet = BuildSummarySheet(empty, SheetHeading{{}, {}, QDate(2024, 3, 9), kMarch, 31});
     ASSERT_EQ(sheet.pages.size(), 1u);
     EXPECT_TRUE(HasText(sheet.pages[0], QStringLiteral("部门：仓库")));
-    for (const PageText &t : sheet.pages[0].texts)
-        EXPECT_TRUE(t.y < 2595 || t.y > 13080) << t.text.toStdString(); // heading and signature only
+    // The heading, the signature and the totals row, whose rate is undefined.
+    for (const PageText &t : sheet.pages[0].texts) {
+        if (t.y >= 2595 && t.y <= 13080) {
+            EXPECT_EQ(t.y, 2595) << t.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(HasText(sheet.pages[0], QStringLiteral("部门月计")));
+    EXPECT_TRUE(HasText(sheet.pages[0], QStringLiteral("0%")));
 }
 
 TEST(SummaryExportChoice, FormFollowsTheNameThenTheFilter)

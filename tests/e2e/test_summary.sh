@@ -43,6 +43,14 @@ xdotool key ctrl+a
 xdotool type --delay 20 "$OUT"
 xdotool key Return
 wait_for 10 test -s "$OUT" || fail "nothing exported"
+# The program says where it wrote, in a box of its own title; OK closes it.
+note_boxes() { xdotool search --onlyvisible --name '^考勤管理系统$' 2>/dev/null | grep -vx "$MENU" || true; }
+note_shown() { [ -n "$(note_boxes)" ]; }
+note_gone() { [ -z "$(note_boxes)" ]; }
+wait_for 10 note_shown || fail "no word of where the file went"
+xdotool windowfocus --sync "$(note_boxes | head -n1)"
+xdotool key Return
+wait_for 10 note_gone || fail "the export's note stayed open"
 
 "$KQCTL" summary 3 --home "$HOME_DIR" --today "$TODAY" --department "$DEPARTMENT" --format csv >"$WORK/kqctl.csv"
 cmp "$OUT" "$WORK/kqctl.csv" || fail "the export differs from kqctl: $(diff <(cat "$OUT") "$WORK/kqctl.csv" | head -5)"

@@ -127,7 +127,7 @@ public:
     // A file of the test's own beside the system, as an import reads it.
     QString WriteFile(const QString &name, const QByteArray &bytes) const
     {
-        const QString path = QDir(dir.path()).filePath(name);
+        QString path = QDir(dir.path()).filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);

@@ -108,12 +108,15 @@ TEST_F(KqctlDemoGolden, TodayIsLeftToTheTerminal)
                              QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.code, kqctl::kExitOk);
     const QJsonArray days = r.Json().value(QStringLiteral("days")).toArray();
-    // 26 March (a Tuesday) carries punches, 27 March (today) none yet.
+    // 26 March (a Tuesday) carries punches, 27 March (today) none yet. At
+    // nine the morning arrival's window has closed; the punches still ahead
+    // show as made, and today counts nothing before its day is over.
     ASSERT_GE(days.size(), 2);
     EXPECT_NE(days[0].toObject().value(QStringLiteral("word")).toInt(), 0);
     EXPECT_EQ(days[1].toObject().value(QStringLiteral("word")).toInt(), 0);
-    EXPECT_EQ(days[1].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("全天空缺"));
-    EXPECT_EQ(days[1].toObject().value(QStringLiteral("vacancy")).toInt(), 4);
+    EXPECT_EQ(days[1].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("上午上班空缺/"));
+    for (const char *count : {"normal", "late", "early", "vacancy", "absence"})
+        EXPECT_EQ(days[1].toObject().value(QLatin1String(count)).toInt(-1), 0) << count;
     // 28 March and later have no status yet and count nothing.
     ASSERT_EQ(days.size(), 31);
     for (qsizetype i = 2; i < days.size(); ++i) {
@@ -124,7 +127,7 @@ TEST_F(KqctlDemoGolden, TodayIsLeftToTheTerminal)
     }
     const QJsonObject totals = r.Json().value(QStringLiteral("totals")).toObject();
     EXPECT_EQ(totals.value(QStringLiteral("vacancy")).toInt(-1),
-              days[0].toObject().value(QStringLiteral("vacancy")).toInt() + 4);
+              days[0].toObject().value(QStringLiteral("vacancy")).toInt());
 }
 
 TEST(KqctlDemoPassword, TheWorkPasswordIsASetting)

@@ -151,4 +151,21 @@ TEST(KqctlHolidays, ImportRefusesABadFileWithItsLine)
     EXPECT_EQ(r.code, kqctl::kExitError);
     EXPECT_TRUE(r.Err().contains(QStringLiteral("KQ_JJR.TXT:")) && r.Err().contains(QStringLiteral("“oops”")))
         << r.Err().toStdString();
+    // In the words the windows refuse it with, for every report.
+    const kq::Result<kq::RestDayRule> refused = kq::LoadRestDayRule(home.dataDir, 600);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(Calendar(home) + u':') &&
+                refused.error().contains(QStringLiteral("“oops”")))
+        << refused.error().toStdString();
+    for (const QStringList &report :
+         {QStringList{QStringLiteral("summary"), QStringLiteral("3")},
+          QStringList{QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--format"),
+                      QStringLiteral("csv")},
+          QStringList{QStringLiteral("month"), QStringLiteral("1001"), QStringLiteral("3")}}) {
+        r = home.Run(report);
+        EXPECT_EQ(r.code, kqctl::kExitError) << report.join(u' ').toStdString();
+        EXPECT_EQ(r.Err(), QStringLiteral("kqctl: %1\n").arg(refused.error()))
+            << report.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }

@@ -92,12 +92,13 @@ TEST(KqctlMonth, ShowsTheAttendanceMonthWithRemarksAndCorrections)
     EXPECT_EQ(fourth.value(QStringLiteral("remark")).toString(), QStringLiteral("＠上午请假"));
     EXPECT_TRUE(fourth.value(QStringLiteral("correction")).isNull());
 
-    // The totals are the summary's of the same days, up to today (10 March):
-    // the days to come count nothing.
+    // The totals are the summary's of the same days, up to yesterday: today
+    // (10 March, at nine) and the days to come count nothing.
     const auto same = kq::ReadAttendanceMonth(home.attendance.Read(n), {3, 2023}, 25, kq::RestDayRule(600),
-                                              home.remarks, QDate(2023, 3, 10));
+                                              home.remarks, QDate(2023, 3, 9));
     EXPECT_EQ(days[16].toObject().value(QStringLiteral("vacancy")).toInt(-1), 0); // Tuesday 14 March
-    EXPECT_EQ(days[12].toObject().value(QStringLiteral("vacancy")).toInt(-1), 4);
+    EXPECT_EQ(days[12].toObject().value(QStringLiteral("vacancy")).toInt(-1), 0); // today
+    EXPECT_EQ(days[11].toObject().value(QStringLiteral("vacancy")).toInt(-1), 4); // yesterday
     const kq::MonthTotals want = kq::SummariseMonth(same);
     const QJsonObject totals = json.value(QStringLiteral("totals")).toObject();
     EXPECT_EQ(totals.value(QStringLiteral("normal")).toDouble(), want.normal);
@@ -212,7 +213,7 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("staff_number")).toString(), QStringLiteral("1003"));
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("department")).toString(), QStringLiteral("办公室"));
     EXPECT_EQ(rows[2].toObject().value(QStringLiteral("department")).toString(), QStringLiteral("车间"));
-    for (const QJsonValue &row : rows) {
+    for (const auto &row : rows) {
         const QJsonObject o = row.toObject();
         const int recordNo = o.value(QStringLiteral("staff_number")).toString() == QStringLiteral("1001") ? a
                              : o.value(QStringLiteral("staff_number")).toString() == QStringLiteral("1002")
@@ -255,6 +256,102 @@ TEST(KqctlSummary, TotalsEachMemberAndEachDepartment)
                                         QStringLiteral("--department"), QStringLiteral("财务")});
     EXPECT_EQ(unknown.code, kqctl::kExitError);
     EXPECT_TRUE(QString::fromUtf8(unknown.err).contains(QStringLiteral("没有部门“财务”")));
+}
+
+TEST(KqctlSummary, TodayCountsOnceItsLastPunchWindowHasClosed)
+{
+    // Cutoff 31; Wednesday 20 March 2024. The member punched every working
+    // day before today on time and nothing yet today.
+    Home home(31);
+    const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    home.SetYear(n, 3, 2024);
+    for (int day = 1; day < 20; ++day) {
+        if (QDate(2024, 3, day).dayOfWeek() < 6)
+            home.SetWord(n, 3, day, 85);
+    }
+    const QStringList summary = {QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--format"),
+                                 QStringLiteral("csv")};
+    struct Case
+    {
+        const char *what;
+        QDateTime clock;
+        QStringList today;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"at 05:34", QDateTime(QDate(2024, 3, 20), QTime(5, 34)), {}, "1001,张三,办公室,52,0,0,0,0,100%"},
+        {"in the last window",
+         QDateTime(QDate(2024, 3, 20), QTime(18, 10)),
+         {},
+         "1001,张三,办公室,52,0,0,0,0,100%"},
+        {"after the last window",
+         QDateTime(QDate(2024, 3, 20), QTime(18, 11)),
+         {},
+         "1001,张三,办公室,52,0,0,4,0,92.9%"},
+        // --today alone is the start of the day; with a time, that moment.
+        {"--today",
+         QDateTime(QDate(2030, 1, 1), QTime(12, 0)),
+         {QStringLiteral("--today"), QStringLiteral("2024-3-20")},
+         "1001,张三,办公室,52,0,0,0,0,100%"},
+        {"--today at 18:30",
+         QDateTime(QDate(2030, 1, 1), QTime(12, 0)),
+         {QStringLiteral("--today"), QStringLiteral("2024-03-20T18:30")},
+         "1001,张三,办公室,52,0,0,4,0,92.9%"},
+        {"--today at 9:00",
+         QDateTime(QDate(2030, 1, 1), QTime(12, 0)),
+         {QStringLiteral("--today"), QStringLiteral("2024-03-20 9:00")},
+         "1001,张三,办公室,52,0,0,0,0,100%"},
+    };
+    for (const Case &c : cases) {
+        QStringList args = summary + c.today;
+        args << QStringLiteral("--home") << home.dir.path();
+        QBuffer out;
+        QBuffer err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        const kq::test::FakeClock clock(c.clock);
+        kqctl::ToolIo io;
+        io.out = &out;
+        io.err = &err;
+        io.clock = &clock;
+        ASSERT_EQ(kqctl::RunKqctl(args, io), 0) << c.what << ": " << err.data().toStdString();
+        const QStringList lines = QString::fromUtf8(out.data().mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 2) << c.what;
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.line)) << c.what;
+    }
+    const RunResult bad = home.Run({QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--today"),
+                                    QStringLiteral("2024-3-20T25:00")});
+    EXPECT_EQ(bad.code, kqctl::kExitUsage);
+}
+
+TEST(KqctlSummary, RatesReadAsAPersonReadsThemAndJsonKeepsTheValue)
+{
+    // June 2023, cutoff 31: 22 working days; one missing punch in 88 places.
+    Home home(31);
+    const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    for (int p = 1; p <= 30; ++p) {
+        if (QDate(2023, 6, p).dayOfWeek() < 6)
+            home.SetWord(n, 6, p, p == 5 ? 84 : 85);
+    }
+    const QDate today(2023, 7, 3);
+    const QStringList summary = {QStringLiteral("summary"), QStringLiteral("6"),
+                                 QStringLiteral("--year=2023")};
+    const RunResult csv = home.Run(summary + QStringList{QStringLiteral("--format=csv")}, today);
+    ASSERT_EQ(csv.code, 0) << csv.Err().toStdString();
+    EXPECT_TRUE(csv.Out().contains(QStringLiteral("1001,张三,办公室,87,0,0,1,0,98.9%\r\n")))
+        << csv.Out().toStdString();
+    const RunResult table = home.Run(summary, today);
+    ASSERT_EQ(table.code, 0);
+    EXPECT_TRUE(table.Out().contains(QStringLiteral("98.9%"))) << table.Out().toStdString();
+    EXPECT_FALSE(table.Out().contains(QStringLiteral("98.86")));
+    const RunResult month = home.Run(
+        {QStringLiteral("month"), QStringLiteral("1001"), QStringLiteral("6"), QStringLiteral("--year=2023")},
+        today);
+    EXPECT_TRUE(month.Out().contains(QStringLiteral("全勤率 98.9%"))) << month.Out().toStdString();
+    const RunResult json = home.Run(summary + QStringList{QStringLiteral("--format=json")}, today);
+    const double rate =
+        json.Json()[QStringLiteral("rows")].toArray().at(0).toObject()[QStringLiteral("rate")].toDouble();
+    EXPECT_DOUBLE_EQ(rate, 87.0 / 88.0 * 100);
 }
 
 TEST(KqctlSummary, AMemberWithoutAttendanceRecordHasNoFigures)

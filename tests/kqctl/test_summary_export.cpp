@@ -92,7 +92,8 @@ TEST(KqctlSummaryExport, AFullDiskLeavesNoCutFile)
 TEST(KqctlSummaryExport, CurrentMonthCountsUpToToday)
 {
     // Cutoff 31, Saturday and Sunday at rest; today is Wednesday 20 March
-    // 2024: 14 working days have come, 21 in the whole month.
+    // 2024, nine in the morning: 13 working days have come and gone, today
+    // is still under way, 21 in the whole month.
     Home home(31, 600);
     const int member = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
     home.SetWord(member, 3, 4, 85);
@@ -106,7 +107,7 @@ TEST(KqctlSummaryExport, CurrentMonthCountsUpToToday)
     };
     const QJsonObject now = totals(QDate(2024, 3, 20));
     EXPECT_EQ(now[QStringLiteral("normal")].toDouble(), 4);
-    EXPECT_EQ(now[QStringLiteral("vacancy")].toDouble(), 14 * 4 - 4);
+    EXPECT_EQ(now[QStringLiteral("vacancy")].toDouble(), 13 * 4 - 4);
     const QJsonObject later = totals(QDate(2024, 4, 2));
     EXPECT_EQ(later[QStringLiteral("normal")].toDouble(), 8);
     EXPECT_EQ(later[QStringLiteral("vacancy")].toDouble(), 21 * 4 - 8);

@@ -37,6 +37,7 @@ public:
     {
         warnings.append(text), titles.append(title);
     }
+    void Inform(const QString &text, const QString &) override { notes.append(text); }
     bool Ask(const QString &text, const QString &title, Default preset) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;
@@ -46,6 +47,7 @@ public:
 
     QStringList warnings;
     QStringList titles;
+    QStringList notes; // what the information boxes said
     QStringList questions;
     std::vector<Default> presets;  // the button each question offered first
     std::deque<bool> answers;      // next answers of Ask; No when empty

@@ -1,5 +1,7 @@
+#include "core/processing/MonthView.h"
 #include "core/records/Attendance.h"
 #include "core/records/Codepage.h"
+#include "core/records/Holidays.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "support/Fakes.h"
@@ -8,14 +10,18 @@
 #include "support/WindowTestMain.h"
 #include "ui/processing/ProcessingWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtEndian>
 #include <QtTest>
 
@@ -137,16 +143,21 @@ private Q_SLOTS:
         QCOMPARE(f.Label(QStringLiteral("Label2"))->text(), QStringLiteral("张三 3月出勤状态"));
         QCOMPARE(Back(f.Cell(1)), QColor(0, 220, 0));
         QCOMPARE(Fore(f.Cell(1)), QColor(255, 255, 255));
-        QCOMPARE(f.Cell(1)->toolTip(), QString());
+        QCOMPARE(f.Cell(1)->toolTip(), QStringLiteral("正常"));
         QCOMPARE(Back(f.Cell(2)), QColor(50, 115, 50));
         QCOMPARE(f.Cell(2)->toolTip(), QStringLiteral("上午迟到/"));
         QCOMPARE(Back(f.Cell(4)), QColor(0, 0, 200));     // Thursday 2 March: no punch
         QCOMPARE(Back(f.Cell(6)), QColor(128, 128, 200)); // Saturday: greyed
         QCOMPARE(Fore(f.Cell(6)), QColor(128, 250, 128));
-        QCOMPARE(f.Cell(12)->toolTip(), QStringLiteral("全天空缺")); // today
-        // Tomorrow has no status yet, whatever its slot holds.
+        QCOMPARE(f.Cell(6)->toolTip(), QStringLiteral("休息日"));
+        // Today at half past nine: the arrival's window has closed without
+        // a punch, the three punches still ahead show as made on time.
+        QCOMPARE(Back(f.Cell(12)), QColor(0, 165, 50));
+        QVERIFY2(f.Cell(12)->toolTip().startsWith(QStringLiteral("上午上班空缺/\n今天尚未结束")),
+                 qPrintable(f.Cell(12)->toolTip()));
+        // Tomorrow has no status yet, whatever its slot holds, and says so.
         QCOMPARE(Back(f.Cell(13)), runColour);
-        QCOMPARE(f.Cell(13)->toolTip(), QStringLiteral("出勤状态："));
+        QCOMPARE(f.Cell(13)->toolTip(), QStringLiteral("尚未到来"));
         QCOMPARE(f.prompter.beeps, 0);
         Shot(f.window, QStringLiteral("processing-member.png"));
     }
@@ -226,19 +237,122 @@ private Q_SLOTS:
         // The correction opens read-only; the cell keeps its colour.
         QTest::mouseDClick(f.Cell(2), Qt::LeftButton);
         QVERIFY(f.Editor()->isVisible());
-        QVERIFY(!f.Editor()->isEnabled());
+        QVERIFY(f.Editor()->isReadOnly());
         QCOMPARE(f.Editor()->toPlainText(), QStringLiteral("@上 补卡"));
         QCOMPARE(Back(f.Cell(2)), QColor(50, 115, 50));
+        // Typing into it changes nothing, and says why.
+        QTest::keyClicks(f.Editor(), QStringLiteral("ab"));
+        QTest::keyClick(f.Editor(), Qt::Key_Return);
+        QCOMPARE(f.Editor()->toPlainText(), QStringLiteral("@上 补卡"));
+        QVERIFY(f.Editor()->isVisible());
+        QCOMPARE(f.Label(QStringLiteral("Label7"))->text(), kLockedRemarkReason);
+        QVERIFY(f.Label(QStringLiteral("Label7"))->isVisible());
+        QCOMPARE(f.Remarks(), QByteArray("@\xc9\xcf \xb2\xb9\xbf\xa8"));
 
         // Another day refills and re-enables it; Esc stores nothing.
         QTest::mouseDClick(f.Cell(8), Qt::LeftButton);
-        QVERIFY(f.Editor()->isEnabled());
+        QVERIFY(!f.Editor()->isReadOnly());
         QCOMPARE(f.Editor()->toPlainText(), QStringLiteral("6日备注:(全天空缺) "));
         QTest::keyClicks(f.Editor(), QStringLiteral("x"));
         QTest::keyClick(f.Editor(), Qt::Key_Escape);
         QVERIFY(f.Editor()->isHidden());
         QCOMPARE(f.Remarks().size(), 8);
         QCOMPARE(f.Pointer(2, 9), 0);
+    }
+
+    void theEditorNamesWhoseDayItWritesTo()
+    {
+        Fixture f;
+        f.Open();
+        f.LookUp(QStringLiteral("1001"));
+        QTest::mouseDClick(f.Cell(5), Qt::LeftButton); // Friday 3 March
+        QLabel *caption = f.Label(QStringLiteral("Label7"));
+        QVERIFY(caption->isVisible());
+        QCOMPARE(caption->text(), QStringLiteral("写入：张三（1001） 2023年3月3日 的备注"));
+        QCOMPARE(f.Editor()->toPlainText(), QStringLiteral("3日备注:(全天空缺) "));
+        // Another member shown meanwhile: the editor still says, and
+        // writes to, the day it was opened for.
+        f.LookUp(QStringLiteral("100000"));
+        QCOMPARE(f.Label(QStringLiteral("Label2"))->text(), QStringLiteral("李四 3月出勤状态"));
+        QCOMPARE(caption->text(), QStringLiteral("写入：张三（1001） 2023年3月3日 的备注"));
+        f.Editor()->setFocus();
+        QTest::keyClick(f.Editor(), Qt::Key_Return);
+        QVERIFY(caption->isHidden());
+        QVERIFY(f.Pointer(2, 6) > 0);
+        QCOMPARE(f.Pointer(3, 6), 0);
+    }
+
+    void theLegendTellsTheColoursApart()
+    {
+        Fixture f;
+        f.Open();
+        const std::vector<LegendEntry> legend = MonthLegend();
+        QCOMPARE(legend.size(), size_t(8));
+        const QRect note = f.Label(QStringLiteral("Label1"))->geometry();
+        for (size_t k = 0; k < legend.size(); ++k) {
+            QLabel *swatch = f.Label(QStringLiteral("Label8_%1").arg(k));
+            QLabel *meaning = f.Label(QStringLiteral("Label9_%1").arg(k));
+            QVERIFY(swatch && meaning);
+            QVERIFY(swatch->isVisible() && meaning->isVisible());
+            const Rgb back = legend[k].back;
+            QCOMPARE(Back(swatch), QColor(back.r, back.g, back.b));
+            QCOMPARE(meaning->text(), legend[k].meaning);
+            // In the window's own Song face, whole, inside the window and
+            // clear of the note and the exit.
+            QCOMPARE(meaning->font().families(), f.Label(QStringLiteral("Label1"))->font().families());
+            QVERIFY2(meaning->fontMetrics().horizontalAdvance(meaning->text()) <= meaning->width(),
+                     qPrintable(meaning->text()));
+            QVERIFY(f.window->rect().contains(meaning->geometry()));
+            QVERIFY(!meaning->geometry().intersects(note) && !swatch->geometry().intersects(note));
+            QVERIFY(!meaning->geometry().intersects(
+                f.window->findChild<QWidget *>(QStringLiteral("Image2"))->geometry()));
+        }
+        // The three greens that are hard to tell apart are named apart.
+        QCOMPARE(Back(f.Label(QStringLiteral("Label8_0"))), QColor(0, 220, 0));
+        QCOMPARE(Back(f.Label(QStringLiteral("Label8_1"))), QColor(50, 115, 50));
+        QCOMPARE(Back(f.Label(QStringLiteral("Label8_2"))), QColor(0, 165, 50));
+        Shot(f.window, QStringLiteral("processing-legend.png"));
+    }
+
+    void theMonthListShowsEveryItemWhole()
+    {
+        Fixture f;
+        f.Open();
+        QComboBox *months = f.Months();
+        QStyleOptionComboBox option;
+        option.initFrom(months);
+        option.editable = false;
+        const QRect field = months->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, months);
+        for (int i = 0; i < months->count(); ++i)
+            QVERIFY2(months->fontMetrics().horizontalAdvance(months->itemText(i)) <= field.width(),
+                     qPrintable(months->itemText(i)));
+        // The open list is as wide as its widest item.
+        months->showPopup();
+        QAbstractItemView *list = months->view();
+        QVERIFY(list->isVisible());
+        QVERIFY2(
+            list->sizeHintForColumn(0) <= list->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(list->sizeHintForColumn(0)).arg(list->viewport()->width())));
+        months->hidePopup();
+    }
+
+    void aCalendarThatCannotBeReadIsRefusedWithItsLine()
+    {
+        Fixture f;
+        QFile calendar(HolidayCalendarPath(f.dir.path()));
+        QVERIFY(calendar.open(QIODevice::WriteOnly));
+        calendar.write("2023-03-08 off 假日\nbad line\n");
+        calendar.close();
+        f.Open();
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings[0].contains(HolidayCalendarPath(f.dir.path()) + QStringLiteral(":2:")),
+                 qPrintable(f.prompter.warnings[0]));
+        f.LookUp(QStringLiteral("1001"));
+        QCOMPARE(f.prompter.warnings.size(), 2);
+        QCOMPARE(f.prompter.warnings[1], f.prompter.warnings[0]);
+        QCOMPARE(f.Cell(1)->toolTip(), QStringLiteral("出勤状态："));
     }
 
     void theEditorTakesNinetyNineCharacters()

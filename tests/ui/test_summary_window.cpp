@@ -1,5 +1,6 @@
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
+#include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
@@ -12,20 +13,30 @@
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "support/WindowTestMain.h"
+#include "ui/summary/RowScrollBar.h"
 #include "ui/summary/SummaryWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace kq;
 
@@ -88,6 +99,7 @@ private:
         test::FakeClock clock{QDateTime(kToday, QTime(10, 0))};
         test::FakePrompter prompter;
         test::FakePrintTarget printer;
+        test::FakeSettings settings;
         Session session;
         QWidget mainMenu;
         QPointer<ui::SummaryWindow> window;
@@ -98,6 +110,7 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             session.printTarget = &printer;
+            session.settings = &settings;
             session.sysParam.cutoffDay = 31;
             session.sysParam.restDays = 600;
             session.orgName = QStringLiteral("示范单位");
@@ -166,7 +179,8 @@ private:
             QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
         }
         // What the core gives for the department, counted up to today.
-        DepartmentSummary Expected(const QString &department, AttendanceMonth month) const
+        DepartmentSummary Expected(const QString &department, AttendanceMonth month,
+                                   const QDate &today = kToday) const
         {
             StaffFile staff(dir.path());
             AttendanceFile attendance(dir.path());
@@ -175,7 +189,7 @@ private:
                 return {};
             const auto records = ReadStaffRecords(staff, staff.LastRecordNo());
             return SummariseDepartment(department, records, staff.LastRecordNo(), attendance, remarks, month,
-                                       31, RestDayRule(600), kToday);
+                                       31, RestDayRule(600), today);
         }
         // Display row r (1 to 7) against member `member` of the summary (0
         // based), or empty when there is none.
@@ -216,7 +230,8 @@ private Q_SLOTS:
         auto *months = f.Find<QComboBox>(QStringLiteral("Combo2"));
         QCOMPARE(months->count(), 12);
         QCOMPARE(months->itemText(10), QStringLiteral("11(十一)"));
-        QCOMPARE(months->placeholderText(), QStringLiteral("3月份"));
+        QCOMPARE(months->placeholderText(), QStringLiteral("2024年3月份"));
+        QCOMPARE(months->toolTip(), QStringLiteral("2024-3-1 至 2024-3-31"));
         QCOMPARE(f.Scroll()->maximum(), 2 + 10 + 2 + 1);
         QCOMPARE(f.Scroll()->pageStep(), 6);
         QCOMPARE(f.Box(QStringLiteral("Text1_0")), QString());
@@ -241,7 +256,8 @@ private Q_SLOTS:
         f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
         const DepartmentSummary office = f.Expected(QStringLiteral("办公室"), kMarch);
         QCOMPARE(office.rows.size(), size_t(45));
-        QCOMPARE(f.Scroll()->maximum(), 45);
+        // The bar stops where the last member reaches the last row.
+        QCOMPARE(f.Scroll()->maximum(), 45 - 6);
         QCOMPARE(f.Scroll()->value(), 1);
         for (int r = 1; r <= 7; ++r)
             f.CheckRow(r, office, r - 1);
@@ -272,13 +288,13 @@ private Q_SLOTS:
             f.CheckRow(r, office, 7 + r - 2);
         f.Scroll()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(f.Box(QStringLiteral("Text1_0")), Name(13));
-        // At the end the rows past the last member are empty.
-        f.Scroll()->setValue(43);
+        // At the end the last member is in the last row, and no row is empty.
+        f.Scroll()->setValue(45);
+        QCOMPARE(f.Scroll()->value(), 39);
         for (int r = 1; r <= 7; ++r)
-            f.CheckRow(r, office, 43 + r - 2);
-        QCOMPARE(f.Box(QStringLiteral("Text3_0")), Name(45));
-        QCOMPARE(f.Box(QStringLiteral("Text4_0")), QString());
-        QCOMPARE(f.Box(QStringLiteral("Text6_7")), QString());
+            f.CheckRow(r, office, 39 + r - 2);
+        QCOMPARE(f.Box(QStringLiteral("Text7_0")), Name(45));
+        QVERIFY(!f.Box(QStringLiteral("Text6_7")).isEmpty());
         Shot(f.window, QStringLiteral("summary_window.png"));
 
         // A month that has ended is counted whole; the scroll goes back to 1.
@@ -294,10 +310,15 @@ private Q_SLOTS:
         f.Choose(QStringLiteral("Combo2"), QStringLiteral("4(四月)"));
         QCOMPARE(f.window->Browser().Month(), (AttendanceMonth{4, 2023}));
 
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("Combo2"))->placeholderText(),
+                 QStringLiteral("2023年4月份"));
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("Combo2"))->currentIndex(), -1);
+
         // The department whose members are all deleted shows empty rows and
         // a zero scroll range.
         f.Choose(QStringLiteral("Combo1"), QStringLiteral("仓库"));
         QCOMPARE(f.window->Browser().MemberCount(), 0);
+        QCOMPARE(f.Scroll()->maximum(), 1);
         QCOMPARE(f.Box(QStringLiteral("Text1_0")), QString());
         QCOMPARE(f.Box(QStringLiteral("Text8_6")), QStringLiteral("0"));
     }
@@ -342,6 +363,17 @@ private Q_SLOTS:
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::A4));
         QVERIFY(platform::PaintDocument(printer, sheet));
+        // Every text fits its box at its own size: nothing on the paper is
+        // set smaller to fit, a rate no more than a name.
+        for (const PrintPage &page : sheet.pages) {
+            for (const PageText &t : page.texts) {
+                QFont font = platform::PageFont(t.points);
+                font.setBold(t.bold);
+                const double width = QFontMetricsF(font, &printer).horizontalAdvance(t.text);
+                QVERIFY2(width <= t.width * printer.resolution() / 1440.0, qPrintable(t.text));
+            }
+        }
+        QCOMPARE(sheet.title, QStringLiteral("考勤汇总 办公室 2024年3月"));
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed");
         const DepartmentSummary office = f.Expected(QStringLiteral("办公室"), kMarch);
@@ -352,6 +384,10 @@ private Q_SLOTS:
             QVERIFY(text.contains(QStringLiteral("2024-3-20")));
             QVERIFY(text.contains(QStringLiteral("执行主管签字：")));
             QVERIFY(text.contains(QStringLiteral("系数")));
+            QVERIFY(text.contains(QStringLiteral("2024-3-1 至 2024-3-31")));
+            // pdftotext runs the page number's figures into the hanzi.
+            QVERIFY(QString(text).remove(u' ').contains(QStringLiteral("第%1页共3页").arg(page)));
+            QCOMPARE(text.contains(QStringLiteral("部门月计")), page == 3);
             for (int n = 1; n <= 45; ++n) {
                 const bool here = (n - 1) / 20 + 1 == page;
                 QCOMPARE(text.contains(Name(n)), here);
@@ -424,6 +460,149 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.warnings.size(), 2);
         QVERIFY(f.prompter.warnings.last().contains(QStringLiteral("无法写入")));
         QVERIFY(!f.dir.exists(QStringLiteral("none")));
+    }
+
+    void theThumbIsTheShareOfTheMembersShown()
+    {
+        Fixture f;
+        f.MakeData(45);
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        auto *bar = static_cast<ui::RowScrollBar *>(f.Scroll());
+        const double share = double(bar->ThumbRect().width()) / bar->GrooveRect().width();
+        QVERIFY2(std::abs(share - 7.0 / 45) <= 2.0 / bar->GrooveRect().width(),
+                 qPrintable(QString::number(share)));
+        // Seven members or fewer: all are shown, the thumb fills the groove.
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("车间"));
+        QCOMPARE(bar->maximum(), 1);
+        QCOMPARE(bar->ThumbRect().width(), bar->GrooveRect().width());
+    }
+
+    void theMonthListShowsTheYearAndEveryItemWhole()
+    {
+        Fixture f;
+        f.MakeData(2);
+        f.clock.now = QDateTime(QDate(2024, 12, 30), QTime(10, 0));
+        f.Open();
+        auto *months = f.Find<QComboBox>(QStringLiteral("Combo2"));
+        QCOMPARE(months->placeholderText(), QStringLiteral("2024年12月份"));
+        QStyleOptionComboBox option;
+        option.initFrom(months);
+        option.editable = false;
+        const QRect field = months->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, months);
+        QStringList texts{months->placeholderText()};
+        for (int i = 0; i < months->count(); ++i)
+            texts.append(months->itemText(i));
+        for (const QString &text : texts)
+            QVERIFY2(months->fontMetrics().horizontalAdvance(text) <= field.width(), qPrintable(text));
+        // The open list is as wide as its widest item.
+        months->showPopup();
+        QAbstractItemView *list = months->view();
+        QVERIFY(list->isVisible());
+        QVERIFY2(
+            list->sizeHintForColumn(0) <= list->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(list->sizeHintForColumn(0)).arg(list->viewport()->width())));
+        months->hidePopup();
+    }
+
+    void beforeTheDayIsOverTodayCountsNothing()
+    {
+        // Every member's today is empty at 5:34: no vacancies before it happens.
+        Fixture f;
+        f.MakeData(3);
+        f.session.sysParam.morningOn = QStringLiteral("8:00");
+        f.session.sysParam.morningOff = QStringLiteral("12:00");
+        f.session.sysParam.afternoonOn = QStringLiteral("14:00");
+        f.session.sysParam.afternoonOff = QStringLiteral("18:00");
+        f.session.sysParam.graceMinutes = -10;
+        f.clock.now = QDateTime(kToday, QTime(5, 34));
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        const DepartmentSummary yesterday = f.Expected(QStringLiteral("办公室"), kMarch, kToday.addDays(-1));
+        for (int r = 1; r <= 3; ++r)
+            f.CheckRow(r, yesterday, r - 1);
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.printer.documents.size(), size_t(1));
+        bool found = false;
+        for (const PageText &t : f.printer.documents[0].pages.back().texts)
+            found = found || t.text == SheetRateText(yesterday.totals);
+        QVERIFY(found);
+        // After the last punch window today's empty slots are vacancies.
+        f.clock.now = QDateTime(kToday, QTime(18, 11));
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        f.CheckRow(1, f.Expected(QStringLiteral("办公室"), kMarch, kToday), 0);
+    }
+
+    void aCalendarThatCannotBeReadCountsNothing()
+    {
+        Fixture f;
+        f.MakeData(5);
+        QFile calendar(HolidayCalendarPath(f.dir.path()));
+        QVERIFY(calendar.open(QIODevice::WriteOnly));
+        calendar.write("# 节假日\n2024-03-08 off\n2024-03-40 off 坏\n");
+        calendar.close();
+        f.Open();
+        const QString line = HolidayCalendarPath(f.dir.path()) + QStringLiteral(":3:");
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings[0].contains(line), qPrintable(f.prompter.warnings[0]));
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("Combo1"))->count(), 0);
+        // Neither paper nor a file comes from it, each time with the reason.
+        f.Click(QStringLiteral("Command2"));
+        f.Click(QStringLiteral("Command3"));
+        QVERIFY(f.printer.documents.empty());
+        QVERIFY(f.prompter.saveSuggestions.isEmpty());
+        QCOMPARE(f.prompter.warnings, QStringList(3, f.prompter.warnings[0]));
+    }
+
+    void exportSaysWhereItWroteAndStartsThereNextTime()
+    {
+        Fixture f;
+        f.MakeData(3);
+        // A home of the test's own, with its Documents folder.
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        QVERIFY(QDir().mkpath(f.dir.file(QStringLiteral("home/Documents"))));
+        qputenv("HOME", f.dir.file(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", f.dir.file(QStringLiteral("home/.config")).toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", config);
+        });
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(documents, f.dir.file(QStringLiteral("home/Documents")));
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.saveSuggestions.size(), 1);
+        QCOMPARE(QFileInfo(f.prompter.saveSuggestions[0]).absolutePath(), documents);
+
+        QVERIFY(QDir().mkpath(f.dir.file(QStringLiteral("reports"))));
+        const QString written = f.dir.file(QStringLiteral("reports/march.csv"));
+        f.prompter.saveNames.emplace_back(written, QString());
+        f.Click(QStringLiteral("Command3"));
+        QVERIFY(f.dir.exists(QStringLiteral("reports/march.csv")));
+        QCOMPARE(f.prompter.notes.size(), 1);
+        QVERIFY2(f.prompter.notes[0].contains(QDir::toNativeSeparators(written)),
+                 qPrintable(f.prompter.notes[0]));
+        QVERIFY(f.prompter.warnings.isEmpty());
+
+        // The next export starts in that folder, also in a window opened anew.
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(QFileInfo(f.prompter.saveSuggestions.last()).absolutePath(),
+                 f.dir.file(QStringLiteral("reports")));
+        delete f.window.data();
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(QFileInfo(f.prompter.saveSuggestions.last()).absolutePath(),
+                 f.dir.file(QStringLiteral("reports")));
+        // A folder since removed: back to Documents.
+        QVERIFY(QDir(f.dir.file(QStringLiteral("reports"))).removeRecursively());
+        f.Click(QStringLiteral("Command3"));
+        QCOMPARE(QFileInfo(f.prompter.saveSuggestions.last()).absolutePath(), documents);
+        QCOMPARE(f.prompter.notes.size(), 1); // cancelled dialogs say nothing
     }
 
     void passwordGateKeepsTheWindowDisabled()

@@ -149,7 +149,9 @@ std::vector<OptionSpec> MakeOptions()
             QStringLiteral("--format table|csv|json"),
             QStringLiteral("输出格式，默认 table（summary 另有 xlsx）")),
         common(QStringLiteral("--today"), QStringLiteral("YYYY-MM-DD"), ArgumentKind::None, {},
-               QStringLiteral("--today YYYY-MM-DD"), QStringLiteral("以该日期为今天（用于可重现的报表）")),
+               QStringLiteral("--today YYYY-MM-DD[THH:MM]"),
+               QStringLiteral("以该日期（和时刻）为现在（用于可重现的报表）；只给日期时为当天零点，\n"
+                              "当天最后一个打卡时段结束前，当天不计入统计")),
         common(QStringLiteral("--help"), QString(), ArgumentKind::None, {}, QStringLiteral("-h, --help"),
                QStringLiteral("显示本说明")),
         own(QStringLiteral("--year"), QStringLiteral("Y")),

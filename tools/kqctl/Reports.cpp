@@ -105,7 +105,7 @@ struct OpenFiles
     std::unique_ptr<kq::StaffFile> staff;
     std::unique_ptr<kq::AttendanceFile> attendance;
     std::unique_ptr<kq::RemarksFile> remarks;
-    std::shared_ptr<const kq::HolidayCalendar> holidays;
+    kq::RestDayRule rest;
 };
 
 // Opens the files for reading only; a missing remarks file reads as empty.
@@ -130,10 +130,11 @@ std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAtt
         if (kq::Status s = files.remarks->OpenReadOnly(); !s)
             return Failure{kExitError, s.error()};
     }
-    kq::Result<kq::HolidayCalendar> holidays = kq::LoadHolidayCalendar(home.dataDir);
-    if (!holidays)
-        return Failure{kExitError, holidays.error()};
-    files.holidays = std::make_shared<const kq::HolidayCalendar>(std::move(*holidays));
+    // The windows' own refusal of a calendar that cannot be read.
+    kq::Result<kq::RestDayRule> rest = kq::LoadRestDayRule(home.dataDir, home.sys.restDays);
+    if (!rest)
+        return Failure{kExitError, rest.error()};
+    files.rest = std::move(*rest);
     return std::nullopt;
 }
 
@@ -226,10 +227,10 @@ int CmdMonth(const Options &options, const ToolIo &io)
     const QDate today = Today(options, io);
     const kq::AttendanceMonth month =
         options.year ? kq::AttendanceMonth{index, *options.year} : kq::LatestMonth(index, today, cutoff);
-    // As the processing window shows it: days after today have no status yet.
-    const auto days =
-        kq::ReadAttendanceMonth(files.attendance->Read(member.recordNo), month, cutoff,
-                                kq::RestDayRule(home.sys.restDays, files.holidays), *files.remarks, today);
+    // As the processing window shows it: days after today have no status
+    // yet, and today counts nothing before its last punch window has closed.
+    const auto days = kq::ReadAttendanceMonth(files.attendance->Read(member.recordNo), month, cutoff,
+                                              files.rest, *files.remarks, Now(options, io, home.sys));
 
     Table table;
     table.columns = {
@@ -310,9 +311,8 @@ int CmdSummary(const Options &options, const ToolIo &io)
     // once, a named department's existence found on the way.
     const std::optional<QString> only =
         options.department ? std::optional<QString>(kq::StripSpaces(*options.department)) : std::nullopt;
-    const auto found =
-        kq::SummariseRegister(only, *files.staff, last, *files.attendance, *files.remarks, month, cutoff,
-                              kq::RestDayRule(home.sys.restDays, files.holidays), Today(options, io));
+    const auto found = kq::SummariseRegister(only, *files.staff, last, *files.attendance, *files.remarks,
+                                             month, cutoff, files.rest, Now(options, io, home.sys));
     if (!found)
         return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(*only));
     const std::vector<kq::DepartmentSummary> &summaries = *found;

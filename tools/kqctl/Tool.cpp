@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -51,10 +52,19 @@ std::optional<Failure> SetOption(Options &o, const QString &name, const QString 
     } else if (name == QStringLiteral("--password")) {
         o.password = value;
     } else if (name == QStringLiteral("--today")) {
-        const QDate date = QDate::fromString(value, QStringLiteral("yyyy-M-d"));
-        if (!date.isValid())
-            return Usage(QStringLiteral("日期无效：“%1”（应为 年-月-日）").arg(value));
+        // A date, or a date and a time of day joined by "T" or a blank.
+        const QStringList parts = value.trimmed().split(QRegularExpression(QStringLiteral("[T ]")));
+        const QDate date = QDate::fromString(parts.value(0), QStringLiteral("yyyy-M-d"));
+        QTime time(0, 0);
+        if (parts.size() == 2) {
+            time = QTime::fromString(parts[1], QStringLiteral("H:mm:ss"));
+            if (!time.isValid())
+                time = QTime::fromString(parts[1], QStringLiteral("H:mm"));
+        }
+        if (!date.isValid() || parts.size() > 2 || !time.isValid())
+            return Usage(QStringLiteral("日期无效：“%1”（应为 年-月-日，或 年-月-日T时:分）").arg(value));
         o.today = date;
+        o.todayTime = time;
     }
     return std::nullopt;
 }
@@ -180,6 +190,17 @@ QDate Today(const Options &options, const ToolIo &io)
     if (options.today)
         return *options.today;
     return io.clock ? io.clock->Now().date() : QDate();
+}
+
+kq::AsOf Now(const Options &options, const ToolIo &io, const kq::SysParamRecord &sys)
+{
+    const kq::Result<kq::Schedule> schedule = kq::LoadSchedule(sys);
+    const std::optional<kq::Schedule> day = schedule ? std::optional<kq::Schedule>(*schedule) : std::nullopt;
+    if (options.today)
+        return kq::AsOf::At(QDateTime(*options.today, options.todayTime), day);
+    if (!io.clock)
+        return {};
+    return kq::AsOf::At(io.clock->Now(), day);
 }
 
 QString WeekdayName(int weekday)

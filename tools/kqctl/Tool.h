@@ -3,6 +3,7 @@
 #include "Output.h"
 
 #include "core/ports/Clock.h"
+#include "core/processing/AsOf.h"
 #include "core/records/Result.h"
 #include "core/records/SysParam.h"
 #include "core/register/Register.h"
@@ -12,6 +13,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <optional>
 
@@ -51,6 +53,7 @@ struct Options final
     bool apply = false;   // repair writes only when asked
     bool shipped = false; // holidays import: the tables the program carries
     std::optional<QDate> today;
+    QTime todayTime;                 // with --today: the moment on that day, midnight unless given
     std::optional<QString> password; // the demo's work password
     bool help = false;
     QStringList positional;
@@ -144,6 +147,9 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);
+// The moment the reports count at: --today, else the clock, against the
+// day's punch windows of `sys`.
+kq::AsOf Now(const Options &options, const ToolIo &io, const kq::SysParamRecord &sys);
 int Fail(const ToolIo &io, const Failure &failure);
 int Fail(const ToolIo &io, int code, const QString &message);
 void Write(const ToolIo &io, const QByteArray &bytes);

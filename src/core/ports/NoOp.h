@@ -40,6 +40,7 @@ class NoOpPrompter final : public Prompter
 {
 public:
     void Warn(const QString &text, const QString &title) override;
+    void Inform(const QString &, const QString &) override {}
     bool Ask(const QString &text, const QString &title, Default preset) override;
     QString OpenFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString ExistingDirectory(const QString &, const QString &) override { return {}; }

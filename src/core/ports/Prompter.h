@@ -11,6 +11,8 @@ public:
     virtual ~Prompter() = default;
     // A warning box with one OK button.
     virtual void Warn(const QString &text, const QString &title = {}) = 0;
+    // A message box with one OK button that tells what was done.
+    virtual void Inform(const QString &text, const QString &title = {}) = 0;
     enum class Default { Yes, No };
     // A question with Yes and No; true for Yes. `preset` is the button that
     // Enter takes.

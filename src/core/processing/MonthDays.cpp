@@ -4,7 +4,7 @@ namespace kq {
 
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
                                                int cutoff, const RestDayRule &rest,
-                                               const RemarksFile &remarks, const QDate &today)
+                                               const RemarksFile &remarks, const AsOf &asOf)
 {
     std::vector<AttendanceDay> days;
     const int length = MonthLength(month, cutoff);
@@ -16,9 +16,15 @@ std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, A
         day.position = position;
         day.weekday = WeekdayOf(day.date);
         day.restDay = rest.IsRestDay(day.date);
+        day.holiday = rest.Holiday(day.date);
         day.word = record.StatusWordFor(position, month.index, month.year);
-        day.future = !DayHasStatus(day.date, today);
-        if (!day.future)
+        const AsOf::Standing standing = asOf.StandingOf(day.date);
+        day.future = standing == AsOf::Standing::NotYet;
+        day.underWay = standing == AsOf::Standing::UnderWay;
+        // Nobody is expected on a rest day: nothing is foreseen for it.
+        if (day.underWay && !day.restDay)
+            day.status = DecodeDayStatus(asOf.Foreseen(day.word));
+        else if (!day.future)
             day.status = DecodeDayStatus(day.word);
         const std::int32_t pointer = record.RemarkPointerFor(position, month.index, month.year);
         if (pointer > 0) {

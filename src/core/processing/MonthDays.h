@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/processing/AsOf.h"
 #include "core/processing/Corrections.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kq {
@@ -25,7 +27,13 @@ struct AttendanceDay final
     // After today: no status yet. The status is then empty (no flags, no
     // missing punches, no text) and the day counts nothing.
     bool future = false;
-    DayStatus status;       // decoded word, uncorrected
+    // Today before its last punch window has closed: it counts nothing, and
+    // on a working day its status shows the punches still to come as made
+    // on time.
+    bool underWay = false;
+    DayStatus status; // decoded word as shown, uncorrected
+    // What the calendar names the day, if anything.
+    std::optional<HolidayEntry> holiday;
     bool hasRemark = false; // the pointer is positive, even for an empty text
     QString remark;
     Correction correction = Correction::None;
@@ -33,10 +41,11 @@ struct AttendanceDay final
 
 // The days of attendance month `month` in `record`: positions 1 to the
 // month's length, weekdays from the real calendar, rest days by `rest`. A
-// month stamped with another year reads as empty. Days after a valid
-// `today` are future days. `cutoff` must be 1 or more.
+// month stamped with another year reads as empty. Days after today are
+// future days, today is under way as `asOf` says. `cutoff` must be 1 or
+// more.
 std::vector<AttendanceDay> ReadAttendanceMonth(const AttendanceRecord &record, AttendanceMonth month,
                                                int cutoff, const RestDayRule &rest,
-                                               const RemarksFile &remarks, const QDate &today = {});
+                                               const RemarksFile &remarks, const AsOf &asOf = {});
 
 } // namespace kq

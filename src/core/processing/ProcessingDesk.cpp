@@ -6,6 +6,7 @@
 #include "core/processing/DayRemark.h"
 #include "core/records/Text.h"
 #include "core/register/Register.h"
+#include "core/shell/Now.h"
 #include "core/shell/Session.h"
 
 namespace kq {
@@ -13,6 +14,11 @@ namespace kq {
 ProcessingDesk::ProcessingDesk(Session &session) : m_session(session) {}
 
 ProcessingDesk::~ProcessingDesk() = default;
+
+AsOf ProcessingDesk::Now() const
+{
+    return AsOfNow(m_session);
+}
 
 QDate ProcessingDesk::Today() const
 {
@@ -26,7 +32,7 @@ int ProcessingDesk::Cutoff() const
 
 RestDayRule ProcessingDesk::RestRule() const
 {
-    return m_session.RestRule();
+    return m_rest;
 }
 
 void ProcessingDesk::Beep() const
@@ -43,6 +49,7 @@ Status ProcessingDesk::Load()
 {
     Close();
     m_session.CloseAllFiles();
+    m_refusal.clear();
     // A staff editor stopped in the middle of its exit leaves the pair to be
     // completed or rolled back before anyone reads it; remarks are written
     // into months, and an old record's months get their years before the
@@ -51,6 +58,16 @@ Status ProcessingDesk::Load()
         return s;
     if (Status s = OpenFiles(); !s)
         return s;
+    // Rest days colour the month: with a calendar that cannot be read the
+    // desk shows no month rather than one without the office's holidays.
+    Result<RestDayRule> rest = LoadRestDayRule(m_session.dataDir, m_session.sysParam.restDays);
+    if (!rest) {
+        Close();
+        m_refusal = rest.error();
+        return Status::failure(m_refusal);
+    }
+    m_rest = std::move(*rest);
+    m_session.holidays = m_rest.Calendar();
     m_buffer = m_attendance->Read(1);
 
     if (Cutoff() <= 0) {
@@ -112,6 +129,10 @@ bool ProcessingDesk::HasAttendance(int recordNo) const
 LookupOutcome ProcessingDesk::Lookup(const QString &typed)
 {
     const QString key = StripSpaces(typed);
+    if (!m_refusal.isEmpty()) {
+        Warn(m_refusal);
+        return LookupOutcome::Refused;
+    }
     if (key.isEmpty() || key.size() > 10 || !IsOpen()) {
         Beep();
         return LookupOutcome::Refused;
@@ -137,6 +158,10 @@ void ProcessingDesk::ChooseMonth(int index)
 {
     if (index < 1 || index > 12)
         return;
+    if (!m_refusal.isEmpty()) {
+        Warn(m_refusal);
+        return;
+    }
     m_title = QStringLiteral("%1月份考勤状态").arg(index);
     if (Cutoff() <= 0) {
         Beep();
@@ -159,7 +184,7 @@ void ProcessingDesk::ShowMonth()
     m_buffer = m_attendance->Read(m_recordNo);
     m_title = m_name + QStringLiteral(" %1月出勤状态").arg(m_month.index);
     m_looks = {};
-    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Today());
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Now());
     for (const AttendanceDay &day : days) {
         const int cell = m_grid.startCell + day.position - 1;
         if (cell >= 0 && cell < static_cast<int>(m_looks.size()))
@@ -175,7 +200,7 @@ bool ProcessingDesk::OpenEditor(int cell)
     if (position < 1 || position > m_grid.length)
         return false;
     // What the buffer holds: with nobody chosen, the attendance header.
-    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Today());
+    const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Now());
     const AttendanceDay &day = days[static_cast<size_t>(position - 1)];
     m_editor = {};
     m_editor.visible = true;
@@ -187,6 +212,8 @@ bool ProcessingDesk::OpenEditor(int cell)
     }
     if (HasAttendance(m_recordNo))
         m_editor.target = {m_recordNo, m_staffRecordNo, m_staffKey, DayPlace{m_month, position}};
+    m_editor.caption =
+        RemarkCaption(m_editor.target.recordNo >= 2 ? m_name : QString(), m_staffKey, day.date);
     return true;
 }
 

@@ -38,7 +38,14 @@ struct RemarkEditor final
     bool locked = false; // visible but read-only: the remark begins with "@"
     QString text;
     RemarkTarget target;
+    // Whose day the editor writes to, shown beside it: the member and the
+    // day stay those it was opened for while the window goes on to others.
+    QString caption;
 };
+
+// What a key typed into a locked remark is answered with.
+inline const QString kLockedRemarkReason =
+    QStringLiteral("以“@”开头的备注是更正，保存后不能再修改，所以输入没有作用。");
 
 enum class SaveOutcome {
     Stored,    // on the disk; the editor hides and empties
@@ -80,6 +87,10 @@ public:
     // Enter with the editor's text.
     SaveOutcome SaveEditor(const QString &text);
 
+    // Why the desk shows no month: a holiday calendar it cannot read. Empty
+    // when it can.
+    const QString &Refusal() const { return m_refusal; }
+
     const QString &Title() const { return m_title; }
     const MonthGrid &Grid() const { return m_grid; }
     // The status looks of the cells; cells outside the member's month, and
@@ -92,6 +103,7 @@ public:
     const AttendanceRecord &Buffer() const { return m_buffer; }
 
 private:
+    AsOf Now() const;
     QDate Today() const;
     int Cutoff() const;
     RestDayRule RestRule() const;
@@ -109,6 +121,8 @@ private:
     std::unique_ptr<StaffFile> m_staff;
     std::unique_ptr<AttendanceFile> m_attendance;
     std::unique_ptr<RemarksFile> m_remarks;
+    RestDayRule m_rest;
+    QString m_refusal;
 
     AttendanceMonth m_month;
     MonthGrid m_grid;

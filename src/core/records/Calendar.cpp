@@ -103,17 +103,21 @@ MonthGrid BuildMonthGrid(AttendanceMonth month, int position, int cutoff, const 
         cell.caption = QString::number(date.day());
         cell.date = date;
         cell.position = i + 1;
-        if (date.month() != month.index) {
-            const int red = restDay ? 250 : 10;
-            cell.back = {red, 200, 100};
-            cell.fore = restDay ? Rgb{250, 250, 255} : Rgb{250, 250, 100};
-        } else {
-            const int red = restDay ? 250 : 100;
-            cell.back = {red, 250, 150};
-            cell.fore = {220, 100, red};
-        }
+        const RunColours colours = RunColoursOf(date.month() != month.index, restDay);
+        cell.back = colours.back;
+        cell.fore = colours.fore;
     }
     return grid;
+}
+
+RunColours RunColoursOf(bool firstRun, bool restDay)
+{
+    if (firstRun) {
+        const int red = restDay ? 250 : 10;
+        return {{red, 200, 100}, restDay ? Rgb{250, 250, 255} : Rgb{250, 250, 100}};
+    }
+    const int red = restDay ? 250 : 100;
+    return {{red, 250, 150}, {220, 100, red}};
 }
 
 MonthGrid BuildMonthGridFor(const QDate &day, int cutoff, const RestDayRule &rest)

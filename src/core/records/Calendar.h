@@ -76,6 +76,16 @@ struct MonthGrid final
     std::array<GridCell, 42> cells{};
 };
 
+// The colours a day cell is laid out with: those of the first run (the
+// days in the calendar month before the one the attendance month ends in)
+// or of the second, a rest day with a red component of 250.
+struct RunColours final
+{
+    Rgb back;
+    Rgb fore;
+};
+RunColours RunColoursOf(bool firstRun, bool restDay);
+
 // Lays out the attendance month with the requested day at `position`. Days in
 // the calendar month before the month in which the attendance month ends
 // take the first-run colours, days of the ending month the second-run ones;

@@ -407,4 +407,17 @@ std::optional<HolidayEntry> RestDayRule::Holiday(const QDate &date) const
     return m_calendar->Find(date);
 }
 
+QString CalendarRefusal(const QString &fault)
+{
+    return QStringLiteral("节假日文件有误，不能统计考勤（改正后再试）：%1").arg(fault);
+}
+
+Result<RestDayRule> LoadRestDayRule(const QString &dataDir, int restDays)
+{
+    Result<HolidayCalendar> loaded = LoadHolidayCalendar(dataDir);
+    if (!loaded)
+        return Result<RestDayRule>::failure(CalendarRefusal(loaded.error()));
+    return RestDayRule(restDays, std::make_shared<const HolidayCalendar>(std::move(*loaded)));
+}
+
 } // namespace kq

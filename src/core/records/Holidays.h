@@ -130,10 +130,21 @@ public:
     // What the calendar says of the date, if anything.
     std::optional<HolidayEntry> Holiday(const QDate &date) const;
     int RestDays() const { return m_restDays; }
+    const std::shared_ptr<const HolidayCalendar> &Calendar() const { return m_calendar; }
 
 private:
     int m_restDays = 0;
     std::shared_ptr<const HolidayCalendar> m_calendar;
 };
+
+// What every count and view says of a calendar it cannot read: it names
+// the fault (file and line) and counts nothing. The weekly rest days alone
+// would give other figures than the office's holidays, with nothing on the
+// paper to tell them apart.
+QString CalendarRefusal(const QString &fault);
+
+// The rest-day rule of a data directory: `restDays` and its calendar. A
+// calendar that cannot be read is refused with CalendarRefusal.
+Result<RestDayRule> LoadRestDayRule(const QString &dataDir, int restDays);
 
 } // namespace kq

@@ -126,7 +126,7 @@ MonthTotals CountWord(std::int32_t word, Correction correction, bool restDay)
 
 MonthTotals CountDay(const AttendanceDay &day)
 {
-    if (day.future)
+    if (day.future || day.underWay)
         return {};
     return CountDay(ApplyCorrection(day.status.flags, day.correction), day.restDay);
 }
@@ -140,9 +140,9 @@ MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days)
 }
 
 MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff,
-                           const RestDayRule &rest, const RemarksFile &remarks, const QDate &today)
+                           const RestDayRule &rest, const RemarksFile &remarks, const AsOf &asOf)
 {
-    return SummariseMonth(ReadAttendanceMonth(record, month, cutoff, rest, remarks, today));
+    return SummariseMonth(ReadAttendanceMonth(record, month, cutoff, rest, remarks, asOf));
 }
 
 std::optional<double> AttendanceRate(const MonthTotals &t)
@@ -164,10 +164,29 @@ QString NumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
+std::optional<QString> ShownRate(const MonthTotals &t)
+{
+    // The counts are whole numbers: rounding their ratio in integers keeps
+    // a rate that lies exactly on a half (99.95) from falling to the digit
+    // below through the double's error.
+    const auto whole = [](double v) { return static_cast<qint64>(std::llround(v)); };
+    const qint64 numerator = whole(t.normal + t.late + t.early + t.absence);
+    const qint64 denominator = whole(t.normal + t.late + t.early + t.vacancy + 2 * t.absence);
+    if (denominator <= 0)
+        return std::nullopt;
+    // Tenths of a percent, half up: floor(1000 n / d + 1/2); the counts in
+    // the numerator are never negative.
+    const qint64 tenths = (2000 * numerator + denominator) / (2 * denominator);
+    QString text = QString::number(tenths / 10);
+    if (const qint64 digit = tenths % 10; digit != 0)
+        text += u'.' + QString::number(digit);
+    return text;
+}
+
 QString RateText(const MonthTotals &totals)
 {
-    const std::optional<double> rate = AttendanceRate(totals);
-    return rate ? NumberText(*rate) + u'%' : QStringLiteral("0");
+    const std::optional<QString> rate = ShownRate(totals);
+    return rate ? *rate + u'%' : QStringLiteral("0");
 }
 
 std::vector<StaffRecord> ReadStaffRecords(const StaffFile &file, int lastRecordNo)
@@ -197,10 +216,10 @@ QStringList DepartmentsOf(const std::vector<StaffRecord> &records)
 DepartmentSummary SummariseDepartment(const QString &department, const std::vector<StaffRecord> &records,
                                       int lastRecordNo, const AttendanceFile &attendance,
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
-                                      const RestDayRule &rest, const QDate &today)
+                                      const RestDayRule &rest, const AsOf &asOf)
 {
     return SummariseDepartments({department}, records, lastRecordNo, attendance, remarks, month, cutoff, rest,
-                                today)
+                                asOf)
         .front();
 }
 
@@ -232,12 +251,13 @@ class MonthCounter final
 {
 public:
     MonthCounter(AttendanceMonth month, int cutoff, const RestDayRule &rest, const RemarksFile &remarks,
-                 const QDate &today)
+                 const AsOf &asOf)
         : m_month(month), m_length(std::min(MonthLength(month, cutoff), 63)), m_remarks(remarks)
     {
         const QDate first = MonthStart(month, cutoff);
-        // Days after today have no status yet and count nothing.
-        while (m_length > 0 && !DayHasStatus(first.addDays(m_length - 1), today))
+        // Days after today have no status yet and count nothing, and
+        // neither does today before its last punch window has closed.
+        while (m_length > 0 && !asOf.Counts(first.addDays(m_length - 1)))
             --m_length;
         for (int position = 1; position <= m_length; ++position)
             m_rest[static_cast<size_t>(position)] = rest.IsRestDay(first.addDays(position - 1));
@@ -289,8 +309,8 @@ class RowMaker final
 {
 public:
     RowMaker(int lastRecordNo, AttendanceMonth month, int cutoff, const RestDayRule &rest,
-             const RemarksFile &remarks, const QDate &today)
-        : m_lastRecordNo(lastRecordNo), m_counter(month, cutoff, rest, remarks, today)
+             const RemarksFile &remarks, const AsOf &asOf)
+        : m_lastRecordNo(lastRecordNo), m_counter(month, cutoff, rest, remarks, asOf)
     {}
 
     // Adds the member of staff record `staffRecordNo` to `summary` unless the
@@ -328,11 +348,11 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
                                                     const std::vector<StaffRecord> &records, int lastRecordNo,
                                                     const AttendanceFile &attendance,
                                                     const RemarksFile &remarks, AttendanceMonth month,
-                                                    int cutoff, const RestDayRule &rest, const QDate &today)
+                                                    int cutoff, const RestDayRule &rest, const AsOf &asOf)
 {
     QHash<QString, size_t> indexOf;
     std::vector<DepartmentSummary> summaries = EmptySummaries(departments, indexOf);
-    RowMaker rows(lastRecordNo, month, cutoff, rest, remarks, today);
+    RowMaker rows(lastRecordNo, month, cutoff, rest, remarks, asOf);
     for (size_t i = 0; i < records.size(); ++i) {
         const auto it = indexOf.constFind(StripSpaces(records[i].department));
         if (it != indexOf.cend())
@@ -393,7 +413,7 @@ std::vector<DepartmentSummary> StreamSummaries(const QStringList *wanted, QStrin
                                                const StaffFile &staff, int lastRecordNo,
                                                const AttendanceFile &attendance, const RemarksFile &remarks,
                                                AttendanceMonth month, int cutoff, const RestDayRule &rest,
-                                               const QDate &today)
+                                               const AsOf &asOf)
 {
     QHash<QString, size_t> indexOf;
     std::vector<DepartmentSummary> summaries;
@@ -417,7 +437,7 @@ std::vector<DepartmentSummary> StreamSummaries(const QStringList *wanted, QStrin
     };
     std::vector<size_t> summaryOf; // by department id
     DepartmentFields fields;
-    RowMaker rows(lastRecordNo, month, cutoff, rest, remarks, today);
+    RowMaker rows(lastRecordNo, month, cutoff, rest, remarks, asOf);
     BlockReader staffReader(staff.Raw());
     BlockReader attendanceReader(attendance.Raw());
     const auto pairAt = [&attendanceReader](int recordNo) {
@@ -466,24 +486,24 @@ QStringList DepartmentsOf(const StaffFile &file, int lastRecordNo)
 std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departments, const StaffFile &staff,
                                                     int lastRecordNo, const AttendanceFile &attendance,
                                                     const RemarksFile &remarks, AttendanceMonth month,
-                                                    int cutoff, const RestDayRule &rest, const QDate &today)
+                                                    int cutoff, const RestDayRule &rest, const AsOf &asOf)
 {
     return StreamSummaries(&departments, nullptr, staff, lastRecordNo, attendance, remarks, month, cutoff,
-                           rest, today);
+                           rest, asOf);
 }
 
 std::optional<std::vector<DepartmentSummary>>
 SummariseRegister(const std::optional<QString> &only, const StaffFile &staff, int lastRecordNo,
                   const AttendanceFile &attendance, const RemarksFile &remarks, AttendanceMonth month,
-                  int cutoff, const RestDayRule &rest, const QDate &today)
+                  int cutoff, const RestDayRule &rest, const AsOf &asOf)
 {
     if (!only)
         return StreamSummaries(nullptr, nullptr, staff, lastRecordNo, attendance, remarks, month, cutoff,
-                               rest, today);
+                               rest, asOf);
     const QStringList wanted = {StripSpaces(*only)};
     QStringList listed;
     std::vector<DepartmentSummary> summaries = StreamSummaries(
-        &wanted, &listed, staff, lastRecordNo, attendance, remarks, month, cutoff, rest, today);
+        &wanted, &listed, staff, lastRecordNo, attendance, remarks, month, cutoff, rest, asOf);
     if (!listed.contains(wanted.front()))
         return std::nullopt;
     return summaries;

@@ -36,8 +36,8 @@ struct MonthTotals final
 
 // One day's counts from its flags, after any correction.
 MonthTotals CountDay(const DayFlags &flags, bool restDay);
-// One day's counts with its remark's correction applied; a future day counts
-// nothing.
+// One day's counts with its remark's correction applied; a future day, and
+// today while it is under way, count nothing.
 MonthTotals CountDay(const AttendanceDay &day);
 
 // The same straight from a day's status word (its flags are bits 0 to 9),
@@ -45,11 +45,11 @@ MonthTotals CountDay(const AttendanceDay &day);
 MonthTotals CountWord(std::int32_t word, Correction correction, bool restDay);
 
 MonthTotals SummariseMonth(const std::vector<AttendanceDay> &days);
-// A day after `today` has no status yet and counts nothing, so the month
-// under way shows no vacancies for the days still to come; an invalid
-// `today` counts every day.
+// A day after today has no status yet and counts nothing, so the month
+// under way shows no vacancies for the days still to come; nor does today
+// before its last punch window has closed.
 MonthTotals SummariseMonth(const AttendanceRecord &record, AttendanceMonth month, int cutoff,
-                           const RestDayRule &rest, const RemarksFile &remarks, const QDate &today = {});
+                           const RestDayRule &rest, const RemarksFile &remarks, const AsOf &asOf = {});
 
 // (normal + late + early + absence) / (normal + late + early + vacancy +
 // 2 absence) * 100; nothing when the denominator is not positive.
@@ -58,8 +58,13 @@ std::optional<double> AttendanceRate(const MonthTotals &totals);
 // A count or rate in the general form: at most 15 significant digits, no
 // trailing zeros, no thousands separator (12, -4, 87.5, 66.6666666666667).
 QString NumberText(double value);
-// The rate as the summary shows it: the number and "%", or "0" when the rate
-// is undefined.
+// The rate as a person reads it: one decimal, rounded half up on the exact
+// ratio of the counts, a trailing ".0" dropped ("97.8", "100", "50");
+// nothing when the rate is undefined. Files meant for other programs keep
+// the full value of AttendanceRate.
+std::optional<QString> ShownRate(const MonthTotals &totals);
+// The rate as the summary shows it: the shown rate and "%", or "0" when the
+// rate is undefined.
 QString RateText(const MonthTotals &totals);
 
 // The caption of the department totals row.
@@ -93,17 +98,17 @@ std::vector<StaffRecord> ReadStaffRecords(const StaffFile &file, int lastRecordN
 QStringList DepartmentsOf(const std::vector<StaffRecord> &records);
 
 // A department's members (deleted ones skipped) with their month counts and
-// the department's totals; days after `today` are not counted.
+// the department's totals; the days `asOf` does not count are left out.
 DepartmentSummary SummariseDepartment(const QString &department, const std::vector<StaffRecord> &records,
                                       int lastRecordNo, const AttendanceFile &attendance,
                                       const RemarksFile &remarks, AttendanceMonth month, int cutoff,
-                                      const RestDayRule &rest, const QDate &today = {});
+                                      const RestDayRule &rest, const AsOf &asOf = {});
 // The same for several departments in one pass over the register, in the
 // order of `departments`.
 std::vector<DepartmentSummary>
 SummariseDepartments(const QStringList &departments, const std::vector<StaffRecord> &records,
                      int lastRecordNo, const AttendanceFile &attendance, const RemarksFile &remarks,
-                     AttendanceMonth month, int cutoff, const RestDayRule &rest, const QDate &today = {});
+                     AttendanceMonth month, int cutoff, const RestDayRule &rest, const AsOf &asOf = {});
 
 // The same read straight from the staff file in blocks, holding neither the
 // register nor the attendance file: what the reports call on large registers.
@@ -112,13 +117,13 @@ std::vector<DepartmentSummary> SummariseDepartments(const QStringList &departmen
                                                     int lastRecordNo, const AttendanceFile &attendance,
                                                     const RemarksFile &remarks, AttendanceMonth month,
                                                     int cutoff, const RestDayRule &rest,
-                                                    const QDate &today = {});
+                                                    const AsOf &asOf = {});
 // Every department of the register, as DepartmentsOf lists them, in one pass
 // over the staff file; or, with `only`, that department alone, and nothing
 // when no staff record names it (deleted ones count, as for DepartmentsOf).
 std::optional<std::vector<DepartmentSummary>>
 SummariseRegister(const std::optional<QString> &only, const StaffFile &staff, int lastRecordNo,
                   const AttendanceFile &attendance, const RemarksFile &remarks, AttendanceMonth month,
-                  int cutoff, const RestDayRule &rest, const QDate &today = {});
+                  int cutoff, const RestDayRule &rest, const AsOf &asOf = {});
 
 } // namespace kq

@@ -2,6 +2,7 @@
 
 #include "core/records/Text.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kq {
@@ -34,16 +35,44 @@ ExportChoice ChooseExport(const QString &name, const QString &chosenFilter)
     return {name + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")), csv};
 }
 
-SummaryBrowser::SummaryBrowser(QString dataDir, int cutoff, RestDayRule rest)
-    : m_dataDir(std::move(dataDir)), m_cutoff(cutoff >= 1 ? cutoff : 31), m_rest(std::move(rest))
+namespace {
+const QString kSettingsSection = QStringLiteral("Options");
+const QString kExportFolderKey = QStringLiteral("上次导出目录");
+} // namespace
+
+QString ExportFolder(const Settings &settings, const QString &documents)
+{
+    QString last = settings.Value(kSettingsSection, kExportFolderKey, QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void RememberExportFolder(Settings &settings, const QString &exported)
+{
+    settings.SetValue(kSettingsSection, kExportFolderKey, QFileInfo(exported).absolutePath());
+}
+
+QString ExportedText(const QString &path)
+{
+    return QStringLiteral("月汇总已导出到：\n%1")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+SummaryBrowser::SummaryBrowser(QString dataDir, int cutoff, int restDays)
+    : m_dataDir(std::move(dataDir)), m_cutoff(cutoff >= 1 ? cutoff : 31), m_restDays(restDays),
+      m_rest(restDays)
 {}
 
 SummaryBrowser::~SummaryBrowser() = default;
 
-Status SummaryBrowser::Open(const QDate &today)
+Status SummaryBrowser::Open(const AsOf &asOf)
 {
     Close();
-    m_month = PlaceOf(today, m_cutoff).month;
+    m_refusal.clear();
+    m_month = PlaceOf(asOf.Today(), m_cutoff).month;
     m_staff = std::make_unique<StaffFile>(m_dataDir);
     m_attendance = std::make_unique<AttendanceFile>(m_dataDir);
     m_remarks = std::make_unique<RemarksFile>(m_dataDir);
@@ -55,6 +84,13 @@ Status SummaryBrowser::Open(const QDate &today)
         if (Status s = m_remarks->OpenReadOnly(); !s)
             return s;
     }
+    Result<RestDayRule> rest = LoadRestDayRule(m_dataDir, m_restDays);
+    if (!rest) {
+        Close();
+        m_refusal = rest.error();
+        return Status::failure(m_refusal);
+    }
+    m_rest = std::move(*rest);
     m_lastRecordNo = std::max(1, m_staff->LastRecordNo());
     // Read in blocks on every count, never held: a click on a department
     // of a large register costs one pass over the staff file.
@@ -69,36 +105,42 @@ void SummaryBrowser::Close()
     m_remarks.reset();
 }
 
-void SummaryBrowser::Recompute(const QDate &today)
+void SummaryBrowser::Recompute(const AsOf &asOf)
 {
     if (!m_chosen || !m_staff || !m_attendance || !m_remarks)
         return;
     m_summary = SummariseDepartments({m_summary.department}, *m_staff, m_lastRecordNo, *m_attendance,
-                                     *m_remarks, m_month, m_cutoff, m_rest, today)
+                                     *m_remarks, m_month, m_cutoff, m_rest, asOf)
                     .front();
 }
 
-void SummaryBrowser::ChooseDepartment(const QString &text, const QDate &today)
+void SummaryBrowser::ChooseDepartment(const QString &text, const AsOf &asOf)
 {
     m_chosen = true;
     m_summary = DepartmentSummary{};
     m_summary.department = StripSpaces(text);
-    Recompute(today);
+    Recompute(asOf);
 }
 
-bool SummaryBrowser::ChooseMonth(const QString &text, const QDate &today)
+bool SummaryBrowser::ChooseMonth(const QString &text, const AsOf &asOf)
 {
     const double m = LeadingNumber(text);
     if (m <= 0 || m >= 13 || m != static_cast<int>(m))
         return false;
-    m_month = LatestMonth(static_cast<int>(m), today, m_cutoff);
-    Recompute(today);
+    m_month = LatestMonth(static_cast<int>(m), asOf.Today(), m_cutoff);
+    Recompute(asOf);
     return true;
 }
 
 QString SummaryBrowser::MonthCaption() const
 {
-    return QStringLiteral("%1月份").arg(m_month.index);
+    return QStringLiteral("%1年%2月份").arg(m_month.year).arg(m_month.index);
+}
+
+QString SummaryBrowser::PeriodCaption() const
+{
+    return QStringLiteral("%1 至 %2")
+        .arg(ShortDate(MonthStart(m_month, m_cutoff)), ShortDate(MonthEnd(m_month, m_cutoff)));
 }
 
 std::array<SummaryBrowser::RowTexts, SummaryBrowser::kVisibleRows> SummaryBrowser::Rows(int scrollValue) const
@@ -134,16 +176,16 @@ std::array<QString, 7> SummaryBrowser::TotalsTexts() const
             QString()};
 }
 
-DepartmentSummary SummaryBrowser::Recount(const QDate &today)
+DepartmentSummary SummaryBrowser::Recount(const AsOf &asOf)
 {
-    Recompute(today);
+    Recompute(asOf);
     return m_summary;
 }
 
-PrintDocument SummaryBrowser::Sheet(const QString &orgName, const QString &userSerial, const QDate &today)
+PrintDocument SummaryBrowser::Sheet(const QString &orgName, const QString &userSerial, const AsOf &asOf)
 {
-    Recompute(today);
-    return BuildSummarySheet(m_summary, SheetHeading{orgName, userSerial, today, m_month, m_cutoff});
+    Recompute(asOf);
+    return BuildSummarySheet(m_summary, SheetHeading{orgName, userSerial, asOf.Today(), m_month, m_cutoff});
 }
 
 } // namespace kq

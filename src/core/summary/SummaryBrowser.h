@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ports/PrintTarget.h"
+#include "core/ports/Settings.h"
+#include "core/processing/AsOf.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
 #include "core/records/Remarks.h"
@@ -33,6 +35,13 @@ QString SuggestedExportName(const QString &department, AttendanceMonth month);
 // The form follows the name's extension; a name without one gets that of
 // the filter left selected (the workbook's when none).
 ExportChoice ChooseExport(const QString &name, const QString &chosenFilter);
+// Where the export's file dialog starts: the folder of the last export
+// while it exists, else `documents`, else the home folder.
+QString ExportFolder(const Settings &settings, const QString &documents);
+// Keeps the folder of a file just exported for the next export.
+void RememberExportFolder(Settings &settings, const QString &exported);
+// What the window says once a file is written.
+QString ExportedText(const QString &path);
 
 // The state of the summary window: the files it reads, the department and
 // month chosen, the members and their counts, and what each box shows.
@@ -48,14 +57,17 @@ public:
         std::array<QString, 6> values;
     };
 
-    SummaryBrowser(QString dataDir, int cutoff, RestDayRule rest);
+    SummaryBrowser(QString dataDir, int cutoff, int restDays);
     ~SummaryBrowser();
 
     // Opens the staff, attendance and remarks files for reading (a missing
-    // remarks file reads as empty), reads the register and sets the month to
-    // today's attendance month.
-    Status Open(const QDate &today);
+    // remarks file reads as empty), reads the holiday calendar and the
+    // register and sets the month to today's attendance month. A calendar
+    // that cannot be read refuses: nothing is listed, counted, printed or
+    // exported, and Refusal() says why.
+    Status Open(const AsOf &asOf);
     void Close();
+    const QString &Refusal() const { return m_refusal; }
 
     int LastRecordNo() const { return m_lastRecordNo; }
     // The departments in the order of their first appearance in the register.
@@ -63,18 +75,20 @@ public:
 
     // Lists the department's members (deleted ones left out) with their
     // counts for the month chosen. `text` is taken without its spaces.
-    void ChooseDepartment(const QString &text, const QDate &today);
+    void ChooseDepartment(const QString &text, const AsOf &asOf);
     // Takes the month from the leading number of a list item ("3(三月)");
     // false, and nothing changes, when it is not 1 to 12.
-    bool ChooseMonth(const QString &text, const QDate &today);
+    bool ChooseMonth(const QString &text, const AsOf &asOf);
 
     bool DepartmentChosen() const { return m_chosen; }
     const DepartmentSummary &Summary() const { return m_summary; }
     int MemberCount() const { return static_cast<int>(m_summary.rows.size()); }
     AttendanceMonth Month() const { return m_month; }
     int Cutoff() const { return m_cutoff; }
-    // The month as the month list shows it after loading ("3月份").
+    // The month as the month list shows it, with its year ("2024年3月份"),
+    // and its first and last days ("2024-2-26 至 2024-3-25").
     QString MonthCaption() const;
+    QString PeriodCaption() const;
 
     // Display rows 1 to 7 for scroll value v: members v to v + 6; rows past
     // the last member are empty.
@@ -83,17 +97,19 @@ public:
     // form and an empty last box; all empty before a department is chosen.
     std::array<QString, 7> TotalsTexts() const;
 
-    // The department's printed sheet, counted afresh up to `today`.
-    PrintDocument Sheet(const QString &orgName, const QString &userSerial, const QDate &today);
-    // The department's summary counted afresh up to `today`, for an export.
-    DepartmentSummary Recount(const QDate &today);
+    // The department's printed sheet, counted afresh as of `asOf`.
+    PrintDocument Sheet(const QString &orgName, const QString &userSerial, const AsOf &asOf);
+    // The department's summary counted afresh as of `asOf`, for an export.
+    DepartmentSummary Recount(const AsOf &asOf);
 
 private:
-    void Recompute(const QDate &today);
+    void Recompute(const AsOf &asOf);
 
     QString m_dataDir;
     int m_cutoff;
+    int m_restDays;
     RestDayRule m_rest;
+    QString m_refusal;
     std::unique_ptr<StaffFile> m_staff;
     std::unique_ptr<AttendanceFile> m_attendance;
     std::unique_ptr<RemarksFile> m_remarks;

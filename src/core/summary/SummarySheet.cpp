@@ -57,34 +57,56 @@ void AddRuling(PrintPage &page)
         page.lines.push_back({x, top, x, bottom});
 }
 
-void AddRow(PrintPage &page, int j, const SummaryRow &row)
+// One row of the table: a name and, when there is something to count, the
+// five counts and the rate.
+void AddRow(PrintPage &page, int j, const QString &name, const std::optional<MonthTotals> &totals,
+            bool bold = false)
 {
     const double y = kRowTops[static_cast<size_t>(j)];
-    page.texts.push_back(Text(1410, y, 1245, 405, NormalizeSpaces(row.name), kBodyPoints));
-    if (!row.totals)
+    const auto add = [&page, bold](PageText text) {
+        text.bold = bold;
+        page.texts.push_back(std::move(text));
+    };
+    add(Text(1410, y, 1245, 405, name, kBodyPoints));
+    if (!totals)
         return; // no attendance record to count: the name alone
-    const MonthTotals &t = *row.totals;
+    const MonthTotals &t = *totals;
     const double counts[] = {t.normal, t.late, t.early, t.vacancy, t.absence};
     for (size_t c = 0; c < kCountLefts.size(); ++c)
-        page.texts.push_back(Text(kCountLefts[c], y, 800, 400, NumberText(counts[c]), kBodyPoints));
-    // The rate's box takes the whole column up to the empty 系数 heading:
-    // rates such as 94.4444444444444% are long.
-    PageText rate = Text(7830, y, 1110, 400, SheetRateText(row.totals), kBodyPoints, PageText::Align::Left);
+        add(Text(kCountLefts[c], y, 800, 400, NumberText(counts[c]), kBodyPoints));
+    PageText rate = Text(7830, y, 1110, 400, SheetRateText(totals), kBodyPoints, PageText::Align::Left);
     rate.shaded = true;
-    page.texts.push_back(rate);
+    add(rate);
+}
+
+// The department's totals close the table: a rule above them, then the
+// row in bold.
+void AddTotalsRow(PrintPage &page, int j, const MonthTotals &totals)
+{
+    const double rule = kRowTops[static_cast<size_t>(j)] - 50;
+    page.lines.push_back({1200, rule, 9720, rule});
+    AddRow(page, j, kDepartmentTotalsCaption, totals, true);
 }
 } // namespace
 
 QString SheetRateText(const std::optional<MonthTotals> &totals)
 {
-    const std::optional<double> rate = totals ? AttendanceRate(*totals) : std::nullopt;
-    return (rate ? NumberText(*rate) : QStringLiteral("0")) + u'%';
+    const std::optional<QString> rate = totals ? ShownRate(*totals) : std::nullopt;
+    return rate.value_or(QStringLiteral("0")) + u'%';
+}
+
+QString SheetJobName(const QString &department, AttendanceMonth month)
+{
+    return QStringLiteral("考勤汇总 %1 %2年%3月")
+        .arg(StripSpaces(department))
+        .arg(month.year)
+        .arg(month.index);
 }
 
 PrintDocument BuildSummarySheet(const DepartmentSummary &summary, const SheetHeading &heading)
 {
     PrintDocument document;
-    document.title = QStringLiteral("汇总打印");
+    document.title = SheetJobName(summary.department, heading.month);
     document.width = kSheetWidth;
     document.height = kSheetHeight;
 
@@ -96,8 +118,10 @@ PrintDocument BuildSummarySheet(const DepartmentSummary &summary, const SheetHea
                                    .arg(ShortDate(MonthStart(heading.month, heading.cutoff)),
                                         ShortDate(MonthEnd(heading.month, heading.cutoff)));
 
+    // The members, then the totals row; a last page full of members leaves
+    // the totals to a page of their own.
     const size_t members = summary.rows.size();
-    const size_t pages = members == 0 ? 1 : (members + kSheetRowsPerPage - 1) / kSheetRowsPerPage;
+    const size_t pages = members / kSheetRowsPerPage + 1;
     for (size_t p = 0; p < pages; ++p) {
         PrintPage page;
         page.texts.push_back(Text(1635, 915, 8085, 420, orgLine, kHeadingPoints, PageText::Align::Left));
@@ -106,18 +130,29 @@ PrintDocument BuildSummarySheet(const DepartmentSummary &summary, const SheetHea
         page.texts.push_back(Text(4900, 1660, 2800, 260, periodLine, 10.5, PageText::Align::Left));
         page.texts.push_back(
             Text(7770, 1500, 1950, 360, ShortDate(heading.printDate), kBodyPoints, PageText::Align::Left));
-        for (const Heading &h : kHeadings)
-            page.texts.push_back(
-                Text(h.x, 2070, 1100, 360, QString::fromUtf16(h.text), kBodyPoints, PageText::Align::Left));
+        for (size_t h = 0; h < kHeadings.size(); ++h) {
+            // Each heading has the room up to the next one, the last up to
+            // the frame.
+            const double right = h + 1 < kHeadings.size() ? kHeadings[h + 1].x : 9720;
+            page.texts.push_back(Text(kHeadings[h].x, 2070, right - kHeadings[h].x - 30, 360,
+                                      QString::fromUtf16(kHeadings[h].text), kBodyPoints,
+                                      PageText::Align::Left));
+        }
         AddRuling(page);
-        for (int j = 0; j < kSheetRowsPerPage; ++j) {
+        int j = 0;
+        for (; j < kSheetRowsPerPage; ++j) {
             const size_t e = p * kSheetRowsPerPage + static_cast<size_t>(j);
             if (e >= members)
                 break;
-            AddRow(page, j, summary.rows[e]);
+            const SummaryRow &row = summary.rows[e];
+            AddRow(page, j, NormalizeSpaces(row.name), row.totals);
         }
+        if (p + 1 == pages)
+            AddTotalsRow(page, j, summary.totals);
         page.texts.push_back(Text(6015, 13410, 3700, 360, QStringLiteral("执行主管签字："), kBodyPoints,
                                   PageText::Align::Left));
+        page.texts.push_back(
+            Text(1200, 14100, 8520, 360, QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(pages), 10.5));
         document.pages.push_back(std::move(page));
     }
     return document;

@@ -24,7 +24,7 @@ Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, 
 }
 
 Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, const RestDayRule &rest,
-                 const QDate &today)
+                 const AsOf &asOf)
 {
     Board board{};
     if (!grid.ok)
@@ -33,9 +33,14 @@ Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, const Re
         const int c = grid.startCell + i - 1;
         if (c < 0 || c >= static_cast<int>(board.size()))
             break;
-        if (!DayHasStatus(grid.cells[static_cast<size_t>(c)].date, today))
+        const QDate &date = grid.cells[static_cast<size_t>(c)].date;
+        const AsOf::Standing standing = asOf.StandingOf(date);
+        if (standing == AsOf::Standing::NotYet)
             continue;
-        const DayStatus st = DecodeDayStatus(record.StatusWordFor(i, grid.month.index, grid.month.year));
+        std::int32_t word = record.StatusWordFor(i, grid.month.index, grid.month.year);
+        if (standing == AsOf::Standing::UnderWay && !rest.IsRestDay(date))
+            word = asOf.Foreseen(word);
+        const DayStatus st = DecodeDayStatus(word);
         const auto f = [&st](int k) { return st.Flag(k); };
         BoardCell &cell = board[static_cast<size_t>(c)];
         cell.coloured = true;
@@ -43,7 +48,7 @@ Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, const Re
         cell.back = Rgb::Clamped((f(2) + f(4) + f(6) + f(8)) * 30 + (f(11) + f(12)) * 30,
                                  (f(1) + f(3) + f(5) + f(7)) * 50, (f(9) + f(10)) * 20);
         cell.fore = {255, 255, 255};
-        if (rest.IsRestDay(grid.cells[static_cast<size_t>(c)].date)) {
+        if (rest.IsRestDay(date)) {
             cell.fore = {128, 250, 128};
             cell.back = Rgb{128, 128, 128}.Or(cell.back);
         }

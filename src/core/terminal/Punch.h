@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/processing/AsOf.h"
 #include "core/records/Calendar.h"
 #include "core/records/CardFrame.h"
 #include "core/records/FileNames.h"
@@ -41,8 +42,9 @@ using Board = std::array<BoardCell, 42>;
 
 // A member's attendance month on the calendar grid: green for punches on
 // time, red for late, early and missing ones, blue for absences; rest days
-// greyed. Days after `today` keep the grid's colours.
+// greyed. Days after today keep the grid's colours; today, while `asOf`
+// has it under way, shows its punches still ahead as made on time.
 Board BuildBoard(const AttendanceRecord &record, const MonthGrid &grid, const RestDayRule &rest,
-                 const QDate &today);
+                 const AsOf &asOf);
 
 } // namespace kq

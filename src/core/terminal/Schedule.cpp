@@ -71,6 +71,12 @@ Result<Schedule> LoadSchedule(const SysParamRecord &params)
     return s;
 }
 
+std::array<std::int32_t, 4> PunchWindowCloses(const Schedule &s)
+{
+    const std::int32_t g = s.grace;
+    return {s.morningOn + 2 * g, s.morningOff + g, s.afternoonOn + 2 * g, s.afternoonOff + g};
+}
+
 std::optional<PunchKind> ClassifyNow(const Schedule &s, std::int32_t t)
 {
     static const PunchKind morningOn = Kind(kMorningOn, 1, u"上午上班", true, Prompt::Arrival);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/records/DayStatus.h"
 #include "core/records/Result.h"
 #include "core/records/Rgb.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +28,16 @@ struct Schedule final
     // The end of the working day: the afternoon end plus the grace.
     std::int32_t DayOver() const { return afternoonOff + grace; }
 };
+
+// The last second of the day at which each of the four punches can still
+// be made, late or early ones included, in the order morning arrival,
+// morning departure, afternoon arrival, afternoon departure: an arrival
+// until twice the grace after its time, a departure until the grace after
+// its time, as ClassifyNow takes them.
+std::array<std::int32_t, 4> PunchWindowCloses(const Schedule &schedule);
+// The on-time bit of each of the four punches, in the same order.
+inline constexpr std::array<std::int32_t, 4> kOnTimeBits = {kMorningOn, kMorningOff, kAfternoonOn,
+                                                            kAfternoonOff};
 
 // Fails when a time field is not a time of day, which leaves the terminal
 // without punch windows.

@@ -27,6 +27,13 @@ void QtPrompter::Warn(const QString &text, const QString &title)
     box.exec();
 }
 
+void QtPrompter::Inform(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Information, TitleOr(title), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
 bool QtPrompter::Ask(const QString &text, const QString &title, Default preset)
 {
     QMessageBox box(QMessageBox::Question, TitleOr(title), text, QMessageBox::Yes | QMessageBox::No,

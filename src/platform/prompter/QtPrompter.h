@@ -9,6 +9,7 @@ class QtPrompter final : public Prompter
 {
 public:
     void Warn(const QString &text, const QString &title) override;
+    void Inform(const QString &text, const QString &title) override;
     bool Ask(const QString &text, const QString &title, Default preset) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;

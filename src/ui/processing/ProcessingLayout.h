@@ -24,7 +24,17 @@ inline constexpr TwipBox kEditor{1680, 6012, 5376, 915};      // Text2
 inline constexpr TwipBox kExit{7800, 6180, 1500, 600};        // Image2
 inline constexpr TwipBox kGridFrame{2280, 1560, 4260, 3660};  // weekday headings and cells
 inline constexpr TwipBox kLeftPanel{240, 1560, 1980, 2520};   // staff number and month
-inline constexpr TwipBox kRightPanel{6660, 1560, 3180, 3660}; // the note
+inline constexpr TwipBox kRightPanel{6660, 1560, 3180, 4440}; // the note and the legend
+inline constexpr TwipBox kLegendTitle{6780, 4420, 2940, 300};
+// The colour legend: two columns of a sample cell and its meaning.
+inline constexpr double kLegendLefts[2] = {6780, 8250};
+inline constexpr double kLegendTop = 4740;
+inline constexpr double kLegendStep = 300;
+inline constexpr double kLegendSwatchWidth = 390;
+inline constexpr double kLegendSwatchHeight = 255;
+inline constexpr double kLegendTextWidth = 1050;
+// Whose day the remark editor writes to, over the editor's hint.
+inline constexpr TwipBox kEditorCaption{1680, 5520, 5376, 420}; // Label7
 inline constexpr double kWeekdayTop = 1680;
 
 } // namespace kq::ui::processing

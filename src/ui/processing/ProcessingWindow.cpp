@@ -1,10 +1,12 @@
 #include "ui/processing/ProcessingWindow.h"
 
 #include "core/ports/Prompter.h"
+#include "core/processing/MonthView.h"
 #include "core/records/Remarks.h"
 #include "core/shell/Installation.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
+#include "ui/common/ComboPopup.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
@@ -157,6 +159,19 @@ void ProcessingWindow::BuildControls()
     m_editor->hide();
     connect(m_editor, &QPlainTextEdit::textChanged, this, &ProcessingWindow::LimitEditor);
 
+    m_editorCaption =
+        MakeLabel(this, QStringLiteral("Label7"), QString(), SongFont(10.5, true), QColor(255, 235, 200));
+    m_editorCaption->setGeometry(Box(l::kEditorCaption));
+    m_editorCaption->setAlignment(Qt::AlignCenter);
+    // Over the hint the background draws in the same place.
+    QPalette captionColours = m_editorCaption->palette();
+    captionColours.setColor(QPalette::Window, QColor(90, 65, 40));
+    m_editorCaption->setPalette(captionColours);
+    m_editorCaption->setAutoFillBackground(true);
+    m_editorCaption->hide();
+
+    BuildLegend();
+
     m_exit = new QWidget(this);
     m_exit->setObjectName(QStringLiteral("Image2"));
     m_exit->setGeometry(Box(l::kExit));
@@ -165,6 +180,37 @@ void ProcessingWindow::BuildControls()
     m_exit->installEventFilter(this);
 
     setTabOrder(m_staffNumber, m_months);
+}
+
+void ProcessingWindow::BuildLegend()
+{
+    // Sample cells in the colours the core gives such days, each with its
+    // meaning: the greens of the month are told apart here, not guessed.
+    const std::vector<LegendEntry> legend = MonthLegend();
+    const int rows = static_cast<int>((legend.size() + 1) / 2);
+    for (size_t k = 0; k < legend.size(); ++k) {
+        const LegendEntry &entry = legend[k];
+        const double left = l::kLegendLefts[static_cast<int>(k) / rows];
+        const double top = l::kLegendTop + (static_cast<int>(k) % rows) * l::kLegendStep;
+        QLabel *swatch = MakeLabel(this, QStringLiteral("Label8_%1").arg(k), QStringLiteral("18"),
+                                   SongFont(9, true), ToColor(entry.fore));
+        swatch->setAlignment(Qt::AlignCenter);
+        swatch->setFrameShape(QFrame::Box);
+        SetColours(swatch, ToColor(entry.fore), ToColor(entry.back));
+        swatch->setGeometry(TwipRect(left, top, l::kLegendSwatchWidth, l::kLegendSwatchHeight));
+        swatch->setToolTip(entry.meaning);
+        QLabel *meaning = MakeLabel(this, QStringLiteral("Label9_%1").arg(k), entry.meaning, SongFont(9),
+                                    QColor(90, 30, 0));
+        meaning->setGeometry(
+            TwipRect(left + l::kLegendSwatchWidth + 45, top, l::kLegendTextWidth, l::kLegendSwatchHeight));
+        m_legend.append(swatch);
+        m_legend.append(meaning);
+    }
+    QLabel *title =
+        MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("颜色说明（指向日期可看详情）："),
+                  SongFont(9, true), QColor(90, 30, 0));
+    title->setGeometry(Box(l::kLegendTitle));
+    m_legend.append(title);
 }
 
 void ProcessingWindow::showEvent(QShowEvent *event)
@@ -180,15 +226,14 @@ void ProcessingWindow::Load()
 {
     // The day cells are scaled once, below, while this window lives.
     m_session.layoutScaled = false;
+    QList<ScaledControl> scaled = {{m_exit, 0, true},          {m_title, 12, true},
+                                   {m_note, 0, true},          {m_editor, 0, false},
+                                   {m_staffNumber, 0, false},  {m_months, 0, false},
+                                   {m_staffCaption, 0, false}, {m_editorCaption, 10.5, true}};
+    for (QLabel *label : m_legend)
+        scaled.append({label, 9, true});
     const WindowScale scale =
-        ScaleFunctionWindow(this, m_session, TwipSize(l::kDesignWidth, l::kDesignHeight),
-                            {{m_exit, 0, true},
-                             {m_title, 12, true},
-                             {m_note, 0, true},
-                             {m_editor, 0, false},
-                             {m_staffNumber, 0, false},
-                             {m_months, 0, false},
-                             {m_staffCaption, 0, false}});
+        ScaleFunctionWindow(this, m_session, TwipSize(l::kDesignWidth, l::kDesignHeight), scaled);
     if (scale.apply) {
         // The two boxes keep their height and take the wider place.
         for (QWidget *box : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_staffNumber)})
@@ -197,6 +242,7 @@ void ProcessingWindow::Load()
     }
     m_background->setGeometry(rect());
     m_background->lower();
+    FitPopupToItems(m_months);
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
@@ -265,13 +311,12 @@ void ProcessingWindow::RenderCells()
         }
         const DayCellLook &look = m_desk.Looks()[k];
         cell->setText(g.caption);
-        if (look.coloured) {
+        if (look.coloured)
             SetColours(cell, ToColor(look.fore), ToColor(look.back));
-            cell->setToolTip(look.tooltip);
-        } else {
+        else
             SetColours(cell, ToColor(g.fore), ToColor(g.back));
-            cell->setToolTip(kCellTooltip);
-        }
+        // A member's day says what it is, one still to come included.
+        cell->setToolTip(look.tooltip.isEmpty() ? kCellTooltip : look.tooltip);
         cell->show();
     }
 }
@@ -292,8 +337,15 @@ void ProcessingWindow::RenderEditor(bool refill)
         m_editor->moveCursor(QTextCursor::End);
     }
     m_editor->setVisible(e.visible);
-    m_editor->setEnabled(!e.locked);
-    if (e.visible && !e.locked)
+    // A locked remark stays in reach of the keyboard, so that a key typed
+    // into it can be told why nothing changes.
+    m_editor->setReadOnly(e.locked);
+    m_editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: rgb(224,224,224); color: %1; }")
+            .arg(e.locked ? QStringLiteral("rgb(110,110,110)") : QStringLiteral("black")));
+    m_editorCaption->setText(e.caption);
+    m_editorCaption->setVisible(e.visible);
+    if (e.visible)
         m_editor->setFocus();
 }
 
@@ -314,6 +366,11 @@ void ProcessingWindow::LimitEditor()
 
 bool ProcessingWindow::EditorKey(int key)
 {
+    if (m_desk.Editor().locked) {
+        m_editorCaption->setText(kLockedRemarkReason);
+        m_session.prompter->Beep();
+        return true;
+    }
     if (key == Qt::Key_Escape) {
         m_desk.CancelEditor();
         RenderEditor(true);
@@ -323,6 +380,7 @@ bool ProcessingWindow::EditorKey(int key)
         // Nobody chosen: the editor goes, its text as it was.
         m_desk.HideEditor();
         m_editor->hide();
+        m_editorCaption->hide();
         return true;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
@@ -333,6 +391,7 @@ bool ProcessingWindow::EditorKey(int key)
         break;
     case SaveOutcome::NotStored:
         m_editor->hide();
+        m_editorCaption->hide();
         break;
     case SaveOutcome::Refused:
         m_editor->setFocus();

@@ -3,6 +3,7 @@
 #include "core/processing/ProcessingDesk.h"
 #include "core/terminal/CardReader.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +43,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildLegend();
     void Load();
     void ScaleCellsOnce(double sx, double sy);
 
@@ -74,6 +76,8 @@ private:
     QLineEdit *m_staffNumber = nullptr; // Text1
     QComboBox *m_months = nullptr;      // Combo1
     QPlainTextEdit *m_editor = nullptr; // Text2
+    QLabel *m_editorCaption = nullptr;  // Label7
+    QList<QLabel *> m_legend;           // Label8_k and Label9_k, the title last
 };
 
 } // namespace kq::ui

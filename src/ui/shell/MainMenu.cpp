@@ -154,7 +154,7 @@ void MainMenu::SetWindowOpener(GateCaller window, WindowOpener opener)
 {
     if (!Entry(window))
         return;
-    m_openers.insert(window, std::move(opener));
+    m_openers[window] = std::move(opener);
     UpdateEntries();
 }
 
@@ -242,11 +242,9 @@ QWidget *MainMenu::OpenEntry(GateCaller window)
     const bool terminalLoaded = window != GateCaller::Terminal && LoadedWindow(GateCaller::Terminal);
     const GateCaller terminalState = m_session.gateCaller;
     m_session.gateCaller = window;
-    // Each window sees the holiday calendar as it is on the disk now; the
-    // clock-in terminal reads it itself and says nothing of a bad one.
-    if (Status read = LoadHolidays(m_session); !read && window != GateCaller::Terminal)
-        m_session.prompter->Warn(
-            QStringLiteral("节假日文件有误，按每周非考勤日计算：\n%1").arg(read.error()));
+    // Each window sees the holiday calendar as it is on the disk now. The
+    // windows that count by it refuse a bad one themselves, naming its line.
+    (void)LoadHolidays(m_session);
     QWidget *opened = m_openers.value(window)(m_session, this);
     if (opened) {
         m_windows.insert(window, opened);

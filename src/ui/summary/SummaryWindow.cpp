@@ -3,13 +3,16 @@
 #include "core/ports/Clock.h"
 #include "core/ports/PrintTarget.h"
 #include "core/ports/Prompter.h"
+#include "core/shell/Now.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "export/SummaryExport.h"
+#include "ui/common/ComboPopup.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowScaling.h"
 #include "ui/shell/PasswordGate.h"
+#include "ui/summary/RowScrollBar.h"
 #include "ui/summary/SummaryBackground.h"
 
 #include <QCloseEvent>
@@ -22,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 
 namespace kq::ui {
 
@@ -69,7 +73,7 @@ QLineEdit *Box(QWidget *parent, const QString &name, const QRect &place, const Q
 
 SummaryWindow::SummaryWindow(Session &session, QWidget *mainMenu)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_browser(session.dataDir, session.sysParam.cutoffDay, session.RestRule())
+      m_mainMenu(mainMenu), m_browser(session.dataDir, session.sysParam.cutoffDay, session.sysParam.restDays)
 {
     setObjectName(QStringLiteral("ZELK_04"));
     setWindowTitle(QStringLiteral("汇总打印"));
@@ -122,7 +126,7 @@ void SummaryWindow::BuildControls()
     m_totals[0]->setFont(bold);
     for (int c = 0; c < 6; ++c) {
         const Column &col = kColumns[c];
-        m_totals[static_cast<size_t>(c + 1)] = Box(
+        m_totals[static_cast<size_t>(c) + 1] = Box(
             this, QStringLiteral("Text8_%1").arg(c + 1), TwipRect(col.x, kTotalsTop, col.width, kBoxHeight),
             QStringLiteral("color: %1; background: %2; font-weight: bold;")
                 .arg(QString::fromLatin1(col.colour), QString::fromLatin1(col.background)));
@@ -151,7 +155,7 @@ void SummaryWindow::BuildControls()
     m_departments->setGeometry(TwipRect(990, 6660, 1800, 330));
     connect(m_departments, &QComboBox::activated, this, &SummaryWindow::DepartmentChosen);
 
-    m_scroll = new QScrollBar(Qt::Horizontal, this);
+    m_scroll = new RowScrollBar(SummaryBrowser::kVisibleRows, this);
     m_scroll->setObjectName(QStringLiteral("HScroll1"));
     m_scroll->setGeometry(TwipRect(2895, 6735, 1455, 255));
     m_scroll->setRange(1, 300);
@@ -169,7 +173,13 @@ void SummaryWindow::BuildControls()
         m_months->addItem(QString::fromUtf16(m));
     m_months->setCurrentIndex(-1);
     m_months->setPlaceholderText(QStringLiteral("考勤月份"));
-    m_months->setGeometry(TwipRect(4575, 6660, 1500, 330));
+    // The list's text is the month chosen, not a hint: not greyed.
+    QPalette monthColours = m_months->palette();
+    monthColours.setColor(QPalette::PlaceholderText, monthColours.color(QPalette::ButtonText));
+    m_months->setPalette(monthColours);
+    // Wide enough for the year with the month ("2024年12月份") and for
+    // every item whole.
+    m_months->setGeometry(TwipRect(4575, 6660, 1700, 330));
     connect(m_months, &QComboBox::activated, this, &SummaryWindow::MonthChosen);
 
     const struct
@@ -226,6 +236,7 @@ void SummaryWindow::Load()
         m_scroll->move(m_scroll->x(), m_scroll->y() - static_cast<int>(Twips(100) * scale.y));
     m_background->setGeometry(rect());
     m_background->lower();
+    FitPopupToItems(m_months);
 
     if (m_mainMenu)
         m_mainMenu->setEnabled(false);
@@ -238,7 +249,7 @@ void SummaryWindow::Load()
     }
 
     m_session.CloseAllFiles();
-    if (Status s = m_browser.Open(Today()); !s)
+    if (Status s = m_browser.Open(Now()); !s)
         Warn(s.error());
     {
         const QSignalBlocker block(m_scroll);
@@ -246,15 +257,32 @@ void SummaryWindow::Load()
         m_scroll->setValue(1);
     }
     m_departments->addItems(m_browser.Departments());
+    FitPopupToItems(m_departments);
     m_departments->setCurrentIndex(-1);
     m_departments->setPlaceholderText(QStringLiteral(" 部门清单"));
-    m_months->setPlaceholderText(m_browser.MonthCaption());
+    ShowMonth();
     m_org->setText(m_session.orgName);
 }
 
-QDate SummaryWindow::Today() const
+AsOf SummaryWindow::Now() const
 {
-    return m_session.clock->Now().date();
+    return AsOfNow(m_session);
+}
+
+void SummaryWindow::ShowMonth()
+{
+    // The list keeps no item chosen: its text is the month with its year.
+    m_months->setCurrentIndex(-1);
+    m_months->setPlaceholderText(m_browser.MonthCaption());
+    m_months->setToolTip(m_browser.PeriodCaption());
+}
+
+bool SummaryWindow::Refused()
+{
+    if (m_browser.Refusal().isEmpty())
+        return false;
+    Warn(m_browser.Refusal());
+    return true;
 }
 
 void SummaryWindow::Warn(const QString &text)
@@ -266,10 +294,10 @@ void SummaryWindow::DepartmentChosen(int index)
 {
     if (index < 0)
         return;
-    m_browser.ChooseDepartment(m_departments->itemText(index), Today());
+    m_browser.ChooseDepartment(m_departments->itemText(index), Now());
     {
         const QSignalBlocker block(m_scroll);
-        m_scroll->setRange(1, std::max(1, m_browser.MemberCount()));
+        m_scroll->SetRows(m_browser.MemberCount());
         m_scroll->setValue(1);
     }
     RefreshRows();
@@ -279,7 +307,9 @@ void SummaryWindow::MonthChosen(int index)
 {
     if (index < 0)
         return;
-    if (!m_browser.ChooseMonth(m_months->itemText(index), Today())) {
+    const bool chosen = m_browser.ChooseMonth(m_months->itemText(index), Now());
+    ShowMonth();
+    if (!chosen) {
         m_session.prompter->Beep();
         return;
     }
@@ -310,11 +340,13 @@ void SummaryWindow::RefreshRows()
 
 void SummaryWindow::PrintClicked()
 {
+    if (Refused())
+        return;
     if (!m_browser.DepartmentChosen()) {
         Warn(kChooseFirst);
         return;
     }
-    const PrintDocument sheet = m_browser.Sheet(m_session.orgName, m_session.userSerial, Today());
+    const PrintDocument sheet = m_browser.Sheet(m_session.orgName, m_session.userSerial, Now());
     RefreshRows(); // counted afresh for the paper: the screen shows the same
     if (m_session.printTarget->Print(sheet) == PrintTarget::Outcome::Failed)
         Warn(QStringLiteral("打印失败：打印机没有接受这份汇总表，请检查打印机后再试。"));
@@ -322,27 +354,35 @@ void SummaryWindow::PrintClicked()
 
 void SummaryWindow::ExportClicked()
 {
+    if (Refused())
+        return;
     if (!m_browser.DepartmentChosen()) {
         Warn(kChooseFirst);
         return;
     }
     const AttendanceMonth month = m_browser.Month();
+    const QString folder = ExportFolder(*m_session.settings,
+                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     const QString suggested =
-        QDir::home().filePath(SuggestedExportName(m_browser.Summary().department, month));
+        QDir(folder).filePath(SuggestedExportName(m_browser.Summary().department, month));
     QString chosenFilter;
     const QString name = m_session.prompter->SaveFileName(QStringLiteral("导出月汇总"), suggested,
                                                           ExportFilters(), &chosenFilter);
     if (name.isEmpty())
         return;
     const ExportChoice choice = ChooseExport(name, chosenFilter);
-    const std::vector<DepartmentSummary> summaries = {m_browser.Recount(Today())};
+    const std::vector<DepartmentSummary> summaries = {m_browser.Recount(Now())};
     RefreshRows();
     const Status s =
         choice.csv ? WriteSummaryCsv(choice.path, summaries)
                    : WriteSummaryWorkbook(choice.path, summaries,
                                           WorkbookHeading{m_session.orgName, month, m_browser.Cutoff()});
-    if (!s)
+    if (!s) {
         Warn(s.error());
+        return;
+    }
+    RememberExportFolder(*m_session.settings, choice.path);
+    m_session.prompter->Inform(ExportedText(choice.path), ApplicationTitle());
 }
 
 void SummaryWindow::ExitClicked()

@@ -11,13 +11,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollBar;
 
 namespace kq {
 struct Session;
 }
 
 namespace kq::ui {
+
+class RowScrollBar;
 
 // The monthly summary (ZELK_04): a department's members with their counts
 // for one attendance month, seven at a time, the department's totals, the
@@ -38,8 +39,11 @@ protected:
 private:
     void BuildControls();
     void Load();
-    QDate Today() const;
+    AsOf Now() const;
     void Warn(const QString &text);
+    // Says why nothing is counted, when a calendar could not be read.
+    bool Refused();
+    void ShowMonth();
 
     void DepartmentChosen(int index);
     void MonthChosen(int index);
@@ -63,7 +67,7 @@ private:
     std::array<QLineEdit *, 8> m_totals{}; // Text8(0) .. Text8(7)
     QComboBox *m_departments = nullptr;
     QComboBox *m_months = nullptr;
-    QScrollBar *m_scroll = nullptr;
+    RowScrollBar *m_scroll = nullptr;
     QList<QLabel *> m_labels;
     QList<QPushButton *> m_buttons;
 };
