@@ -8,7 +8,7 @@ KQ_BUILD_PACKAGES=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libben
   xvfb xauth x11-utils xdotool faketime imagemagick poppler-utils time
   espeak-ng sox libsox-fmt-mp3 lame socat pulseaudio dbus clang-format
   libxlsxwriter-dev pkg-config fonts-wqy-microhei python3-openpyxl clang libclang-rt-14-dev clang-tidy
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file python3 man-db lintian)
 
 kq_ensure_packages() {
   local missing=() p

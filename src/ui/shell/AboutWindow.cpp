@@ -42,8 +42,9 @@ AboutWindow::AboutWindow(const Session &session, QWidget *parent) : QDialog(pare
     programLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(programLabel);
 
-    auto *licence =
-        new QLabel(QStringLiteral("许可证：MIT 许可证。本软件按“原样”提供，不附带任何担保。"), this);
+    auto *licence = new QLabel(QStringLiteral("许可证：%1 许可证。本软件按“原样”提供，不附带任何担保。")
+                                   .arg(QStringLiteral(KQ_LICENSE_SPDX)),
+                               this);
     licence->setObjectName(QStringLiteral("AboutLicence"));
     licence->setWordWrap(true);
     layout->addWidget(licence);
