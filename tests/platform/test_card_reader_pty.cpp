@@ -150,10 +150,15 @@ void TestCardReaderPty::aCardAtTheTerminalIsPunched()
              QStringLiteral("张三\n\n当月出勤示意"));
     QVERIFY(window->Terminal().PendingCardNumber().isEmpty());
 
-    // Stopped, the terminal lets go of the port.
+    // Stopped, the terminal keeps reading cards to answer them, and writes
+    // nothing for them.
     clock.now.setTime(QTime(9, 0));
     window->CycleTick();
-    QVERIFY(!window->Terminal().ReaderOpen());
+    QVERIFY(window->Terminal().ReaderOpen());
+    const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
+    QVERIFY(pty.Send(QByteArray::fromHex("020A00000186A0")));
+    QTRY_VERIFY(result->text() != QStringLiteral("OK!") && !result->text().isEmpty());
+    QCOMPARE(data.read(QStringLiteral("KQ_JL.DAT")), before);
     delete window;
 }
 
