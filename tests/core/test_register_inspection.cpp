@@ -66,20 +66,49 @@ public:
         m_out.header = staffCount >= 1 ? recordAt(1).recordNo : 0;
         const int last = std::max(m_out.header, 1);
         int completeBeyond = 0;
+        std::vector<std::pair<qint64, QString>> incompleteBeyond;
         for (qint64 r = 2; r <= staffCount; ++r) {
             const StaffRecord record = recordAt(r);
+            const QString key = record.Key();
+            if (key.isEmpty() && r <= last) {
+                const std::optional<QString> kept = Key(r);
+                if (kept && !kept->isEmpty() && *kept != kDeletedMark)
+                    Add(staffName, r, "staff_number_missing",
+                        QStringLiteral(
+                            "职工记录 %1 的工号为空，它的考勤记录却属于工号 %2；压缩会丢掉这位职工的"
+                            "考勤，请从备份恢复 RD_XX.DAT")
+                            .arg(r)
+                            .arg(*kept));
+                continue;
+            }
             if (!record.IsLive())
                 continue;
-            const QString key = record.Key();
             const QString expected = StripSpaces(DecodeText(EncodeField(key, 10)));
+            const bool ownCarriesKey = Key(r) == expected;
             if (r > last) {
-                if (record.recordNo == r && Key(r) == expected)
+                if (record.recordNo == r && ownCarriesKey)
                     completeBeyond = static_cast<int>(r);
+                else
+                    incompleteBeyond.emplace_back(r, key);
                 continue;
             }
             const int pair = record.recordNo;
-            if (pair < 2)
+            const auto recordNoFault = [&](bool mendable) {
+                Add(staffName, r, "record_no_mismatch",
+                    QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；%4")
+                        .arg(r)
+                        .arg(key)
+                        .arg(pair)
+                        .arg(mendable ? QStringLiteral("运行 kqctl repair --apply 把它改为 %1").arg(r)
+                                      : QStringLiteral("请从备份恢复 RD_XX.DAT")),
+                    mendable);
+            };
+            if (pair < 2) {
+                const std::optional<QString> own = Key(r);
+                if (own && !own->isEmpty() && *own != kDeletedMark)
+                    recordNoFault(ownCarriesKey);
                 continue;
+            }
             const std::optional<QString> found = Key(pair);
             if (!found) {
                 Add(attendanceName, pair, "attendance_missing",
@@ -98,23 +127,36 @@ public:
                         .arg(pair)
                         .arg(*found));
             } else if (pair != r) {
-                Add(staffName, r, "record_no_mismatch",
-                    QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；请从备份恢复 RD_XX.DAT")
-                        .arg(r)
-                        .arg(key)
-                        .arg(pair));
+                recordNoFault(found->isEmpty() && ownCarriesKey);
             } else if (!found->isEmpty()) {
                 m_out.lastCompletePair = static_cast<int>(r);
             }
         }
+        const bool interruptedAdd =
+            completeBeyond == 0 && incompleteBeyond.size() == 1 && incompleteBeyond.front().first == last + 1;
         if (completeBeyond > 0) {
             m_out.lastCompletePair = completeBeyond;
+            const bool lostBeyond = !incompleteBeyond.empty();
             Add(staffName, 1, m_out.header < 1 ? "header_invalid" : "header_below_pairs",
                 QStringLiteral("表头的最后记录号为 %1，记录 %2 及以前却有完整的在册职工，程序看不到它们，"
-                               "新增会覆盖它们；运行 kqctl repair --apply 把表头改为 %2")
+                               "新增会覆盖它们；%3")
                     .arg(m_out.header)
-                    .arg(completeBeyond),
-                true);
+                    .arg(completeBeyond)
+                    .arg(lostBeyond
+                             ? QStringLiteral("表头之后还有考勤已丢失的职工，请先从备份恢复 KQ_JL.DAT")
+                             : QStringLiteral("运行 kqctl repair --apply 把表头改为 %1").arg(completeBeyond)),
+                !lostBeyond);
+        }
+        for (const auto &[r, number] : incompleteBeyond) {
+            if (interruptedAdd)
+                continue;
+            Add(attendanceName, r, "attendance_missing",
+                QStringLiteral(
+                    "职工记录 %1（工号 %2，在表头的最后记录号 %3 之后）没有配对的考勤记录，它的考勤"
+                    "已丢失；请从备份恢复 KQ_JL.DAT")
+                    .arg(r)
+                    .arg(number)
+                    .arg(m_out.header));
         }
         const qint64 reach = std::max<qint64>({std::min<qint64>(last, staffCount), completeBeyond, 1});
         for (qint64 n = reach + 1; n <= m_count; ++n) {
@@ -139,9 +181,18 @@ public:
                         .arg(key)
                         .arg(last));
         }
+        if (m_out.header > std::max<qint64>(staffCount, 1) &&
+            m_perKind[QStringLiteral("staff_file_short")] == 0)
+            Add(staffName, 1, "header_beyond_end",
+                QStringLiteral("表头的最后记录号 %1 超出文件的 %2 个记录，新增会写到文件末尾之外；运行 kqctl "
+                               "repair --apply 把表头改为 %2")
+                    .arg(m_out.header)
+                    .arg(std::max<qint64>(staffCount, 1)),
+                true);
         m_out.headerMendable = completeBeyond > 0;
         for (const RegisterFault &f : m_out.faults)
-            m_out.headerMendable = m_out.headerMendable && f.mendable;
+            m_out.headerMendable =
+                m_out.headerMendable && (f.code == u"header_below_pairs" || f.code == u"header_invalid");
         return m_out;
     }
 
@@ -404,16 +455,18 @@ TEST(RegisterInspection, ReadsCutFilesAndMisfitHeadersAsTheWholeRecordsDo)
         {"attendance cut before the last record",
          [](Generated &r) { r.attendance.truncate(3 * kAttendanceRecordLength); },
          {QStringLiteral("attendance_missing")}},
-        // The RecordNo cut off reads 0: the compaction gives the member a
-        // fresh attendance record, so the number is not compared.
+        // The RecordNo cut off reads 0 while the member's own attendance
+        // record carries the key: a number to mend, not a fresh record.
         {"staff cut inside the last number",
          [](Generated &r) { r.staff.truncate(3 * kStaffRecordLength + 84); },
-         {QStringLiteral("size_not_whole")}},
+         {QStringLiteral("size_not_whole"), QStringLiteral("record_no_mismatch")}},
         {"header below the members",
          [](Generated &r) { PutI16(r.staff, 120, 3); },
          {QStringLiteral("header_below_pairs")}},
         {"header 0", [](Generated &r) { PutI16(r.staff, 120, 0); }, {QStringLiteral("header_invalid")}},
-        {"header above the records present", [](Generated &r) { PutI16(r.staff, 120, 6); }, {}},
+        {"header above the records present",
+         [](Generated &r) { PutI16(r.staff, 120, 6); },
+         {QStringLiteral("header_beyond_end")}},
         {"header above, the staff file short",
          [](Generated &r) { r.staff.truncate(3 * kStaffRecordLength); },
          {QStringLiteral("staff_file_short")}},

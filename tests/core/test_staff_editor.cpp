@@ -9,7 +9,11 @@
 #include "core/staff/StaffRegister.h"
 #include "support/TempDir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace kq;
 using namespace kq::staff;
@@ -460,6 +464,13 @@ TEST(StaffAdd, AFullRegisterRefusesAnotherMember)
         ASSERT_TRUE(staff.Open());
         ASSERT_TRUE(staff.WriteHeader(32767));
     }
+    // Every record present, all of them empty (the files stay sparse).
+    for (const auto &[name, length] : {std::pair{QStringLiteral("RD_XX.DAT"), kStaffRecordLength},
+                                       std::pair{QStringLiteral("KQ_JL.DAT"), kAttendanceRecordLength}}) {
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(32767) * length));
+    }
     StaffRegister reg(dir.path());
     ASSERT_TRUE(reg.Open());
     const EditResult r = reg.Add(Member(QStringLiteral("甲"), QStringLiteral("1")));
@@ -486,11 +497,7 @@ TEST(StaffEditor, ARecordWithoutAPairLeavesTheAttendanceHeaderAlone)
         AttendanceRecord header;
         header.SetStaffKey(QStringLiteral("30000"));
         ASSERT_TRUE(att.Write(1, header));
-        ASSERT_TRUE(att.Write(2, [] {
-            AttendanceRecord a;
-            a.SetStaffKey(QStringLiteral("1"));
-            return a;
-        }()));
+        ASSERT_TRUE(att.Write(2, AttendanceRecord{}));
     }
     const QByteArray header = Record(dir.read(QStringLiteral("KQ_JL.DAT")), 3500, 1);
     StaffRegister reg(dir.path());

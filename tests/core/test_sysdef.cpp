@@ -287,7 +287,7 @@ TEST(SysDefSave, FirstSaveMakesTheDataDirectoryAndRoundTrips)
     // gives the same bytes and keeps the data files.
     QFile staff(QDir(data).filePath(QStringLiteral("RD_XX.DAT")));
     ASSERT_TRUE(staff.open(QIODevice::WriteOnly));
-    staff.write(QByteArray(122, 'x'));
+    staff.write(QByteArray(120, 'x') + QByteArray("\x01\x00", 2)); // a header that counts itself
     staff.close();
     const SysDefForm again = SysDefFormFor(s);
     EXPECT_TRUE(again.defined);

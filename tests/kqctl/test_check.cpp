@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "core/records/Bytes.h"
+#include "core/register/Register.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -61,28 +62,41 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
         std::function<void(Home &)> damage;
     };
     const Case cases[] = {
-        {"size_not_whole", "KQ_JL.DAT", 4, [](Home &h) { Truncate(DataFile(h, "KQ_JL.DAT"), 10); }},
-        {"size_not_whole", "RD_XX.DAT", 5, [](Home &h) { Append(DataFile(h, "RD_XX.DAT"), "xy"); }},
+        {"size_not_whole", "KQ_JL.DAT", 0, [](Home &h) { Truncate(DataFile(h, "KQ_JL.DAT"), 10); }},
+        {"size_not_whole", "RD_XX.DAT", 0, [](Home &h) { Append(DataFile(h, "RD_XX.DAT"), "xy"); }},
         {"header_beyond_end", "RD_XX.DAT", 1, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(9).ok()); }},
-        {"record_beyond_header", "RD_XX.DAT", 4, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(3).ok()); }},
+        {"header_below_pairs", "RD_XX.DAT", 1, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(3).ok()); }},
+        {"record_beyond_header", "RD_XX.DAT", 5,
+         [](Home &h) {
+             kq::StaffRecord r = h.staff.Read(4);
+             r.staffNumber = QStringLiteral("***");
+             ASSERT_TRUE(h.staff.Write(5, r).ok());
+         }},
         {"header_invalid", "RD_XX.DAT", 1, [](Home &h) { ASSERT_TRUE(h.staff.WriteHeader(-5).ok()); }},
-        {"record_beyond_header", "KQ_JL.DAT", 5,
+        {"attendance_without_staff", "KQ_JL.DAT", 5,
          [](Home &h) {
              kq::AttendanceRecord a;
              a.SetStaffKey(QStringLiteral("1004"));
              ASSERT_TRUE(h.attendance.Write(5, a).ok());
          }},
-        {"size_not_whole", "SYS_KQ.DAT", 0, [](Home &h) { Append(kq::SysParamPath(h.dir.path()), "\r\n"); }},
+        {"parameter_file_size", "SYS_KQ.DAT", 0,
+         [](Home &h) { Append(kq::SysParamPath(h.dir.path()), "\r\n"); }},
         {"deleted_mark_mismatch", "KQ_JL.DAT", 2,
          [](Home &h) {
              kq::AttendanceRecord a = h.attendance.Read(2);
              a.SetStaffKey(QStringLiteral("***"));
              ASSERT_TRUE(h.attendance.Write(2, a).ok());
          }},
-        {"record_no_mismatch", "RD_XX.DAT", 3,
+        {"key_mismatch", "KQ_JL.DAT", 4,
          [](Home &h) {
              kq::StaffRecord r = h.staff.Read(3);
              r.recordNo = 4;
+             ASSERT_TRUE(h.staff.Write(3, r).ok());
+         }},
+        {"record_no_mismatch", "RD_XX.DAT", 3,
+         [](Home &h) {
+             kq::StaffRecord r = h.staff.Read(3);
+             r.recordNo = 0;
              ASSERT_TRUE(h.staff.Write(3, r).ok());
          }},
         {"key_mismatch", "KQ_JL.DAT", 3,
@@ -113,8 +127,13 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
              a.SetStaffKey(QStringLiteral("***"));
              ASSERT_TRUE(h.attendance.Write(3, a).ok());
          }},
-        {"empty_record", "RD_XX.DAT", 3,
+        {"staff_number_missing", "RD_XX.DAT", 3,
          [](Home &h) { ASSERT_TRUE(h.staff.Raw().Write(3, QByteArray(kq::kStaffRecordLength, '\0')).ok()); }},
+        {"empty_record", "RD_XX.DAT", 3,
+         [](Home &h) {
+             ASSERT_TRUE(h.staff.Raw().Write(3, QByteArray(kq::kStaffRecordLength, '\0')).ok());
+             ASSERT_TRUE(h.attendance.Write(3, kq::AttendanceRecord{}).ok());
+         }},
         {"duplicate_staff_number", "RD_XX.DAT", 4,
          [](Home &h) {
              kq::StaffRecord r = h.staff.Read(4);
@@ -170,6 +189,20 @@ TEST(KqctlCheck, FindsEachKindOfDamage)
         const RunResult table = home.Run({QStringLiteral("check")});
         EXPECT_EQ(table.code, kqctl::kExitFindings);
         EXPECT_TRUE(table.Out().contains(QString::fromLatin1(c.code)));
+        // What the check says blocks writing is what every writer refuses
+        // on, and the refusal names the same fault.
+        QString blocking;
+        for (const QJsonValue &v : r.Json().value(QStringLiteral("findings")).toArray()) {
+            if (blocking.isEmpty() && v.toObject().value(QStringLiteral("blocks_writing")).toBool())
+                blocking = v.toObject().value(QStringLiteral("code")).toString();
+        }
+        home.staff.Close();
+        home.attendance.Close();
+        const auto opened = kq::reg::Register::OpenForWriting(home.dataDir, {});
+        EXPECT_EQ(bool(opened), blocking.isEmpty()) << c.code;
+        if (!opened && !blocking.isEmpty()) {
+            EXPECT_TRUE(opened.error().contains(blocking)) << opened.error().toStdString();
+        }
     }
 }
 
@@ -178,8 +211,10 @@ TEST(KqctlCheck, UnreadableFilesEndWithTwo)
     {
         Home home;
         FillSound(home);
+        // A directory where the file should be: there, but not readable.
         home.attendance.Close();
         ASSERT_TRUE(QFile::remove(DataFile(home, "KQ_JL.DAT")));
+        ASSERT_TRUE(QDir(home.dataDir).mkdir(QStringLiteral("KQ_JL.DAT")));
         const RunResult r = home.Run({QStringLiteral("check")});
         EXPECT_EQ(r.code, kqctl::kExitError);
         EXPECT_TRUE(r.err.contains("KQ_JL.DAT"));

@@ -158,6 +158,91 @@ TEST(KqctlRepair, NamesWhatItCannotMend)
     EXPECT_TRUE(clean.Out().contains(QStringLiteral("无需修复"))) << clean.out.toStdString();
 }
 
+// A RecordNo gone to 0 is mended from the attendance record that carries the
+// member, and the member's days stay hers through a compaction; one that
+// points at another member's record cannot be mended and is named.
+TEST(KqctlRepair, MendsARecordNoFromTheAttendanceRecordThatCarriesTheMember)
+{
+    Home home;
+    Members(home);
+    kq::StaffRecord damaged = home.staff.Read(4);
+    damaged.recordNo = 0;
+    ASSERT_TRUE(home.staff.Write(4, damaged).ok());
+    const QByteArray days = home.attendance.Raw().Read(4);
+    for (const QStringList &command : WritingCommands(home))
+        EXPECT_EQ(home.Run(command).code, kqctl::kExitError) << command.join(u' ').toStdString();
+
+    const RunResult applied = home.Run({QStringLiteral("repair"), QStringLiteral("--apply")});
+    ASSERT_EQ(applied.code, kqctl::kExitOk) << applied.out.toStdString() << applied.err.toStdString();
+    EXPECT_TRUE(applied.Out().contains(QStringLiteral("发现 1 处问题"))) << applied.out.toStdString();
+    EXPECT_EQ(home.staff.Read(4).recordNo, 4);
+    ASSERT_EQ(home.Run({QStringLiteral("compact")}).code, kqctl::kExitOk);
+    EXPECT_EQ(home.attendance.Raw().Read(4), days);
+
+    Home other;
+    Members(other);
+    kq::StaffRecord crossed = other.staff.Read(3);
+    crossed.recordNo = 4;
+    ASSERT_TRUE(other.staff.Write(3, crossed).ok());
+    const RunResult left = other.Run({QStringLiteral("repair"), QStringLiteral("--apply")});
+    EXPECT_EQ(left.code, kqctl::kExitFindings);
+    EXPECT_TRUE(left.Out().contains(QStringLiteral("key_mismatch"))) << left.out.toStdString();
+    EXPECT_EQ(other.staff.Read(3).recordNo, 4);
+}
+
+// A header lowered below its members while KQ_JL.DAT lost its last record:
+// raised, the header would make the member whose days are gone look like an
+// add a stop cut short, which the next add overwrites. The repair names both
+// faults, mends neither, and the writers go on refusing.
+TEST(KqctlRepair, ListsEveryFaultAndSaysWhatIsLeft)
+{
+    Home home;
+    for (int i = 1; i <= 19; ++i)
+        home.Add(QString::number(1000 + i), QStringLiteral("职工%1").arg(i), QStringLiteral("车间"));
+    SetHeader(home, 10);
+    ASSERT_TRUE(home.attendance.Raw().Truncate(19).ok());
+
+    const RunResult applied = home.Run({QStringLiteral("repair"), QStringLiteral("--apply")});
+    EXPECT_EQ(applied.code, kqctl::kExitFindings) << applied.out.toStdString();
+    EXPECT_EQ(home.staff.LastRecordNo(), 10);
+    EXPECT_TRUE(applied.Out().contains(QStringLiteral("header_below_pairs"))) << applied.out.toStdString();
+    EXPECT_TRUE(applied.Out().contains(QStringLiteral("attendance_missing"))) << applied.out.toStdString();
+    EXPECT_TRUE(applied.Out().contains(QStringLiteral("1019"))) << applied.out.toStdString();
+    const QByteArray staff = Bytes(kq::StaffFile::PathIn(home.dataDir));
+    for (const QStringList &command : WritingCommands(home))
+        EXPECT_EQ(home.Run(command).code, kqctl::kExitError) << command.join(u' ').toStdString();
+    EXPECT_EQ(Bytes(kq::StaffFile::PathIn(home.dataDir)), staff);
+}
+
+// A header far beyond the file would send the next add past its end; the
+// start of an add a stop cut short is removed.
+TEST(KqctlRepair, LowersAHeaderBeyondTheFileAndRemovesAnInterruptedAdd)
+{
+    {
+        Home home;
+        Members(home);
+        SetHeader(home, 30000);
+        for (const QStringList &command : WritingCommands(home))
+            EXPECT_EQ(home.Run(command).code, kqctl::kExitError) << command.join(u' ').toStdString();
+        ASSERT_EQ(home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}).code, kqctl::kExitOk);
+        EXPECT_EQ(home.staff.LastRecordNo(), 4);
+        EXPECT_EQ(home.Run({QStringLiteral("check")}).code, kqctl::kExitOk);
+    }
+    {
+        Home home;
+        Members(home);
+        kq::StaffRecord half = home.staff.Read(4);
+        half.staffNumber = QStringLiteral("1004");
+        half.recordNo = 5;
+        ASSERT_TRUE(home.staff.Write(5, half).ok()); // the staff record, then the stop
+        const RunResult check = home.Run({QStringLiteral("check")});
+        EXPECT_TRUE(check.Out().contains(QStringLiteral("record_beyond_header"))) << check.out.toStdString();
+        ASSERT_EQ(home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}).code, kqctl::kExitOk);
+        EXPECT_EQ(QFileInfo(kq::StaffFile::PathIn(home.dataDir)).size(), 4 * kq::kStaffRecordLength);
+        EXPECT_EQ(home.Run({QStringLiteral("check")}).code, kqctl::kExitOk);
+    }
+}
+
 // A stray marker beside an empty KQ_JL.tem emptied KQ_JL.DAT during a punch
 // import; read commands paired the new register with the old attendance.
 TEST(KqctlGuard, AnIncompleteCompactionIsNeitherTrustedNorRead)

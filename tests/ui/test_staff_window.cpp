@@ -26,6 +26,8 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace kq;
 
 class TestStaffWindow final : public QObject
@@ -404,11 +406,20 @@ private Q_SLOTS:
         QImage img(20, 20, QImage::Format_RGB32);
         img.fill(Qt::blue);
         QVERIFY(img.save(pictures.file(QStringLiteral("p.bmp")), "BMP"));
+        // ../x lies in the shared temporary folder, where anything may
+        // already stand under that name: what counts is that the photo
+        // leaves it as it was.
+        const QString outside = QDir(f.dir.path()).filePath(QStringLiteral("../x"));
+        const auto Snapshot = [&outside] {
+            const QFileInfo info(outside);
+            return std::make_tuple(info.exists(), info.size(), info.lastModified());
+        };
+        const auto before = Snapshot();
         f.Open();
         f.prompter.fileNames = {pictures.file(QStringLiteral("p.bmp"))};
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
         QVERIFY(f.dir.exists(QStringLiteral(".._x")));
-        QVERIFY(!QFile::exists(QDir(f.dir.path()).filePath(QStringLiteral("../x"))));
+        QVERIFY(Snapshot() == before);
     }
 
     // The load passes over deleted records as browsing does: the deleted

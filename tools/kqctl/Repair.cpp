@@ -30,17 +30,22 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run)
         return Fail(io, kExitError, repaired.error());
     const kq::reg::RepairReport &r = *repaired;
 
-    Table left;
-    left.columns = {{QStringLiteral("file"), QStringLiteral("文件")},
-                    {QStringLiteral("record"), QStringLiteral("记录")},
-                    {QStringLiteral("code"), QStringLiteral("类别")},
-                    {QStringLiteral("message"), QStringLiteral("说明")}};
-    for (const kq::reg::RegisterFault &f : r.left)
-        left.rows.append({Cell::Text(f.file), f.record > 0 ? Cell::Int(f.record) : Cell::Null(),
-                          Cell::Text(f.code), Cell::Text(f.message)});
+    const auto tableOf = [](const std::vector<kq::reg::RegisterFault> &faults) {
+        Table table;
+        table.columns = {{QStringLiteral("file"), QStringLiteral("文件")},
+                         {QStringLiteral("record"), QStringLiteral("记录")},
+                         {QStringLiteral("code"), QStringLiteral("类别")},
+                         {QStringLiteral("message"), QStringLiteral("说明")}};
+        for (const kq::reg::RegisterFault &f : faults)
+            table.rows.append({Cell::Text(f.file), f.record > 0 ? Cell::Int(f.record) : Cell::Null(),
+                               Cell::Text(f.code), Cell::Text(f.message)});
+        return table;
+    };
+    const Table left = tableOf(r.left);
     const bool clean = r.mended.isEmpty() && r.left.empty();
     const QJsonObject json{{QStringLiteral("data_dir"), home.dataDir},
                            {QStringLiteral("applied"), options.apply},
+                           {QStringLiteral("found"), RowsToJson(tableOf(r.found))},
                            {QStringLiteral("mended"), QJsonArray::fromStringList(r.mended)},
                            {QStringLiteral("copies"), QJsonArray::fromStringList(r.copies)},
                            {QStringLiteral("left"), RowsToJson(left)}};
@@ -50,6 +55,8 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run)
         Write(io, RenderCsv(left));
     } else {
         QStringList heading;
+        if (!r.found.empty())
+            heading.append(QStringLiteral("发现 %1 处问题").arg(r.found.size()));
         const QString done =
             options.apply ? QStringLiteral("已修复：") : QStringLiteral("将修复（加 --apply 执行）：");
         for (const QString &m : r.mended)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <cstring>
@@ -10,19 +11,19 @@ namespace kq {
 // Little-endian integers and IEEE doubles at byte offsets of a record buffer.
 // Callers keep offsets inside the buffer; the record layouts fix them.
 
-inline std::uint32_t GetU32(const QByteArray &b, qsizetype at)
+inline std::uint32_t GetU32(QByteArrayView b, qsizetype at)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(b.constData() + at);
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
 }
 
-inline std::int32_t GetI32(const QByteArray &b, qsizetype at)
+inline std::int32_t GetI32(QByteArrayView b, qsizetype at)
 {
     return static_cast<std::int32_t>(GetU32(b, at));
 }
 
-inline std::int16_t GetI16(const QByteArray &b, qsizetype at)
+inline std::int16_t GetI16(QByteArrayView b, qsizetype at)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(b.constData() + at);
     return static_cast<std::int16_t>(std::uint16_t(p[0]) | (std::uint16_t(p[1]) << 8));
@@ -50,7 +51,7 @@ inline void PutI16(QByteArray &b, qsizetype at, std::int16_t v)
     p[1] = static_cast<unsigned char>(u >> 8);
 }
 
-inline double GetF64(const QByteArray &b, qsizetype at)
+inline double GetF64(QByteArrayView b, qsizetype at)
 {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)

@@ -30,6 +30,17 @@ qsizetype ByteLengthOfCharacters(QByteArrayView bytes, int characters)
     return i;
 }
 
+bool HoldsWholeCharacters(QByteArrayView bytes, int characters)
+{
+    qsizetype i = 0;
+    for (int c = 0; c < characters; ++c) {
+        if (i >= bytes.size())
+            return false;
+        i += IsLeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+    }
+    return i <= bytes.size();
+}
+
 int CharacterCount(QByteArrayView bytes)
 {
     int count = 0;

@@ -27,6 +27,9 @@ QString DecodeStrippedText(QByteArrayView bytes);
 // The number of characters in code page 936 bytes: a lead byte 0x81 to 0xFE
 // followed by a byte starts a two-byte character, every other byte is one.
 int CharacterCount(QByteArrayView bytes);
+// Whether `bytes` begin with `characters` whole characters: none of them cut
+// off by the end, a lead byte without its second byte included.
+bool HoldsWholeCharacters(QByteArrayView bytes, int characters);
 
 // The byte length of the first `characters` characters of the bytes.
 qsizetype ByteLengthOfCharacters(QByteArrayView bytes, int characters);

@@ -77,19 +77,51 @@ public:
         const int last = std::max(m_out.header, 1);
 
         int completeBeyond = 0;
+        std::vector<std::pair<qint64, QString>> incompleteBeyond;
         for (qint64 r = 2; r <= staffCount; ++r) {
             const QByteArrayView bytes = staff.At(r);
             const StaffKey key(bytes.sliced(kNumberField.offset, kNumberField.width));
+            if (key.IsEmpty() && r <= last) {
+                // A staff number gone blank while the attendance record still
+                // carries it: the compaction would drop the member's history.
+                if (const std::optional<StaffKey> kept = AttendanceKey(r); kept && kept->IsLive())
+                    Add(kStaffName, r, RegisterError::StaffNumberMissing,
+                        QStringLiteral(
+                            "职工记录 %1 的工号为空，它的考勤记录却属于工号 %2；压缩会丢掉这位职工的"
+                            "考勤，请从备份恢复 RD_XX.DAT")
+                            .arg(r)
+                            .arg(kept->Text()));
+                continue;
+            }
             if (!key.IsLive())
                 continue;
             const int pair = Int16At(bytes, kRecordNoField.offset);
+            const bool ownRecordCarriesKey = AttendanceKey(r) == key.AttendanceForm();
             if (r > last) {
-                if (pair == r && AttendanceKey(r) == key.AttendanceForm())
+                if (pair == r && ownRecordCarriesKey)
                     completeBeyond = static_cast<int>(r);
+                else
+                    incompleteBeyond.emplace_back(r, key.Text());
                 continue;
             }
-            if (pair < 2)
-                continue; // the compaction gives it a fresh attendance record
+            if (pair < 2) {
+                // A member never paired gets a fresh attendance record from
+                // the compaction; one whose own attendance record carries a
+                // member would have that history dropped.
+                const std::optional<StaffKey> own = AttendanceKey(r);
+                if (!own || !own->IsLive())
+                    continue;
+                Add(kStaffName, r, RegisterError::RecordNoMismatch,
+                    QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；%4")
+                        .arg(r)
+                        .arg(key.Text())
+                        .arg(pair)
+                        .arg(ownRecordCarriesKey
+                                 ? QStringLiteral("运行 kqctl repair --apply 把它改为 %1").arg(r)
+                                 : QStringLiteral("请从备份恢复 RD_XX.DAT")),
+                    ownRecordCarriesKey);
+                continue;
+            }
             const std::optional<StaffKey> attendanceKey = AttendanceKey(pair);
             if (!attendanceKey) {
                 Add(kAttendanceName, pair, RegisterError::AttendanceMissing,
@@ -108,25 +140,59 @@ public:
                         .arg(pair)
                         .arg(attendanceKey->Text()));
             } else if (pair != r) {
+                // Mended only where the member's days cannot lie at the other
+                // record: that one carries nobody, and its own carries the key.
+                const bool mendable = attendanceKey->IsEmpty() && ownRecordCarriesKey;
                 Add(kStaffName, r, RegisterError::RecordNoMismatch,
-                    QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；请从备份恢复 RD_XX.DAT")
+                    QStringLiteral("职工记录 %1（工号 %2）的 RecordNo 为 %3，应为 %1；%4")
                         .arg(r)
                         .arg(key.Text())
-                        .arg(pair));
+                        .arg(pair)
+                        .arg(mendable ? QStringLiteral("运行 kqctl repair --apply 把它改为 %1").arg(r)
+                                      : QStringLiteral("请从备份恢复 RD_XX.DAT")),
+                    mendable);
             } else if (!attendanceKey->IsEmpty()) {
                 m_out.lastCompletePair = static_cast<int>(r);
             }
         }
+        // A staff add interrupted between its records leaves one staff
+        // record just after the header, which the next add overwrites. Any
+        // other member beyond the header without its attendance record is a
+        // member whose days are gone from KQ_JL.DAT: a raised header, or the
+        // next add, would hide or overwrite them.
+        const bool interruptedAdd =
+            completeBeyond == 0 && incompleteBeyond.size() == 1 && incompleteBeyond.front().first == last + 1;
         if (completeBeyond > 0) {
             m_out.lastCompletePair = completeBeyond;
+            // Raised past a member whose attendance record is lost, the
+            // header would make that member look like an interrupted add,
+            // which the next add overwrites: then it is not raised.
+            const bool lostBeyond = !incompleteBeyond.empty();
             Add(kStaffName, 1,
                 m_out.header < 1 ? RegisterError::HeaderInvalid : RegisterError::HeaderBelowPairs,
                 QStringLiteral("表头的最后记录号为 %1，记录 %2 及以前却有完整的在册职工，程序看不到它们，"
-                               "新增会覆盖它们；运行 kqctl repair --apply 把表头改为 %2")
+                               "新增会覆盖它们；%3")
                     .arg(m_out.header)
-                    .arg(completeBeyond),
-                true);
+                    .arg(completeBeyond)
+                    .arg(lostBeyond
+                             ? QStringLiteral("表头之后还有考勤已丢失的职工，请先从备份恢复 KQ_JL.DAT")
+                             : QStringLiteral("运行 kqctl repair --apply 把表头改为 %1").arg(completeBeyond)),
+                !lostBeyond);
         }
+        for (const auto &[r, number] : incompleteBeyond) {
+            if (interruptedAdd) {
+                m_out.leftover = static_cast<int>(r);
+                continue;
+            }
+            Add(kAttendanceName, r, RegisterError::AttendanceMissing,
+                QStringLiteral(
+                    "职工记录 %1（工号 %2，在表头的最后记录号 %3 之后）没有配对的考勤记录，它的考勤"
+                    "已丢失；请从备份恢复 KQ_JL.DAT")
+                    .arg(r)
+                    .arg(number)
+                    .arg(m_out.header));
+        }
+        m_out.staffRecords = static_cast<int>(staffCount);
         // Attendance records that carry a member where no staff record can
         // reach them: their staff records are lost (a staff file cut short,
         // emptied or missing), and a compaction would drop them.
@@ -154,9 +220,19 @@ public:
                         .arg(key.Text())
                         .arg(last));
         }
+        // A header beyond the records the file holds: the next add would
+        // write far past the end and grow both files by that much.
+        if (m_out.header > std::max<qint64>(staffCount, 1) && m_perKind[RegisterError::StaffFileShort] == 0)
+            Add(kStaffName, 1, RegisterError::HeaderBeyondEnd,
+                QStringLiteral("表头的最后记录号 %1 超出文件的 %2 个记录，新增会写到文件末尾之外；运行 kqctl "
+                               "repair --apply 把表头改为 %2")
+                    .arg(m_out.header)
+                    .arg(std::max<qint64>(staffCount, 1)),
+                true);
         m_out.headerMendable = completeBeyond > 0;
         for (const RegisterFault &f : m_out.faults)
-            m_out.headerMendable = m_out.headerMendable && f.mendable;
+            m_out.headerMendable = m_out.headerMendable && (f.error == RegisterError::HeaderBelowPairs ||
+                                                            f.error == RegisterError::HeaderInvalid);
         return m_out;
     }
 

@@ -18,6 +18,10 @@ struct RegisterStructure final
     int header = 0;              // the staff header's count as stored
     int lastCompletePair = 1;    // the last record that is live and paired with its own attendance record
     bool headerMendable = false; // raising the header to lastCompletePair mends the header faults
+    int staffRecords = 0;        // records the staff file holds, the header among them
+    // The staff record an interrupted add left just after the header (0:
+    // none): not a fault, the next add overwrites it.
+    int leftover = 0;
     bool Sound() const { return faults.empty(); }
 };
 

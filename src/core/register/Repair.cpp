@@ -1,6 +1,7 @@
 #include "core/register/Repair.h"
 
 #include "core/ports/Prompter.h"
+#include "core/records/Attendance.h"
 #include "core/records/FileSync.h"
 #include "core/records/Staff.h"
 #include "core/register/CompactionRecovery.h"
@@ -148,36 +149,102 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
     RegisterStructure structure = InspectRegister(dataDir);
     if (!apply && state.kind == CompactionState::Kind::Complete)
         structure = InspectPair(StaffTemporaryIn(dataDir), AttendanceTemporaryIn(dataDir));
-    if (structure.headerMendable) {
-        report.mended.append(QStringLiteral("RD_XX.DAT 表头的最后记录号 %1 改为 %2（最后一个完整的在册职工）")
-                                 .arg(structure.header)
-                                 .arg(structure.lastCompletePair));
-        if (apply) {
-            const QString path = StaffFile::PathIn(dataDir);
-            // Two repairs within one second must not refuse for want of a
-            // name: the second copy gets a number.
-            QString copy = path + QStringLiteral(".repair-") + stamp;
-            for (int n = 2; QFileInfo::exists(copy); ++n)
-                copy = path + QStringLiteral(".repair-") + stamp + u'-' + QString::number(n);
-            if (!QFile::copy(path, copy))
-                return R::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
-            {
-                QFile kept(copy);
-                if (!kept.open(QIODevice::ReadWrite) || !SyncToDisk(kept))
-                    return R::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
-            }
-            report.copies.append(copy);
-            StaffFile staff(dataDir);
-            if (Status s = staff.Open(); !s)
-                return R::failure(s.error());
-            if (Status s = staff.WriteHeader(structure.lastCompletePair); !s)
-                return R::failure(s.error());
-            structure = InspectRegister(dataDir);
-        } else {
-            structure.faults.clear();
+    report.found = structure.faults;
+
+    // Each fault marked mendable is mended on its own; what is not stays,
+    // named, and writers go on refusing while it does.
+    std::optional<int> header;
+    std::vector<int> recordNos;
+    bool attendanceBeyond = false;
+    for (const RegisterFault &f : structure.faults) {
+        attendanceBeyond = attendanceBeyond || f.error == RegisterError::AttendanceWithoutStaff;
+        if (!f.mendable)
+            continue;
+        switch (f.error) {
+        case RegisterError::HeaderBelowPairs:
+        case RegisterError::HeaderInvalid:
+            header = structure.lastCompletePair;
+            break;
+        case RegisterError::HeaderBeyondEnd:
+            header = std::max(structure.staffRecords, 1);
+            break;
+        case RegisterError::RecordNoMismatch:
+            recordNos.push_back(static_cast<int>(f.record));
+            break;
+        default:
+            break;
         }
     }
-    report.left = structure.faults;
+    if (header)
+        report.mended.append(
+            QStringLiteral("RD_XX.DAT 表头的最后记录号 %1 改为 %2").arg(structure.header).arg(*header));
+    for (const int r : recordNos)
+        report.mended.append(
+            QStringLiteral("职工记录 %1 的 RecordNo 改为 %1（它的考勤记录就在记录 %1）").arg(r));
+    // The start of an add a stop cut short: nobody was told it was added.
+    const int kept = std::max(structure.header, 1);
+    if (structure.leftover > 0)
+        report.mended.append(QStringLiteral("去掉表头的最后记录号 %1 之后未完成的新增（记录 %2）")
+                                 .arg(kept)
+                                 .arg(structure.leftover));
+    if (!apply) {
+        for (const RegisterFault &f : structure.faults) {
+            if (!f.mendable)
+                report.left.push_back(f);
+        }
+        return report;
+    }
+
+    const auto keepCopy = [&](const QString &path) -> Status {
+        // Two repairs within one second must not refuse for want of a
+        // name: the second copy gets a number.
+        QString copy = path + QStringLiteral(".repair-") + stamp;
+        for (int n = 2; QFileInfo::exists(copy); ++n)
+            copy = path + QStringLiteral(".repair-") + stamp + u'-' + QString::number(n);
+        if (!QFile::copy(path, copy))
+            return Status::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
+        QFile copied(copy);
+        if (!copied.open(QIODevice::ReadWrite) || !SyncToDisk(copied))
+            return Status::failure(QStringLiteral("无法保留副本 %1，未作修改").arg(copy));
+        report.copies.append(copy);
+        return {};
+    };
+    if (header || !recordNos.empty() || structure.leftover > 0) {
+        if (Status s = keepCopy(StaffFile::PathIn(dataDir)); !s)
+            return R::failure(s.error());
+        StaffFile staff(dataDir);
+        if (Status s = staff.Open(); !s)
+            return R::failure(s.error());
+        for (const int r : recordNos) {
+            StaffRecord record = staff.Read(r);
+            record.recordNo = static_cast<std::int16_t>(r);
+            if (Status s = staff.Write(r, record); !s)
+                return R::failure(s.error());
+        }
+        if (structure.leftover > 0) {
+            if (Status s = staff.Raw().Truncate(kept); !s)
+                return R::failure(s.error());
+            if (Status s = staff.Raw().Sync(); !s)
+                return R::failure(s.error());
+        }
+        // The header last: until it is right, nothing beyond it is used.
+        if (header) {
+            if (Status s = staff.WriteHeader(*header); !s)
+                return R::failure(s.error());
+        }
+    }
+    if (structure.leftover > 0 && !attendanceBeyond) {
+        AttendanceFile attendance(dataDir);
+        if (attendance.Open() && attendance.Raw().RecordCount() > kept) {
+            if (Status s = keepCopy(AttendanceFile::PathIn(dataDir)); !s)
+                return R::failure(s.error());
+            if (Status s = attendance.Raw().Truncate(kept); !s)
+                return R::failure(s.error());
+            if (Status s = attendance.Raw().Sync(); !s)
+                return R::failure(s.error());
+        }
+    }
+    report.left = InspectRegister(dataDir).faults;
     return report;
 }
 

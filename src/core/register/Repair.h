@@ -20,15 +20,21 @@ namespace kq::reg {
 // What a repair found and did.
 struct RepairReport final
 {
-    QStringList mended;              // done (or, in a dry run, to be done)
-    std::vector<RegisterFault> left; // what the repair cannot mend, with what to do
-    QStringList copies;              // the copies kept before writing
+    std::vector<RegisterFault> found; // every fault seen before mending
+    QStringList mended;               // done (or, in a dry run, to be done)
+    std::vector<RegisterFault> left;  // what the repair cannot mend, with what to do
+    QStringList copies;               // the copies kept before writing
 };
 
-// Mends what is safe to mend: a staff header below its complete live pairs
-// (or 0 and below) is raised to the last of them; leftovers of an
-// interrupted compaction that cannot be completed are moved aside. With
-// `apply` false nothing is written. The caller holds the locks.
+// Lists every fault of the register and mends what is safe to mend, each on
+// its own: a staff header below its complete live pairs (or 0 and below) is
+// raised to the last of them, one beyond the records is lowered to them; a
+// RecordNo is set to its record's number where that attendance record
+// carries the member and the other carries nobody; the start of an add a
+// stop cut short is removed; leftovers of an interrupted compaction that
+// cannot be completed are moved aside. A copy of each file changed is kept
+// first. What is left is named. With `apply` false nothing is written. The
+// caller holds the locks.
 Result<RepairReport> RepairRegister(const QString &dataDir, bool apply);
 
 // The one fault a writer offers to mend where it meets it, so that nobody
