@@ -141,9 +141,16 @@ int ExpectCheckClean(const Home &home, int strayAt = 0)
     const QJsonArray findings = r.Json().value(QStringLiteral("findings")).toArray();
     for (const QJsonValue &f : findings) {
         const QJsonObject finding = f.toObject();
-        if (strayAt > 0 &&
-            finding.value(QStringLiteral("code")).toString() == QStringLiteral("record_beyond_header") &&
-            finding.value(QStringLiteral("record")).toInt() == strayAt)
+        const QString code = finding.value(QStringLiteral("code")).toString();
+        // The start of an add (its staff record), or a whole pair the header
+        // does not count yet: the header is then one short of it.
+        const bool stray = (code == QStringLiteral("record_beyond_header") &&
+                            finding.value(QStringLiteral("record")).toInt() == strayAt) ||
+                           (code == QStringLiteral("header_below_pairs") &&
+                            finding.value(QStringLiteral("message"))
+                                .toString()
+                                .contains(QStringLiteral("改为 %1").arg(strayAt)));
+        if (strayAt > 0 && stray)
             ++strays;
         else
             ADD_FAILURE() << "kqctl check: "
