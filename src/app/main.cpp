@@ -147,10 +147,7 @@ int main(int argc, char *argv[])
     // For ./benchmark, which times the start-up up to the main menu on the
     // screen: the program then leaves by itself. Nothing else sets it.
     if (qEnvironmentVariableIsSet("KQ_QUIT_WHEN_SHOWN")) {
-        kq::ui::AfterFirstFrame(&menu, [&session] {
-            session.CloseAllFiles();
-            QCoreApplication::quit();
-        });
+        kq::ui::AfterFirstFrame(&menu, [] { QCoreApplication::quit(); });
     }
     if (parser.isSet(terminal)) {
         // As a click on its entry would open it, so a system not yet defined

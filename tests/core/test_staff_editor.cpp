@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <utility>
 
 using namespace kq;
@@ -532,4 +533,40 @@ TEST(StaffShow, TheNewEntryPositionIsEmptyWhateverTheFileHoldsThere)
     EXPECT_TRUE(shown.form[NameBox].isEmpty());
     EXPECT_EQ(reg.Current().recordNo, 0);
     EXPECT_EQ(reg.Modify(Member(QStringLiteral("乙"), QStringLiteral("2"))).message, kMsgUseAdd);
+}
+
+// A program that takes no lock puts its own copies of the pair in place
+// while the editor shows a member: the change is not written into the files
+// no longer there (where it would be lost), and the next add lands in the
+// files the directory names now.
+TEST(StaffEditor, FilesPutInPlaceByAnotherProgramAreTakenBeforeAWrite)
+{
+    test::TempDir dir;
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open());
+    ASSERT_EQ(reg.Add(Member(QStringLiteral("甲"), QStringLiteral("1"))).outcome, EditOutcome::Written);
+    ASSERT_EQ(reg.Add(Member(QStringLiteral("乙"), QStringLiteral("2"))).outcome, EditOutcome::Written);
+    reg.BrowseTo(1, kToday);
+    for (const QString &name : {QStringLiteral("RD_XX.DAT"), QStringLiteral("KQ_JL.DAT")}) {
+        const QString path = dir.file(name);
+        ASSERT_TRUE(QFile::copy(path, path + QStringLiteral(".copy")));
+        ASSERT_EQ(std::rename(qPrintable(path + QStringLiteral(".copy")), qPrintable(path)), 0);
+    }
+    const QByteArray staffBefore = dir.read(QStringLiteral("RD_XX.DAT"));
+
+    StaffForm form = FormOf(reg.Current());
+    form[NameBox] = QStringLiteral("丙");
+    const EditResult modified = reg.Modify(form);
+    EXPECT_EQ(modified.outcome, EditOutcome::Message);
+    EXPECT_EQ(modified.message, kMsgFilesReplaced);
+    EXPECT_EQ(dir.read(QStringLiteral("RD_XX.DAT")), staffBefore);
+
+    ASSERT_EQ(reg.Add(Member(QStringLiteral("丁"), QStringLiteral("3"))).outcome, EditOutcome::Written);
+    StaffFile staff(dir.path());
+    ASSERT_TRUE(staff.OpenReadOnly());
+    EXPECT_EQ(staff.LastRecordNo(), 4);
+    EXPECT_EQ(staff.Read(4).Key(), QStringLiteral("3"));
+    AttendanceFile attendance(dir.path());
+    ASSERT_TRUE(attendance.OpenReadOnly());
+    EXPECT_EQ(StripSpaces(attendance.Read(4).StaffKey()), QStringLiteral("3"));
 }

@@ -272,7 +272,6 @@ void TestQtCamera::theTerminalPunchesWithoutACamera()
     QVERIFY(prompter.questions.isEmpty());
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY2(!top->isVisible() || top == &m_host, qPrintable(top->objectName()));
-    m_session.CloseAllFiles();
 }
 
 QTEST_MAIN(TestQtCamera)

@@ -126,7 +126,6 @@ void TestClockInWindow::cleanup()
         if (w != &m_menu)
             delete w;
     }
-    m_session.CloseAllFiles();
 }
 
 void TestClockInWindow::punchAtFivePastEight()

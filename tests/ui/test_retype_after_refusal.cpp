@@ -52,7 +52,6 @@ private:
         ~Terminal()
         {
             delete window;
-            session.CloseAllFiles();
         }
         QLineEdit *Entry() const { return window->findChild<QLineEdit *>(QStringLiteral("Text1")); }
         QLabel *Result() const { return window->findChild<QLabel *>(QStringLiteral("Label4")); }

@@ -69,6 +69,7 @@ QString StatusOf(const kq::staff::EditResult &result)
     case StaffEditError::UseAdd:
     case StaffEditError::NotOpen:
     case StaffEditError::NotFound:
+    case StaffEditError::FilesReplaced:
         break;
     }
     return QStringLiteral("refused");

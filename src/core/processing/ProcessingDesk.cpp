@@ -48,7 +48,6 @@ void ProcessingDesk::Warn(const QString &text) const
 Status ProcessingDesk::Load()
 {
     Close();
-    m_session.CloseAllFiles();
     m_refusal.clear();
     // A staff editor stopped in the middle of its exit leaves the pair to be
     // completed or rolled back before anyone reads it; remarks are written

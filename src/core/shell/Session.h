@@ -63,15 +63,6 @@ struct Session final
     int gridStartCell = 0;
     int gridDayCell = 0;
 
-    // The open record files of the window that holds them.
-    std::unique_ptr<StaffFile> staffFile;
-    std::unique_ptr<AttendanceFile> attendanceFile;
-    std::unique_ptr<RemarksFile> remarksFile;
-
-    // The shared record buffers.
-    StaffRecord staffBuffer;
-    AttendanceRecord attendanceBuffer;
-
     // The outside world, never null: main() puts in the program's own ports
     // once; until then, and wherever a test or a tool gives none, they do
     // nothing (the clock is the system's). Whether the terminal uses its
@@ -88,13 +79,6 @@ struct Session final
 
     // Whether a day is a rest day, by the weekly rest days and the calendar.
     RestDayRule RestRule() const { return RestDayRule(sysParam.restDays, holidays); }
-
-    void CloseAllFiles()
-    {
-        staffFile.reset();
-        attendanceFile.reset();
-        remarksFile.reset();
-    }
 };
 
 } // namespace kq

@@ -55,6 +55,7 @@ enum class StaffEditError {
     RegisterFull,
     NotOpen,
     NotFound,
+    FilesReplaced,
 };
 
 } // namespace kq::staff
@@ -75,6 +76,8 @@ inline const QString kMsgNumberTooLong =
     QStringLiteral("职工工号太长：最多 12 个字节（12 个字母或数字，或 6 个汉字）！   ");
 inline const QString kMsgNumberNotEncodable = QStringLiteral("职工工号含有无法保存的字符！   ");
 inline const QString kMsgRegisterFull = QStringLiteral("员工记录已满，无法再新增！   ");
+inline const QString kMsgFilesReplaced = QStringLiteral(
+    "职工名册文件已被其他程序更换，界面上的职工可能已不在原来的位置；修改没有保存，请重新查找该职工。");
 
 // The boxes as the editor shows a record: text fields whole, space fill
 // included (a text box stops at a NUL byte, so a never-written field is

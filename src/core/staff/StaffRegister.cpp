@@ -182,6 +182,8 @@ EditResult StaffRegister::Add(const StaffForm &form)
         return *refused;
     if (!IsOpen())
         return Failed(Status::failure(StaffEditError::NotOpen, QStringLiteral("员工文件未打开。")));
+    if (std::optional<EditResult> replaced = FilesReplaced(false))
+        return *replaced;
     // The deletion mark is no staff number: a member added under it would
     // vanish at the next compaction.
     if (IsDeletionMark(form[StaffNumberBox]))
@@ -239,6 +241,8 @@ EditResult StaffRegister::Modify(const StaffForm &form)
         return Refused(StaffEditError::UseAdd, kMsgUseAdd);
     if (!IsOpen())
         return Failed(Status::failure(StaffEditError::NotOpen, QStringLiteral("员工文件未打开。")));
+    if (std::optional<EditResult> replaced = FilesReplaced(true))
+        return *replaced;
     // Refused as an add refuses it: the member would vanish at the next
     // compaction.
     if (IsDeletionMark(form[StaffNumberBox]))
@@ -270,6 +274,8 @@ EditResult StaffRegister::Delete()
 {
     if (m_cursor < 2 || m_cursor > m_lastRecordNo || !IsOpen())
         return {EditOutcome::Beep, {}, {}};
+    if (std::optional<EditResult> replaced = FilesReplaced(true))
+        return *replaced;
     const int pair = m_current.recordNo;
     // The record as read or as last modified: text typed and not saved goes.
     m_current.staffNumber = kDeletedMark;
@@ -284,6 +290,31 @@ EditResult StaffRegister::Delete()
             return Failed(s);
     }
     return {};
+}
+
+// The editor keeps its files open while the user reads and types, under the
+// data lock; a program that takes no lock (the old program, a copy made by
+// hand) may meanwhile have put other files under the names, and what is
+// written into the old ones would be lost. The files there now are taken,
+// checked as at the opening. An add goes on against them; a change or a
+// deletion is refused, since the member on the form may no longer be the one
+// at its record.
+std::optional<EditResult> StaffRegister::FilesReplaced(bool positional)
+{
+    const Status current = m_register->EnsureCurrent();
+    if (current && !m_register->Reopened())
+        return std::nullopt;
+    m_staff = current ? &m_register->Staff() : nullptr;
+    m_attendanceFile = current ? &m_register->Attendance() : nullptr;
+    m_indexed = false;
+    m_current = StaffRecord::FromBytes({});
+    m_cursor = 2;
+    if (!current)
+        return Failed(current);
+    m_lastRecordNo = m_staff->LastRecordNo();
+    if (!positional)
+        return std::nullopt;
+    return Refused(StaffEditError::FilesReplaced, kMsgFilesReplaced);
 }
 
 QString StaffRegister::PhotoOwner(const QString &typedNumber) const

@@ -114,6 +114,7 @@ private:
     Status WriteHeaderCount(int lastRecordNo);
     // Takes record n's staff number, as the file now holds it, into the index.
     void Reindex(int n);
+    std::optional<EditResult> FilesReplaced(bool positional);
     void AnnounceCuts(const StaffForm &form) const;
 
     QString m_dataDir;

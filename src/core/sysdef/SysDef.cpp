@@ -386,7 +386,6 @@ SysDefSaveOutcome SaveUnchecked(Session &session, const SysDefBoxes &boxes, bool
 
     // Nothing is saved beside another writer of the data, or onto a damaged
     // register the save would open and so seem to accept.
-    session.CloseAllFiles();
     Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(plan.dataDir);
     if (!held)
         return Failed(held.error(), -1);
@@ -419,7 +418,6 @@ SysDefSaveOutcome SaveUnchecked(Session &session, const SysDefBoxes &boxes, bool
     session.sysParamPresent = saved->present;
     session.dataDir = saved->dataDir;
     session.orgName = ShownOrgName(session);
-    session.attendanceBuffer = header;
 
     SysDefSaveOutcome out;
     out.ok = true;
@@ -441,7 +439,6 @@ Status ResetClockInState(Session &session)
     header.SetRecordDate(0.0);
     if (Status s = attendance.Write(1, header); !s)
         return s;
-    session.attendanceBuffer = header;
     session.noticeText = QStringLiteral(" ");
     return WriteNotice(session.dataDir, session.noticeText);
 }

@@ -506,10 +506,10 @@ void ClockInTerminal::HandleEntry(const QString &entry)
         m_view.resultColour = kErrorColour;
         return;
     }
-    s.staffBuffer = m_register->Staff().Read(member->staffRecord);
+    m_shownMember = m_register->Staff().Read(member->staffRecord);
     EntryChanged(QString());
     const Result<PunchResult> punch =
-        RecordPunch(m_register->Attendance(), s.attendanceBuffer, member->attendanceRecord, m_today, *m_kind);
+        RecordPunch(m_register->Attendance(), m_shownDays, member->attendanceRecord, m_today, *m_kind);
     if (!punch) {
         // The punch is not on the disk: the member must not walk away
         // believing it is.
@@ -541,9 +541,8 @@ void ClockInTerminal::HandleEntry(const QString &entry)
 void ClockInTerminal::DrawBoard()
 {
     const Session &s = m_session;
-    m_view.name =
-        StripSpaces(ShownName(s.staffBuffer, s.attendanceBuffer)) + QStringLiteral("\n\n当月出勤示意");
-    m_view.board = BuildBoard(s.attendanceBuffer, m_view.grid, s.RestRule(), m_todayDate);
+    m_view.name = StripSpaces(ShownName(m_shownMember, m_shownDays)) + QStringLiteral("\n\n当月出勤示意");
+    m_view.board = BuildBoard(m_shownDays, m_view.grid, s.RestRule(), m_todayDate);
     ++m_view.boardVersion;
 }
 
@@ -650,8 +649,7 @@ void ClockInTerminal::ProcessAbsences()
         last = 1;
     for (int r = 2; status && r <= last; ++r) {
         AttendanceFile &file = (*opened)->Attendance();
-        s.attendanceBuffer = file.Read(r);
-        AttendanceRecord &rec = s.attendanceBuffer;
+        AttendanceRecord rec = file.Read(r);
         const QString key = StripSpaces(rec.StaffKey());
         if (key.isEmpty() || key == kDeletedMark)
             continue;

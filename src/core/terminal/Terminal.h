@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
 #include "core/records/Rgb.h"
+#include "core/records/Staff.h"
 #include "core/staff/StaffIndex.h"
 #include "core/terminal/CardReader.h"
 #include "core/terminal/Punch.h"
@@ -177,6 +179,10 @@ private:
     CardReader m_reader;
     // The register opened for the day's punches: its lock and files.
     std::unique_ptr<reg::Register> m_register;
+    // The member the last punch was for, and their record as the punch left
+    // it: what the board shows.
+    StaffRecord m_shownMember;
+    AttendanceRecord m_shownDays;
 };
 
 } // namespace kq

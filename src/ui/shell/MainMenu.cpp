@@ -161,7 +161,6 @@ void MainMenu::SetWindowOpener(GateCaller window, WindowOpener opener)
 bool MainMenu::Load()
 {
     BuildMonthDays(m_session);
-    m_session.CloseAllFiles();
     show();
     if (Status s = LoadSystemParameters(m_session); !s) {
         m_session.prompter->Warn(QStringLiteral("系统错误，程序无法启动：\n%1").arg(s.error()));
@@ -174,7 +173,6 @@ bool MainMenu::Load()
         m_defined = adopt::OfferAdoptionAtStart(m_session) == adopt::StartOffer::Adopted;
     UpdateEntries();
     m_normalColour = ColourOf(m_entries[0]);
-    m_session.CloseAllFiles();
     return true;
 }
 
@@ -310,7 +308,6 @@ void MainMenu::PlaceInstallation()
 
 void MainMenu::Exit()
 {
-    m_session.CloseAllFiles();
     Q_EMIT exitRequested();
 }
 

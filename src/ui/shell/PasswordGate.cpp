@@ -116,7 +116,6 @@ void PasswordGate::Answer(GateOutcome outcome)
             m_caller->setEnabled(true);
         Q_EMIT accepted();
     } else {
-        m_session.CloseAllFiles();
         // A caller with its own way out takes it; otherwise it simply closes.
         if (isSignalConnected(QMetaMethod::fromSignal(&PasswordGate::backedOut)))
             Q_EMIT backedOut();

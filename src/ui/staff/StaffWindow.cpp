@@ -233,7 +233,6 @@ void StaffWindow::Load()
         });
     }
 
-    m_session.CloseAllFiles();
     if (Status s = adopt::StampBeforeWriting(m_session); !s)
         m_session.prompter->Warn(s.error(), ApplicationTitle());
     m_register.SetCutAnnouncer(

@@ -248,7 +248,6 @@ void SummaryWindow::Load()
         });
     }
 
-    m_session.CloseAllFiles();
     if (Status s = m_browser.Open(Now()); !s)
         Warn(s.error());
     {
@@ -403,7 +402,6 @@ void SummaryWindow::Release()
         return;
     m_released = true;
     m_browser.Close();
-    m_session.CloseAllFiles();
     if (m_mainMenu)
         m_mainMenu->setEnabled(true);
 }

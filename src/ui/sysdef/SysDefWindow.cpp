@@ -300,7 +300,6 @@ void SysDefWindow::Load()
         if (!locked)
             box->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
     }
-    m_session.CloseAllFiles();
     // The stored notice: the running one may be the terminal's rotated copy.
     const QSignalBlocker block(m_notice);
     m_notice->setPlainText(form.notice);
@@ -361,7 +360,6 @@ void SysDefWindow::closeEvent(QCloseEvent *event)
 {
     // Leaving without a save, also before the first definition: the menu
     // comes back as it was, with only this entry usable while undefined.
-    m_session.CloseAllFiles();
     if (m_mainMenu)
         m_mainMenu->setEnabled(true);
     event->accept();

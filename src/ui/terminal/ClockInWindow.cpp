@@ -405,7 +405,6 @@ void ClockInWindow::Finish()
     m_cardTimer.stop();
     if (m_gate)
         m_gate->done(0);
-    m_session.CloseAllFiles();
     if (m_mainMenu)
         m_mainMenu->setEnabled(true);
     close();
