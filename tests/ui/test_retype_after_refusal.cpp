@@ -49,10 +49,7 @@ private:
             window->show();
             window->CycleTick();
         }
-        ~Terminal()
-        {
-            delete window;
-        }
+        ~Terminal() { delete window; }
         QLineEdit *Entry() const { return window->findChild<QLineEdit *>(QStringLiteral("Text1")); }
         QLabel *Result() const { return window->findChild<QLabel *>(QStringLiteral("Label4")); }
         std::int32_t Word(int recordNo) const
