@@ -16,12 +16,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -81,15 +79,12 @@ int Round(double v)
 } // namespace
 
 ProcessingWindow::ProcessingWindow(Session &session, QWidget *mainMenu)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_desk(session), m_reader(session)
+    : FunctionWindow(mainMenu), m_session(session), m_desk(session), m_reader(session)
 {
     setObjectName(QStringLiteral("ZELK_03"));
     setWindowTitle(QStringLiteral("考勤处理"));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(TwipSize(l::kDesignWidth, l::kDesignHeight));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
     BuildControls();
 }
 
@@ -213,15 +208,6 @@ void ProcessingWindow::BuildLegend()
     m_legend.append(title);
 }
 
-void ProcessingWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Load();
-    }
-}
-
 void ProcessingWindow::Load()
 {
     // The day cells are scaled once, below, while this window lives.
@@ -244,10 +230,9 @@ void ProcessingWindow::Load()
     m_background->lower();
     FitPopupToItems(m_months);
 
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(false);
+    DisableMainMenu();
     if (m_session.gateCaller == GateCaller::Processing) {
-        m_gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        m_gate = PasswordGate::Open(m_session, this, Menu());
         connect(m_gate, &PasswordGate::backedOut, this, [this] {
             Release();
             close();
@@ -436,8 +421,7 @@ void ProcessingWindow::Release()
     m_released = true;
     m_desk.Close();
     m_reader.Close();
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(true);
+    EnableMainMenu();
 }
 
 void ProcessingWindow::closeEvent(QCloseEvent *event)

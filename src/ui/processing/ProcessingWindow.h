@@ -2,10 +2,10 @@
 
 #include "core/processing/ProcessingDesk.h"
 #include "core/terminal/CardReader.h"
+#include "ui/common/FunctionWindow.h"
 
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -26,7 +26,7 @@ class PasswordGate;
 // ZELK_03, attendance processing: one member's attendance month on the
 // calendar, chosen by staff number or card and by month, and the editor of
 // a day's remark opened by a double click on the day.
-class ProcessingWindow final : public QWidget
+class ProcessingWindow final : public FunctionWindow
 {
     Q_OBJECT
 public:
@@ -37,14 +37,13 @@ public:
     const QString &PendingCardNumber() const { return m_reader.Pending(); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
     void BuildLegend();
-    void Load();
+    void Load() override;
     void ScaleCellsOnce(double sx, double sy);
 
     void LookUp();
@@ -60,11 +59,9 @@ private:
     void Release();
 
     Session &m_session;
-    QPointer<QWidget> m_mainMenu;
     ProcessingDesk m_desk;
     CardReader m_reader;
     QPointer<PasswordGate> m_gate;
-    bool m_loaded = false;
     bool m_released = false;
 
     QWidget *m_background = nullptr;    // Image1

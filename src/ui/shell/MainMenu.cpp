@@ -7,6 +7,7 @@
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "ui/common/Fonts.h"
+#include "ui/common/FunctionWindow.h"
 #include "ui/common/Twips.h"
 #include "ui/shell/AboutWindow.h"
 #include "ui/shell/MenuPicture.h"
@@ -84,8 +85,7 @@ MainMenu::MainMenu(Session &session)
     pal.setColor(QPalette::Window, QColor(128, 64, 0));
     setPalette(pal);
     setFixedSize(TwipSize(7980, 4995));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
 
     m_picture = new MenuPicture(this);
     m_picture->setGeometry(TwipRect(0, 0, 7995, 4980));

@@ -5,6 +5,7 @@
 #include "core/shell/Gate.h"
 #include "core/shell/Session.h"
 #include "ui/common/Fonts.h"
+#include "ui/common/FunctionWindow.h"
 #include "ui/common/RetypeEntry.h"
 #include "ui/common/Twips.h"
 
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPainter>
-#include <QScreen>
 
 namespace kq::ui {
 
@@ -49,8 +49,7 @@ PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu,
     setObjectName(QStringLiteral("ZELK_00"));
     setWindowTitle(QStringLiteral("工作码"));
     setFixedSize(TwipSize(3510, 900));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
 
     auto *prompt = new QLabel(QStringLiteral("请输入工作码："), this);
     prompt->setObjectName(QStringLiteral("Label1_0"));

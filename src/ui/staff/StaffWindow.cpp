@@ -22,12 +22,10 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -76,15 +74,12 @@ QString ApplicationTitle()
 } // namespace
 
 StaffWindow::StaffWindow(Session &session, QWidget *mainMenu)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_register(session.dataDir), m_reader(session)
+    : FunctionWindow(mainMenu), m_session(session), m_register(session.dataDir), m_reader(session)
 {
     setObjectName(QStringLiteral("ZELK_05"));
     setWindowTitle(QStringLiteral("员工记录"));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(TwipSize(kDesignWidth, kDesignHeight));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
     BuildControls();
 }
 
@@ -195,15 +190,6 @@ void StaffWindow::BuildControls()
         setTabOrder(m_focusOrder[i], m_focusOrder[i + 1]);
 }
 
-void StaffWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Load();
-    }
-}
-
 void StaffWindow::Load()
 {
     QList<ScaledControl> scaled;
@@ -222,11 +208,10 @@ void StaffWindow::Load()
     m_background->setGeometry(rect());
     m_background->lower();
 
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(false);
+    DisableMainMenu();
     PasswordGate *gate = nullptr;
     if (m_session.gateCaller == GateCaller::Staff) {
-        gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        gate = PasswordGate::Open(m_session, this, Menu());
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();
             close();
@@ -442,8 +427,7 @@ void StaffWindow::Release()
     m_released = true;
     m_register.Close();
     m_reader.Close();
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(true);
+    EnableMainMenu();
 }
 
 void StaffWindow::closeEvent(QCloseEvent *event)

@@ -2,9 +2,9 @@
 
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/CardReader.h"
+#include "ui/common/FunctionWindow.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <memory>
 
@@ -23,7 +23,7 @@ class StaffPhotoFrame;
 
 // The staff register editor (ZELK_05): one staff record at a time, browsed
 // with the scroll bar; add, modify, delete; leaving compacts both files.
-class StaffWindow final : public QWidget
+class StaffWindow final : public FunctionWindow
 {
     Q_OBJECT
 public:
@@ -31,7 +31,6 @@ public:
     ~StaffWindow() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -39,7 +38,7 @@ private:
     void BuildControls();
     // After scaling: each copy one step above its caption, in its font.
     void PlaceWhiteCopies(double scaleY);
-    void Load();
+    void Load() override;
     // Opens the register, offering the mend of a header an interrupted add
     // left; warns of a refusal. True when it is open.
     bool OpenRegister();
@@ -68,10 +67,8 @@ private:
     void Release();
 
     Session &m_session;
-    QWidget *m_mainMenu;
     staff::StaffRegister m_register;
     CardReader m_reader;
-    bool m_loaded = false;
     bool m_released = false;
 
     QWidget *m_background = nullptr;

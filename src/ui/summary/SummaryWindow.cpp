@@ -18,11 +18,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -72,15 +70,13 @@ QLineEdit *Box(QWidget *parent, const QString &name, const QRect &place, const Q
 } // namespace
 
 SummaryWindow::SummaryWindow(Session &session, QWidget *mainMenu)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_session(session),
-      m_mainMenu(mainMenu), m_browser(session.dataDir, session.sysParam.cutoffDay, session.sysParam.restDays)
+    : FunctionWindow(mainMenu), m_session(session),
+      m_browser(session.dataDir, session.sysParam.cutoffDay, session.sysParam.restDays)
 {
     setObjectName(QStringLiteral("ZELK_04"));
     setWindowTitle(QStringLiteral("汇总打印"));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(TwipSize(kDesignWidth, kDesignHeight));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
     BuildControls();
 }
 
@@ -202,15 +198,6 @@ void SummaryWindow::BuildControls()
     m_buttons[1]->setToolTip(QStringLiteral("把所选部门的月汇总存为 Excel 工作簿（.xlsx）或 CSV 文件"));
 }
 
-void SummaryWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Load();
-    }
-}
-
 void SummaryWindow::Load()
 {
     QList<ScaledControl> scaled;
@@ -238,10 +225,9 @@ void SummaryWindow::Load()
     m_background->lower();
     FitPopupToItems(m_months);
 
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(false);
+    DisableMainMenu();
     if (m_session.gateCaller == GateCaller::Summary) {
-        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        PasswordGate *gate = PasswordGate::Open(m_session, this, Menu());
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();
             close();
@@ -402,8 +388,7 @@ void SummaryWindow::Release()
         return;
     m_released = true;
     m_browser.Close();
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(true);
+    EnableMainMenu();
 }
 
 } // namespace kq::ui

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/summary/SummaryBrowser.h"
+#include "ui/common/FunctionWindow.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <array>
 
@@ -23,7 +23,7 @@ class RowScrollBar;
 // The monthly summary (ZELK_04): a department's members with their counts
 // for one attendance month, seven at a time, the department's totals, the
 // printed sheet and the export to a spreadsheet.
-class SummaryWindow final : public QWidget
+class SummaryWindow final : public FunctionWindow
 {
     Q_OBJECT
 public:
@@ -33,12 +33,11 @@ public:
     const SummaryBrowser &Browser() const { return m_browser; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildControls();
-    void Load();
+    void Load() override;
     AsOf Now() const;
     void Warn(const QString &text);
     // Says why nothing is counted, when a calendar could not be read.
@@ -54,9 +53,7 @@ private:
     void Release();
 
     Session &m_session;
-    QWidget *m_mainMenu;
     SummaryBrowser m_browser;
-    bool m_loaded = false;
     bool m_released = false;
 
     QWidget *m_background = nullptr;

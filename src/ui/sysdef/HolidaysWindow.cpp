@@ -5,6 +5,7 @@
 #include "core/records/Calendar.h"
 #include "core/shell/Session.h"
 #include "ui/common/Fonts.h"
+#include "ui/common/FunctionWindow.h"
 #include "ui/common/Twips.h"
 
 #include <QComboBox>
@@ -49,8 +50,7 @@ HolidaysWindow::HolidaysWindow(Session &session, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(SongFont(10));
     setFixedSize(TwipSize(kWidth, kHeight));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
 
     auto *yearLabel = new QLabel(QStringLiteral("年份："), this);
     yearLabel->setGeometry(TwipRect(240, 240, 700, 330));

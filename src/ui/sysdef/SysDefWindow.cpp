@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTextDocument>
 
@@ -78,16 +76,13 @@ protected:
 } // namespace
 
 SysDefWindow::SysDefWindow(Session &session, QWidget *mainMenu)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_session(session),
-      m_mainMenu(mainMenu)
+    : FunctionWindow(mainMenu, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_session(session)
 {
     setObjectName(QStringLiteral("ZELK_06"));
     setWindowTitle(QStringLiteral("系统定义"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFont(SongFont(kFontPoints));
     setFixedSize(TwipSize(kWidth, kHeight));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
 
     m_picture = new HeadingPicture(this);
     m_picture->setGeometry(TwipRect(1152, 240, 4200, 900));
@@ -242,15 +237,6 @@ SysDefBoxes SysDefWindow::BoxTexts() const
     return texts;
 }
 
-void SysDefWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Load();
-    }
-}
-
 void SysDefWindow::Load()
 {
     QList<ScaledControl> controls;
@@ -276,10 +262,9 @@ void SysDefWindow::Load()
                 QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; }").arg(circle));
     }
 
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(false);
+    DisableMainMenu();
     if (m_session.gateCaller == GateCaller::SysDef) {
-        PasswordGate *gate = PasswordGate::Open(m_session, this, m_mainMenu);
+        PasswordGate *gate = PasswordGate::Open(m_session, this, Menu());
         // Backing out at the gate leaves even before the first definition.
         connect(gate, &PasswordGate::backedOut, this, &SysDefWindow::Leave);
     }
@@ -322,7 +307,7 @@ void SysDefWindow::Save()
         }
         return;
     }
-    if (auto *menu = qobject_cast<MainMenu *>(m_mainMenu.data()))
+    if (auto *menu = qobject_cast<MainMenu *>(Menu()))
         menu->EnableAllEntries();
     if (Status s = OfferShippedHolidays(m_session); !s)
         m_session.prompter->Warn(s.error());
@@ -360,8 +345,7 @@ void SysDefWindow::closeEvent(QCloseEvent *event)
 {
     // Leaving without a save, also before the first definition: the menu
     // comes back as it was, with only this entry usable while undefined.
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(true);
+    EnableMainMenu();
     event->accept();
 }
 

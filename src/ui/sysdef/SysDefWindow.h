@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/sysdef/SysDef.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "ui/common/FunctionWindow.h"
 
 #include <array>
 
@@ -24,7 +22,7 @@ class HolidaysWindow;
 
 // ZELK_06: the organisation's parameters and schedule. Its save creates the
 // data directory and the empty data files and enables the main menu.
-class SysDefWindow final : public QWidget
+class SysDefWindow final : public FunctionWindow
 {
     Q_OBJECT
 public:
@@ -43,7 +41,6 @@ public:
     QPushButton *HolidaysButton() const { return m_holidays; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -52,13 +49,11 @@ private:
     void BuildFrames();
     QLabel *AddLabel(QWidget *parent, const QString &text, double left, double top);
     QLineEdit *AddBox(QWidget *parent, int index, double left, double top, double width);
-    void Load();
+    void Load() override;
     void Leave();
     void KeepBoxClearOfLabel();
 
     Session &m_session;
-    QPointer<QWidget> m_mainMenu;
-    bool m_loaded = false;
     std::array<QLineEdit *, kSysDefBoxCount> m_boxes{};
     QList<QLabel *> m_labels;
     QLabel *m_comLabel = nullptr;

@@ -9,14 +9,12 @@
 #include "ui/terminal/ClockInArt.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -83,12 +81,10 @@ void SetAutoSized(QLabel *label, const QString &text)
 } // namespace
 
 ClockInWindow::ClockInWindow(Session &session, QWidget *mainMenu)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool), m_session(session), m_mainMenu(mainMenu),
-      m_terminal(session)
+    : FunctionWindow(mainMenu), m_session(session), m_terminal(session)
 {
     setObjectName(QStringLiteral("ZELK_02"));
     setWindowTitle(QStringLiteral("每日登录"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setCursor(Qt::PointingHandCursor);
     resize(TwipSize(kDesignWidth, kDesignHeight));
 
@@ -167,15 +163,6 @@ ClockInWindow::~ClockInWindow()
         m_gate->done(0);
 }
 
-void ClockInWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Load();
-    }
-}
-
 void ClockInWindow::Load()
 {
     m_session.layoutScaled = false;
@@ -195,11 +182,9 @@ void ClockInWindow::Load()
     } else {
         m_session.scaleX = 1.0;
         m_session.scaleY = 1.0;
-        if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
-            move(s->geometry().center() - rect().center());
+        CentreOnScreen(this, screen());
     }
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(false);
+    DisableMainMenu();
 
     m_terminal.Load();
     LayOutGrid();
@@ -370,7 +355,7 @@ void ClockInWindow::Exit()
         Leave(m_terminal.Exit());
         return;
     }
-    m_gate = PasswordGate::OpenToLeave(m_session, this, m_mainMenu);
+    m_gate = PasswordGate::OpenToLeave(m_session, this, Menu());
     connect(m_gate, &PasswordGate::accepted, this, [this] {
         // That gate is done; the exit may ask its own questions now.
         m_gate = nullptr;
@@ -389,7 +374,7 @@ void ClockInWindow::Leave(TerminalAction action)
         Finish();
         return;
     }
-    m_gate = PasswordGate::Open(m_session, this, m_mainMenu);
+    m_gate = PasswordGate::Open(m_session, this, Menu());
     // An empty entry backs out without the processing; the right password
     // lets the next tick run it.
     connect(m_gate, &PasswordGate::backedOut, this, &ClockInWindow::Finish);
@@ -405,8 +390,7 @@ void ClockInWindow::Finish()
     m_cardTimer.stop();
     if (m_gate)
         m_gate->done(0);
-    if (m_mainMenu)
-        m_mainMenu->setEnabled(true);
+    EnableMainMenu();
     close();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/terminal/Terminal.h"
+#include "ui/common/FunctionWindow.h"
 
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 
@@ -24,7 +24,7 @@ class PasswordGate;
 
 // ZELK_02, the clock-in terminal. Staff type their number or hold a card to
 // the reader; the window shows what the terminal decides.
-class ClockInWindow final : public QWidget
+class ClockInWindow final : public FunctionWindow
 {
     Q_OBJECT
 public:
@@ -39,14 +39,13 @@ public:
     const ClockInTerminal &Terminal() const { return m_terminal; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void Load();
+    void Load() override;
     void LayOutGrid();
     void Render();
     void RenderCells();
@@ -57,7 +56,6 @@ private:
     void Finish();
 
     Session &m_session;
-    QPointer<QWidget> m_mainMenu;
     ClockInTerminal m_terminal;
 
     std::array<QLabel *, 42> m_cells{};
@@ -80,7 +78,6 @@ private:
     QPointF m_backgroundScale;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
-    bool m_loaded = false;
     bool m_finished = false;
     int m_renderedBoard = -1;
 };
