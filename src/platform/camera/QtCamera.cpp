@@ -129,7 +129,7 @@ void QtCamera::StartCamera()
         ids.at(index).trimmed().compare(choice.trimmed(), Qt::CaseInsensitive) != 0)
         qCWarning(kqCamera) << "camera" << choice << "named in kq.ini not found; using" << names.at(index);
 
-    const QCameraDevice device = devices.at(index);
+    const QCameraDevice &device = devices.at(index);
     m_deviceId = device.id();
     m_camera = new QCamera(device, this);
     const QCameraFormat format = PreviewFormat(device);
