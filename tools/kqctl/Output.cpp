@@ -70,18 +70,18 @@ class BlockedOutput final
 {
 public:
     explicit BlockedOutput(QIODevice &out) : m_out(out) {}
-    ~BlockedOutput() { flush(); }
+    ~BlockedOutput() { Flush(); }
     BlockedOutput(const BlockedOutput &) = delete;
     BlockedOutput &operator=(const BlockedOutput &) = delete;
 
-    void add(const QString &text) { add(text.toUtf8()); }
-    void add(const QByteArray &bytes)
+    void Add(const QString &text) { Add(text.toUtf8()); }
+    void Add(const QByteArray &bytes)
     {
         m_buffer += bytes;
         if (m_buffer.size() >= kBlock)
-            flush();
+            Flush();
     }
-    void flush()
+    void Flush()
     {
         if (!m_buffer.isEmpty())
             m_out.write(m_buffer);
@@ -246,19 +246,19 @@ void StreamText(QIODevice &out, const QList<Column> &columns, const RowSource &r
     });
     BlockedOutput blocked(out);
     for (const QString &line : heading)
-        blocked.add(Printable(line) + u'\n');
+        blocked.Add(Printable(line) + u'\n');
     QString line;
     for (qsizetype i = 0; i < columns.size(); ++i)
         line += (i ? QStringLiteral("  ") : QString()) + Pad(columns[i].header, widths[i], false);
-    blocked.add(TrimRight(line) + u'\n');
+    blocked.Add(TrimRight(line) + u'\n');
     if (holding) {
         for (const QList<Cell> &row : std::as_const(held))
-            blocked.add(TextLine(row, widths));
+            blocked.Add(TextLine(row, widths));
     } else {
-        rows([&](const QList<Cell> &row) { blocked.add(TextLine(row, widths)); });
+        rows([&](const QList<Cell> &row) { blocked.Add(TextLine(row, widths)); });
     }
     for (const QString &f : footer)
-        blocked.add(Printable(f) + u'\n');
+        blocked.Add(Printable(f) + u'\n');
 }
 
 void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &rows)
@@ -267,9 +267,9 @@ void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &ro
     QStringList fields;
     for (const Column &c : columns)
         fields.append(CsvField(c.header));
-    blocked.add(QByteArray("\xEF\xBB\xBF"));
-    blocked.add(fields.join(u',') + QStringLiteral("\r\n"));
-    rows([&blocked](const QList<Cell> &row) { blocked.add(CsvLine(row)); });
+    blocked.Add(QByteArray("\xEF\xBB\xBF"));
+    blocked.Add(fields.join(u',') + QStringLiteral("\r\n"));
+    rows([&blocked](const QList<Cell> &row) { blocked.Add(CsvLine(row)); });
 }
 
 void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rowsKey,
@@ -295,18 +295,18 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
     }
     BlockedOutput blocked(out);
     const qsizetype rowsAt = at + key.size();
-    blocked.add(whole.left(rowsAt));
+    blocked.Add(whole.left(rowsAt));
     bool first = true;
     rows([&](const QList<Cell> &row) {
         // An element of the top-level array stands two levels in.
         QByteArray element = QJsonDocument(RowObject(row, columns)).toJson(QJsonDocument::Indented);
         element.chop(1); // its final line break
         element.replace("\n", "\n        ");
-        blocked.add(QByteArray(QByteArray(first ? "[\n        " : ",\n        ") + element));
+        blocked.Add(QByteArray(QByteArray(first ? "[\n        " : ",\n        ") + element));
         first = false;
     });
-    blocked.add(first ? emptyRows : QByteArray("\n    ]"));
-    blocked.add(whole.mid(rowsAt + emptyRows.size()));
+    blocked.Add(first ? emptyRows : QByteArray("\n    ]"));
+    blocked.Add(whole.mid(rowsAt + emptyRows.size()));
 }
 
 } // namespace kqctl

@@ -104,7 +104,7 @@ public:
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
-    Access access() const { return m_access; }
+    Access FileAccess() const { return m_access; }
     // The program directory of --home, opened for reading; for a writer
     // locked, and for a register writer with the register checked (nothing
     // is written onto a damaged one) and the old program's records stamped

@@ -91,7 +91,7 @@ struct WordCounts final
     int vacancy = 0;
     int absence = 0;
 
-    void add(std::uint32_t word, Correction correction, bool restDay)
+    void Add(std::uint32_t word, Correction correction, bool restDay)
     {
         constexpr std::uint32_t kMorningOn = 0b0000000101;  // flags 1, 3
         constexpr std::uint32_t kMorningOff = 0b0100001010; // flags 2, 4, 9
@@ -109,7 +109,7 @@ struct WordCounts final
         vacancy += (restDay ? 0 : kWorkingDayBase) - day.used;
     }
 
-    MonthTotals totals() const
+    MonthTotals Totals() const
     {
         return {static_cast<double>(normal), static_cast<double>(late), static_cast<double>(early),
                 static_cast<double>(vacancy), static_cast<double>(absence)};
@@ -120,8 +120,8 @@ struct WordCounts final
 MonthTotals CountWord(std::int32_t word, Correction correction, bool restDay)
 {
     WordCounts counts;
-    counts.add(static_cast<std::uint32_t>(word), correction, restDay);
-    return counts.totals();
+    counts.Add(static_cast<std::uint32_t>(word), correction, restDay);
+    return counts.Totals();
 }
 
 MonthTotals CountDay(const AttendanceDay &day)
@@ -280,11 +280,11 @@ public:
             const auto pointer =
                 qFromLittleEndian<std::int32_t>(bytes + AttendanceRecord::kRemarkOffset + slot);
             const Correction correction = pointer > 0 ? CorrectionAt(pointer) : Correction::None;
-            counts.add(word, correction, m_rest[static_cast<size_t>(position)]);
+            counts.Add(word, correction, m_rest[static_cast<size_t>(position)]);
         }
         for (int position = stored + 1; position <= m_length; ++position)
-            counts.add(0, Correction::None, m_rest[static_cast<size_t>(position)]);
-        return counts.totals();
+            counts.Add(0, Correction::None, m_rest[static_cast<size_t>(position)]);
+        return counts.Totals();
     }
 
 private:

@@ -23,7 +23,7 @@ public:
         const QRect r = TwipRect(b.left, b.top, b.width, b.height);
         return {r.x() * m_sx, r.y() * m_sy, r.width() * m_sx, r.height() * m_sy};
     }
-    double sx() const { return m_sx; }
+    double ScaleX() const { return m_sx; }
     void Panel(const TwipBox &b, const QColor &fill, const QColor &edge) const
     {
         QPainterPath path;
@@ -67,7 +67,7 @@ void ProcessingBackground::paintEvent(QPaintEvent *)
     c.Panel({1560, 5460, 5616, 1560}, QColor(90, 65, 40, 220), QColor(230, 200, 150));
 
     static const char16_t *const weekdays[7] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
-    p.setFont(SongFont(13 * c.sx(), true));
+    p.setFont(SongFont(13 * c.ScaleX(), true));
     for (int col = 0; col < 7; ++col) {
         p.setPen(col == 0 || col == 6 ? QColor(255, 160, 140) : QColor(255, 240, 210));
         p.drawText(c.Place({l::kCellColumns[col], l::kWeekdayTop, l::kCellWidth, 420}), Qt::AlignCenter,
@@ -75,7 +75,7 @@ void ProcessingBackground::paintEvent(QPaintEvent *)
     }
 
     p.setPen(QColor(255, 235, 200));
-    p.setFont(SongFont(10.5 * c.sx()));
+    p.setFont(SongFont(10.5 * c.ScaleX()));
     p.drawText(c.Place({1680, 5550, 5376, 400}), Qt::AlignCenter,
                QStringLiteral("双击日期写备注：回车保存，Esc 取消"));
 
@@ -90,7 +90,7 @@ void ProcessingBackground::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(255, 225, 190), 2));
     p.drawPath(path);
     p.setPen(Qt::white);
-    p.setFont(HeiFont(15 * c.sx(), true));
+    p.setFont(HeiFont(15 * c.ScaleX(), true));
     p.drawText(exit, Qt::AlignCenter, QStringLiteral("结束"));
 }
 
