@@ -49,7 +49,7 @@ Camera &NoCamera()
     return camera;
 }
 
-Clock &NoClock()
+Clock &TheSystemClock()
 {
     static SystemClock clock;
     return clock;

@@ -84,7 +84,7 @@ public:
 
 // Shared instances that live as long as the program; they keep no state.
 Camera &NoCamera();
-Clock &NoClock(); // the system's clock
+Clock &TheSystemClock();
 PrintTarget &NoPrintTarget();
 Prompter &NoPrompter();
 Settings &NoSettings();

@@ -67,7 +67,7 @@ struct Session final
     // once; until then, and wherever a test or a tool gives none, they do
     // nothing (the clock is the system's). Whether the terminal uses its
     // camera is the system definition's choice, not the port's presence.
-    NonNull<Clock> clock{NoClock()};
+    NonNull<Clock> clock{TheSystemClock()};
     NonNull<Prompter> prompter{NoPrompter()};
     NonNull<PrintTarget> printTarget{NoPrintTarget()};
     NonNull<Settings> settings{NoSettings()};
