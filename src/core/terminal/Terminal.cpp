@@ -133,7 +133,7 @@ void ClockInTerminal::Load()
         return;
     }
 
-    CheckClockAtLoad(now);
+    OpenRegisterAndCheckClock(now);
     if (IsStopState(s.gateCaller))
         m_view.prompt = WordsWhileStopped().prompt;
     m_promptPlayed = false;
@@ -152,7 +152,7 @@ void ClockInTerminal::StopForSetup(const QString &notice)
         m_session.noticeText = notice;
 }
 
-void ClockInTerminal::CheckClockAtLoad(double now)
+void ClockInTerminal::OpenRegisterAndCheckClock(double now)
 {
     Session &s = m_session;
     // Through the register's door: an interrupted compaction dealt with, a

@@ -122,7 +122,7 @@ private:
     std::int32_t WholeSecondsNow() const;
     void EnterStopState();
     void StopForSetup(const QString &notice);
-    void CheckClockAtLoad(double now);
+    void OpenRegisterAndCheckClock(double now);
     void HandleEntry(const QString &entry);
     // What the stop state says, on the screen and in the diary.
     struct StopWords
