@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-#include <map>
 
 namespace kqctl {
 
@@ -19,54 +16,6 @@ namespace {
 std::optional<Failure> Usage(const QString &message)
 {
     return Failure{kExitUsage, message};
-}
-
-std::optional<Failure> SetOption(Options &o, const QString &name, const QString &value)
-{
-    if (name == QStringLiteral("--home")) {
-        if (value.isEmpty())
-            return Usage(QStringLiteral("--home 需要一个目录"));
-        o.home = value;
-    } else if (name == QStringLiteral("--format")) {
-        static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
-                                                          {QStringLiteral("csv"), Format::Csv},
-                                                          {QStringLiteral("json"), Format::Json},
-                                                          {QStringLiteral("xlsx"), Format::Xlsx}};
-        const auto it = formats.find(value);
-        if (it == formats.end())
-            return Usage(QStringLiteral("未知的输出格式“%1”（可用 table、csv、json、xlsx）").arg(value));
-        o.format = it->second;
-        o.formatGiven = true;
-    } else if (name == QStringLiteral("--year")) {
-        bool ok = false;
-        const int year = value.toInt(&ok);
-        if (!ok || year < 1900 || year > 9999)
-            return Usage(QStringLiteral("年份无效：“%1”").arg(value));
-        o.year = year;
-    } else if (name == QStringLiteral("--department")) {
-        o.department = value;
-    } else if (name == QStringLiteral("--output")) {
-        if (value.isEmpty())
-            return Usage(QStringLiteral("--output 需要一个文件名"));
-        o.output = value;
-    } else if (name == QStringLiteral("--password")) {
-        o.password = value;
-    } else if (name == QStringLiteral("--today")) {
-        // A date, or a date and a time of day joined by "T" or a blank.
-        const QStringList parts = value.trimmed().split(QRegularExpression(QStringLiteral("[T ]")));
-        const QDate date = QDate::fromString(parts.value(0), QStringLiteral("yyyy-M-d"));
-        QTime time(0, 0);
-        if (parts.size() == 2) {
-            time = QTime::fromString(parts[1], QStringLiteral("H:mm:ss"));
-            if (!time.isValid())
-                time = QTime::fromString(parts[1], QStringLiteral("H:mm"));
-        }
-        if (!date.isValid() || parts.size() > 2 || !time.isValid())
-            return Usage(QStringLiteral("日期无效：“%1”（应为 年-月-日，或 年-月-日T时:分）").arg(value));
-        o.today = date;
-        o.todayTime = time;
-    }
-    return std::nullopt;
 }
 
 std::optional<Failure> Parse(const QStringList &arguments, Options &o)
@@ -89,26 +38,17 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
             value = a.mid(eq + 1);
         }
         const OptionSpec *spec = FindOption(name);
-        if (spec && spec->value.isEmpty()) {
+        if (spec && spec->flag) {
             if (value)
                 return Usage(QStringLiteral("选项 %1 不带值").arg(name));
-            if (name == QStringLiteral("--all"))
-                o.all = true;
-            else if (name == QStringLiteral("--dry-run"))
-                o.dryRun = true;
-            else if (name == QStringLiteral("--apply"))
-                o.apply = true;
-            else if (name == QStringLiteral("--shipped"))
-                o.shipped = true;
-            else
-                o.help = true;
+            o.*(spec->flag) = true;
         } else if (spec) {
             if (!value) {
                 if (i + 1 >= arguments.size())
                     return Usage(QStringLiteral("选项 %1 缺少值").arg(name));
                 value = arguments[++i];
             }
-            if (auto failure = SetOption(o, name, *value))
+            if (auto failure = spec->set(o, *value))
                 return failure;
         } else {
             // A negative number is a value, not an option.
@@ -126,7 +66,7 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
 
 std::optional<Failure> Accept(const Options &o, const Command &command)
 {
-    const QStringList allowed = command.Options();
+    const QStringList &allowed = command.options;
     for (const QString &name : o.given) {
         const OptionSpec *spec = FindOption(name);
         if (!(spec && spec->common) && !allowed.contains(name))

@@ -76,9 +76,9 @@ QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
                 return QStringLiteral("新的考勤文件无法读取");
             blockFirst = r;
         }
-        const QString key = StripSpaces(DecodeText(
-            QByteArrayView(block).sliced(qsizetype(r - blockFirst) * kAttendanceRecordLength, 10)));
-        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(staffKey, 10))))
+        const QString key = StripSpaces(DecodeText(QByteArrayView(block).sliced(
+            qsizetype(r - blockFirst) * kAttendanceRecordLength, kAttendanceKeyWidth)));
+        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(staffKey, kAttendanceKeyWidth))))
             return QStringLiteral("新文件的记录 %1 不配对").arg(r);
     }
     return {};
