@@ -2,6 +2,7 @@
 
 #include "Csv.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,32 +142,30 @@ int DisplayWidth(const QString &text)
     return width;
 }
 
+namespace {
+// A held table as the row source of the streaming writers.
+RowSource RowsOf(const Table &table)
+{
+    return [&table](const RowSink &sink) {
+        for (const QList<Cell> &row : table.rows)
+            sink(row);
+    };
+}
+
+template <typename Write> QByteArray ToBytes(const Write &write)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    buffer.close();
+    return bytes;
+}
+} // namespace
+
 QByteArray RenderText(const Table &table, const QStringList &heading, const QStringList &footer)
 {
-    QList<int> widths;
-    for (const Column &c : table.columns)
-        widths.append(DisplayWidth(c.header));
-    for (const auto &row : table.rows) {
-        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(Printable(row[i].text)));
-    }
-    QString out;
-    for (const QString &line : heading)
-        out += Printable(line) + u'\n';
-    QString line;
-    for (qsizetype i = 0; i < table.columns.size(); ++i)
-        line += (i ? QStringLiteral("  ") : QString()) + Pad(table.columns[i].header, widths[i], false);
-    out += TrimRight(line) + u'\n';
-    for (const auto &row : table.rows) {
-        line.clear();
-        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            line += (i ? QStringLiteral("  ") : QString()) +
-                    Pad(Printable(row[i].text), widths[i], row[i].numeric);
-        out += TrimRight(line) + u'\n';
-    }
-    for (const QString &f : footer)
-        out += Printable(f) + u'\n';
-    return out.toUtf8();
+    return ToBytes([&](QIODevice &out) { StreamText(out, table.columns, RowsOf(table), heading, footer); });
 }
 
 QByteArray RenderVertical(const Table &table, const QStringList &heading)
@@ -188,19 +187,7 @@ QByteArray RenderVertical(const Table &table, const QStringList &heading)
 
 QByteArray RenderCsv(const Table &table)
 {
-    QString out;
-    QStringList fields;
-    for (const Column &c : table.columns)
-        fields.append(CsvField(c.header));
-    out += fields.join(u',') + QStringLiteral("\r\n");
-    for (const auto &row : table.rows) {
-        fields.clear();
-        // A text opened in a spreadsheet must never run as a formula.
-        for (const Cell &cell : row)
-            fields.append(CsvField(cell.numeric ? cell.text : NeutraliseFormula(cell.text)));
-        out += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return ToBytes([&](QIODevice &out) { StreamCsv(out, table.columns, RowsOf(table)); });
 }
 
 QJsonArray RowsToJson(const Table &table)
