@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Csv.h"
 #include "Output.h"
 #include "Tool.h"
+
+#include "core/records/Csv.h"
+#include "core/records/CsvCell.h"
 
 #include <QFile>
 #include <QHash>
@@ -16,6 +18,14 @@
 #include <optional>
 
 namespace kqctl {
+
+using kq::CsvError;
+using kq::CsvReader;
+using kq::CsvRow;
+using kq::kMaxCsvCopyBytes;
+using kq::kMaxCsvRecordBytes;
+using kq::ReadCsv;
+using kq::RestoreFormula;
 
 // The CSV file of an import, read twice so that no row is held in memory:
 // once to check every row before anything is written, once to write. An

@@ -1,6 +1,5 @@
 // The commands that write: staff import, staff delete, compact, punch import.
 // Every rule is the staff editor's or the clock-in terminal's own code.
-#include "Csv.h"
 #include "ImportStream.h"
 #include "Progress.h"
 #include "Tool.h"

@@ -1,6 +1,6 @@
 #include "Output.h"
 
-#include "Csv.h"
+#include "core/records/CsvCell.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -113,7 +113,7 @@ QString CsvLine(const QList<Cell> &row)
     QStringList fields;
     // A text opened in a spreadsheet must never run as a formula.
     for (const Cell &cell : row)
-        fields.append(CsvField(cell.numeric ? cell.text : NeutraliseFormula(cell.text)));
+        fields.append(kq::CsvField(cell.numeric ? cell.text : kq::NeutraliseFormula(cell.text)));
     return fields.join(u',') + QStringLiteral("\r\n");
 }
 
@@ -253,7 +253,7 @@ void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &ro
     BlockedOutput blocked(out);
     QStringList fields;
     for (const Column &c : columns)
-        fields.append(CsvField(c.header));
+        fields.append(kq::CsvField(c.header));
     blocked.add(QByteArray("\xEF\xBB\xBF"));
     blocked.add(fields.join(u',') + QStringLiteral("\r\n"));
     rows([&blocked](const QList<Cell> &row) { blocked.add(CsvLine(row)); });
