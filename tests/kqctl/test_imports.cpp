@@ -400,3 +400,33 @@ TEST(KqctlStaffDelete, DeletedMembersGoAtTheCompactionWithTheirAttendance)
     const RunResult check = home.Run({QStringLiteral("check")});
     EXPECT_EQ(check.code, kqctl::kExitOk) << check.out.toStdString();
 }
+
+// Texts that the register would store otherwise than given: a name with a
+// character code page 936 does not have is taken with the warning a cut
+// text gets; a staff number in full-width digits is the member it reads
+// as; one holding a letter of another script that passes for an ASCII one,
+// or a character nobody sees, is refused with its row.
+TEST(KqctlStaffImport, TextsThatWouldChangeOnTheWayInAreNamed)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    const QByteArray csv = kStaffHeading + "王䶮,,,,,,,2010-5-1,1002,,,0\r\n" // 2: added, with the warning
+                                           "李四,,,,,,,2010-5-1,１００１,,,0\r\n"    // 3: 1001 in full width
+                                           "赵六,,,,,,,2010-5-1,1001а,,,0\r\n"       // 4: a Cyrillic а
+                                           "钱七,,,,,,,2010-5-1,10\x1b[2J03,,,0\r\n" // 5: an escape sequence
+                                           "孙八,,,,,,,2010-5-1,１００４,,,0\r\n";   // 6: stored as 1004
+    const QString path = home.WriteFile(QStringLiteral("staff.csv"), csv);
+    const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path,
+                                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.code, kqctl::kExitFindings) << r.err.toStdString();
+    ExpectRows(r, {{2, "added", QStringLiteral("记录 3 “姓名”中的“䶮”无法以代码页 936 保存，将存为“王?”。")},
+                   {3, "duplicate", {}},
+                   {4, "refused", {}},
+                   {5, "refused", kq::staff::kMsgNumberNotPrintable},
+                   {6, "added", {}}});
+    const QJsonArray rows = r.Json().value(QStringLiteral("rows")).toArray();
+    EXPECT_TRUE(
+        rows[2].toObject().value(QStringLiteral("message")).toString().contains(QStringLiteral("U+0430")));
+    EXPECT_EQ(home.staff.LastRecordNo(), 4);
+    EXPECT_EQ(home.staff.Read(4).Key(), QStringLiteral("1004"));
+}

@@ -66,6 +66,8 @@ QString StatusOf(const kq::staff::EditResult &result)
         return QStringLiteral("bad_wage_grade");
     case StaffEditError::NumberTooLong:
     case StaffEditError::NumberNotEncodable:
+    case StaffEditError::NumberNotPrintable:
+    case StaffEditError::NumberLookAlike:
     case StaffEditError::UseAdd:
     case StaffEditError::NotOpen:
     case StaffEditError::NotFound:
