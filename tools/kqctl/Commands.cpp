@@ -106,8 +106,9 @@ std::vector<Command> MakeCommands()
     add(QStringLiteral("compact"), {{QString(), QStringLiteral("压缩职工文件和考勤文件，去掉已删除的职工")}},
         0, 0, Access::Register, CmdCompact);
     add(QStringLiteral("punch import"),
-        {{QStringLiteral("FILE.csv"), QStringLiteral("导入打卡（每行：职工工号,日期,时间）")}}, 1, 1,
-        Access::Register, CmdPunchImport, ArgumentKind::CsvFile);
+        {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("导入打卡（每行：职工工号,日期,时间；\n"
+                                                                 "--dry-run 只检查，不写入）")}},
+        1, 1, Access::Register, CmdPunchImport, ArgumentKind::CsvFile);
     add(QStringLiteral("check"), {{QString(), QStringLiteral("检查数据目录的完整性")}}, 0, 0, Access::Reads,
         RunCheck);
     // A repair that only lists reads the files as the repair would find
