@@ -94,7 +94,13 @@ TEST(KqctlCsv, CellsThatLookLikeFormulasAreWrittenAsText)
                                QStringLiteral("@SUM(A1)"),
                                QStringLiteral("=HYPERLINK(\"x\")"),
                                QStringLiteral("1=1"),
-                               QStringLiteral("'=kept")};
+                               QStringLiteral("'=kept"),
+                               QStringLiteral("\t=1+2"),
+                               QStringLiteral("\r=1+2"),
+                               QStringLiteral("＝1+2"),
+                               QStringLiteral("＋86"),
+                               QStringLiteral("－3"),
+                               QStringLiteral("＠SUM(A1)")};
     for (const QString &text : texts)
         t.rows.append({kqctl::Cell::Text(text)});
     t.rows.append({kqctl::Cell::Int(-5)});
@@ -107,11 +113,18 @@ TEST(KqctlCsv, CellsThatLookLikeFormulasAreWrittenAsText)
                               QStringLiteral("'=HYPERLINK(\"x\")"),
                               QStringLiteral("1=1"),
                               QStringLiteral("'=kept"),
+                              QStringLiteral("'\t=1+2"),
+                              QStringLiteral("'\r=1+2"),
+                              QStringLiteral("'＝1+2"),
+                              QStringLiteral("'＋86"),
+                              QStringLiteral("'－3"),
+                              QStringLiteral("'＠SUM(A1)"),
                               QStringLiteral("-5")};
     for (qsizetype i = 0; i < want.size(); ++i)
         EXPECT_EQ(rows[static_cast<size_t>(i + 1)].fields, QStringList{want[i]}) << i;
     EXPECT_EQ(kq::RestoreFormula(QStringLiteral("'=1+2")), QStringLiteral("=1+2"));
     EXPECT_EQ(kq::RestoreFormula(QStringLiteral("'abc")), QStringLiteral("'abc"));
+    EXPECT_EQ(kq::RestoreFormula(QStringLiteral("'＝1+2")), QStringLiteral("＝1+2"));
 }
 
 // The imports read a record at a time: an endless line stops at the limit

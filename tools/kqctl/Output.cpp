@@ -296,4 +296,71 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
     blocked.add(whole.mid(rowsAt + emptyRows.size()));
 }
 
+namespace {
+// The bytes with their control characters shown; with `held`, a last CR or
+// C1 lead byte is left out and kept there for the next bytes to decide.
+QByteArray EscapeControls(QByteArrayView bytes, QByteArray *held)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const bool last = i + 1 == size;
+        if (held && last && (b == '\r' || b == 0xC2)) {
+            *held = QByteArray(1, static_cast<char>(b));
+            break;
+        }
+        const auto next = last ? 0 : static_cast<unsigned char>(bytes[i + 1]);
+        if (b == '\n' || b == '\t' || (b == '\r' && next == '\n')) {
+            out += static_cast<char>(b);
+        } else if (b < 0x20) {
+            out += '^';
+            out += static_cast<char>(b + 0x40);
+        } else if (b == 0x7F) {
+            out += "^?";
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += "<U+00" + QByteArray::number(next, 16).toUpper() + '>';
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+} // namespace
+
+QByteArray ForTerminal(QByteArrayView utf8)
+{
+    return EscapeControls(utf8, nullptr);
+}
+
+TerminalOutput::TerminalOutput(QIODevice &target) : m_target(target)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+TerminalOutput::~TerminalOutput()
+{
+    // Nothing follows to decide a held byte: it stands alone.
+    if (!m_held.isEmpty())
+        m_target.write(ForTerminal(m_held));
+}
+
+qint64 TerminalOutput::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 TerminalOutput::writeData(const char *data, qint64 size)
+{
+    QByteArray bytes = m_held;
+    bytes.append(data, size);
+    m_held.clear();
+    const QByteArray shown = EscapeControls(bytes, &m_held);
+    if (!shown.isEmpty() && m_target.write(shown) != shown.size())
+        return -1;
+    return size;
+}
+
 } // namespace kqctl

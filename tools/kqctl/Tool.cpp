@@ -115,8 +115,11 @@ void Write(const ToolIo &io, const QByteArray &bytes)
 
 int Fail(const ToolIo &io, const Failure &failure)
 {
-    if (io.err)
-        io.err->write((QStringLiteral("kqctl: ") + failure.message + u'\n').toUtf8());
+    if (!io.err)
+        return failure.code;
+    // A message may carry a text of the data (a staff number, a name).
+    const QByteArray message = failure.message.toUtf8();
+    io.err->write("kqctl: " + (io.errIsTerminal ? ForTerminal(message) : message) + '\n');
     return failure.code;
 }
 
@@ -298,9 +301,17 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         return Fail(io, *failure);
     if (!o.formatGiven)
         o.format = command->defaultFormat;
+    // A name may bring escape sequences along: a terminal is shown them, it
+    // does not act on them.
+    ToolIo shownIo = io;
+    std::optional<TerminalOutput> terminal;
+    if (io.outIsTerminal && io.out) {
+        terminal.emplace(*io.out);
+        shownIo.out = &*terminal;
+    }
     // A dry run writes nothing, so it locks nothing either.
-    Run run(o, io, o.dryRun ? Access::Reads : command->access);
-    return command->run(o, io, run);
+    Run run(o, shownIo, o.dryRun ? Access::Reads : command->access);
+    return command->run(o, shownIo, run);
 }
 
 } // namespace kqctl

@@ -33,6 +33,7 @@ struct ToolIo final
     QIODevice *out = nullptr;
     QIODevice *err = nullptr;
     bool errIsTerminal = false;
+    bool outIsTerminal = false; // control characters in texts are shown, not sent
     const kq::Clock *clock = nullptr;
 };
 

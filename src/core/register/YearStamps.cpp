@@ -103,6 +103,11 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
     report.records = static_cast<int>(unmarked.size());
     if (unmarked.empty())
         return report;
+    // A file cut short (a copy that stopped, a full disk) ends inside its
+    // last record; stamped, that record is written whole.
+    if (const qint64 cut = file.SizeInBytes() % kAttendanceRecordLength;
+        cut != 0 && unmarked.back() == file.RecordCount())
+        report.padded = kAttendanceRecordLength - cut;
     if (cutoff < 1 || cutoff > 31)
         return Result<StampReport>::failure(
             QStringLiteral("SYS_KQ.DAT 中的考勤截止日（%1）无效，无法判断旧考勤数据属于哪一年。"
