@@ -108,7 +108,8 @@ std::vector<Command> MakeCommands()
     add(QStringLiteral("punch import"),
         {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("导入打卡（每行：职工工号,日期,时间；\n"
                                                                  "--dry-run 只检查，不写入）")}},
-        1, 1, Access::Register, CmdPunchImport, ArgumentKind::CsvFile);
+        1, 1, Access::Register, CmdPunchImport, ArgumentKind::CsvFile)
+        ->options = {QStringLiteral("--dry-run")};
     add(QStringLiteral("check"), {{QString(), QStringLiteral("检查数据目录的完整性")}}, 0, 0, Access::Reads,
         RunCheck);
     // A repair that only lists reads the files as the repair would find
