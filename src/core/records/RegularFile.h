@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/records/Result.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace kq {
+
+// The files the program reads by name are ordinary files, never a device, a
+// FIFO or a symbolic link planted under their names: reading /dev/zero or a
+// FIFO would never end. Every name is opened once and the opened file is
+// looked at, so the name cannot be swapped in between.
+
+// Opens `path` for reading when it names a regular file itself; a link, a
+// device, a FIFO or a directory is refused without waiting on it. With
+// `missing`, tells a name that is not there apart from the other refusals.
+Status OpenRegularFile(QFile &file, const QString &path, bool *missing = nullptr);
+
+// Whether `path` is a symbolic link (or, on Windows, a shortcut or a
+// junction), however it ends.
+bool IsLink(const QString &path);
+
+// A whole regular file of at most `maxBytes`, read through OpenRegularFile;
+// a larger one is refused however its size was reported (a file growing
+// while it is read included), so a reader never holds more than the cap.
+Result<QByteArray> ReadRegularFile(const QString &path, qint64 maxBytes, bool *missing = nullptr);
+
+} // namespace kq
