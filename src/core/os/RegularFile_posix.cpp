@@ -69,6 +69,22 @@ Status OpenRegularFile(QFile &file, const QString &path, bool *missing)
     return Adopt(file, fd, QIODevice::ReadOnly, path);
 }
 
+Status CreateNewFile(QFile &file, const QString &path)
+{
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            return Status::failure(QStringLiteral("无法创建文件 %1：已有同名的文件或链接").arg(Shown(path)));
+        return Status::failure(QStringLiteral("无法创建文件 %1：%2").arg(Shown(path), Reason(error)));
+    }
+    return Adopt(file, fd, QIODevice::ReadWrite | QIODevice::Unbuffered, path);
+}
+
 bool IsLink(const QString &path)
 {
     struct stat info

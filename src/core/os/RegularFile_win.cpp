@@ -59,4 +59,16 @@ Status OpenRegularFile(QFile &file, const QString &path, bool *missing)
     return {};
 }
 
+Status CreateNewFile(QFile &file, const QString &path)
+{
+    // CREATE_NEW underneath: refused when anything, a link included, has
+    // the name.
+    if (IsLink(path))
+        return Status::failure(QStringLiteral("无法创建文件 %1：已有同名的文件或链接").arg(Shown(path)));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return Status::failure(QStringLiteral("无法创建文件 %1：%2").arg(Shown(path), file.errorString()));
+    return {};
+}
+
 } // namespace kq

@@ -1,20 +1,17 @@
 #include "core/records/Holidays.h"
 
-#include "core/records/FileSync.h"
 #include "core/records/RegularFile.h"
 #include "core/records/TypedDate.h"
+#include "core/records/WholeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <map>
-#include <system_error>
 
 namespace kq {
 
@@ -39,11 +36,6 @@ const char kNewFileHeader[] = "# 节假日与调休：每行一个日期\n"
 QString LineError(const QString &fileName, int line, const QString &message)
 {
     return QStringLiteral("%1:%2: %3").arg(fileName).arg(line).arg(message);
-}
-
-std::filesystem::path NativePath(const QString &path)
-{
-    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
 // The lines of the file without their ends. A line ends at LF, CR LF or a
@@ -367,6 +359,11 @@ Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir)
 Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar)
 {
     const QString path = HolidayCalendarPath(dataDir);
+    // Replacing a link would write wherever it leads, outside the data
+    // directory; the name must hold the file itself.
+    if (IsLink(path))
+        return Status::failure(QStringLiteral("%1 是符号链接，不写入；请删除这个链接，换成节假日文件本身")
+                                   .arg(QDir::toNativeSeparators(path)));
     // Nothing is written that the readers would refuse: every count and
     // view would stop at the calendar then.
     const QByteArray bytes = calendar.ToBytes();
@@ -375,27 +372,9 @@ Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calend
             QStringLiteral("节假日文件将超过 %1 字节，读取时会被拒绝，没有写入").arg(kMaxFileBytes));
     if (const Result<HolidayCalendar> again = HolidayCalendar::Parse(bytes, path); !again)
         return Status::failure(QStringLiteral("节假日文件将无法读取（%1），没有写入").arg(again.error()));
-    const QString temporary = path + QStringLiteral(".tmp");
-    {
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !SyncToDisk(file)) {
-            const QString reason = file.errorString();
-            file.close();
-            QFile::remove(temporary);
-            return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(temporary, reason));
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(NativePath(temporary), NativePath(path), error);
-    if (error) {
-        QFile::remove(temporary);
-        return Status::failure(QStringLiteral("无法将 %1 改名为 %2：%3")
-                                   .arg(temporary, path, QString::fromStdString(error.message())));
-    }
-    if (!SyncDirectory(dataDir))
-        return Status::failure(QStringLiteral("无法写入目录 %1").arg(dataDir));
-    return {};
+    // Under a name of its own made afresh beside the file, then renamed over
+    // it: a stop at any moment leaves the old or the new calendar.
+    return WriteWholeFile(path, bytes);
 }
 
 const HolidayCalendar &ShippedHolidays()

@@ -97,7 +97,7 @@ Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir);
 // Replaces the file whole: a temporary file beside it, pushed to the disk,
 // renamed over the old one, so a stop at any moment leaves the old or the
 // new calendar and never a part of one. Refuses a calendar its reader would
-// refuse (too large).
+// refuse (too large), and a link standing under the file's name.
 Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar);
 
 // The State Council's holidays and make-up days shipped with the program.
