@@ -3,6 +3,7 @@
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Text.h"
 
 #include <QDir>
@@ -367,26 +368,17 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
         const auto failed = [&archive](const QString &why) {
             return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1%2").arg(archive, why));
         };
+        // The archive is written below; through a link it would be a file
+        // outside the data directory.
+        if (IsLink(archive))
+            return failed(QStringLiteral("：它是符号链接；请换成文件本身"));
         if (!QFile::exists(archive)) {
-            // Copy through a temporary name so that a half-written copy never
-            // stands under the archive's name.
-            const QString temporary = archive + QStringLiteral(".part");
-            QFile::remove(temporary);
+            // Copied through a temporary name so that a half-written copy
+            // never stands under the archive's name.
             if (Status s = m_file.Sync(); !s)
                 return s;
-            if (!QFile::copy(m_file.Path(), temporary)) {
-                QFile::remove(temporary);
-                return failed({});
-            }
-            {
-                QFile copy(temporary);
-                if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy)) {
-                    copy.remove();
-                    return failed({});
-                }
-            }
-            if (!QFile::rename(temporary, archive))
-                return failed({});
+            if (Status s = CopyThroughPart(m_file.Path(), archive); !s)
+                return failed(QStringLiteral("：") + s.error());
             SyncDirectory(m_dataDir);
             m_archives.erase(stamped);
         }
