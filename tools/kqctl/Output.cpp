@@ -312,9 +312,10 @@ QByteArray EscapeControls(QByteArrayView bytes, QByteArray *held)
             break;
         }
         const auto next = last ? 0 : static_cast<unsigned char>(bytes[i + 1]);
-        if (b == '\n' || b == '\t' || (b == '\r' && next == '\n')) {
-            out += static_cast<char>(b);
-        } else if (b < 0x20) {
+        // Line ends and tabs pass as they are, like every other byte that
+        // is not a control character.
+        const bool plain = b == '\n' || b == '\t' || (b == '\r' && next == '\n');
+        if (!plain && b < 0x20) {
             out += '^';
             out += static_cast<char>(b + 0x40);
         } else if (b == 0x7F) {

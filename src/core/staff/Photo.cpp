@@ -88,14 +88,14 @@ Result<QString> PhotoPathForSaving(const QString &dataDir, const QString &staffN
 
 QString StoredPhotoPathIn(const QString &dataDir, const QString &staffNumber)
 {
-    const QString path = PhotoPathIn(dataDir, staffNumber);
+    QString path = PhotoPathIn(dataDir, staffNumber);
     if (path.isEmpty())
         return {};
     // Any file under the name counts, also one the system calls hidden.
     if (QFileInfo(path).isFile())
         return path;
     const QString name = PhotoFileName(staffNumber);
-    const QString old = QDir(dataDir).filePath(name);
+    QString old = QDir(dataDir).filePath(name);
     if (!IsDataDirectoryFileName(name) && QFileInfo(old).isFile())
         return old;
     return {};
