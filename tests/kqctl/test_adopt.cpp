@@ -290,6 +290,12 @@ TEST(KqctlAdopt, AFileItCannotWriteIsFoundBeforeAnythingChanges)
     p.start(QStringLiteral(KQCTL_BINARY),
             {QStringLiteral("adopt"), org.folder(), QStringLiteral("--home"), org.programDir(),
              QStringLiteral("--today"), QStringLiteral("2024-3-27")});
+    // Run as root, the tool must drop to an unprivileged user, for whom
+    // permissions count; a build folder that user cannot reach says nothing
+    // about the tool.
+    if (!p.waitForStarted(60000))
+        GTEST_SKIP() << "kqctl cannot be started as an unprivileged user here: "
+                     << p.errorString().toStdString();
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), kqctl::kExitError) << err.toStdString();
