@@ -20,7 +20,7 @@ namespace {
 // 2024-3-27 with cutoff 25 lies in attendance month 4 of 2024.
 const QDate kToday(2024, 3, 27);
 
-RunResult Adopt(const OldOrganisation &org, QStringList extra = {}, const QDate &today = kToday)
+RunResult Adopt(const OldOrganisation &org, const QStringList &extra = {}, const QDate &today = kToday)
 {
     QStringList args = {QStringLiteral("adopt"), org.folder(), QStringLiteral("--home"), org.programDir()};
     args += extra;
@@ -53,7 +53,7 @@ void OldData(OldOrganisation &org)
 
 QJsonObject DayAt(const QJsonObject &month, const QString &isoDate)
 {
-    for (const QJsonValue &d : month.value(QStringLiteral("days")).toArray()) {
+    for (const auto &d : month.value(QStringLiteral("days")).toArray()) {
         if (d.toObject().value(QStringLiteral("date")).toString() == isoDate)
             return d.toObject();
     }
