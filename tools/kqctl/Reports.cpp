@@ -300,6 +300,10 @@ int CmdSummary(const Options &options, const ToolIo &io)
     OpenFiles files;
     if (auto failure = OpenMonthData(options, home, files))
         return Fail(io, *failure);
+    if (options.output) {
+        if (auto failure = CheckOutputFile(*options.output, home))
+            return Fail(io, *failure);
+    }
 
     const int last = files.staff->LastRecordNo();
     const int cutoff = home.sys.cutoffDay;

@@ -2,13 +2,17 @@
 #include "Commands.h"
 
 #include "core/records/Attendance.h"
+#include "core/records/FileId.h"
 #include "core/records/RecordFile.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Staff.h"
 #include "core/shell/ProgramDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace kqctl {
 
@@ -200,6 +204,53 @@ std::optional<Failure> RequireCutoff(const Home &home)
     if (home.sys.cutoffDay <= 0)
         return Failure{kExitError,
                        QStringLiteral("%1：考勤截止日未定义").arg(kq::SysParamPath(home.programDir))};
+    return std::nullopt;
+}
+
+namespace {
+// The same directory, however each name reaches it.
+bool SameDirectory(const QString &a, const QString &b)
+{
+    const QString x = QFileInfo(a).canonicalFilePath();
+    const QString y = QFileInfo(b).canonicalFilePath();
+#ifdef Q_OS_WIN
+    return !x.isEmpty() && x.compare(y, Qt::CaseInsensitive) == 0;
+#else
+    return !x.isEmpty() && x == y;
+#endif
+}
+
+// A file directly in `dir` that is the file `id` (a hard link to it
+// elsewhere included).
+bool HoldsFile(const QString &dir, const kq::FileId &id)
+{
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(files.cbegin(), files.cend(),
+                       [&id](const QFileInfo &file) { return kq::IdOfPath(file.absoluteFilePath()) == id; });
+}
+} // namespace
+
+std::optional<Failure> CheckOutputFile(const QString &path, const Home &home)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refused = [&shown](const QString &why) {
+        return Failure{kExitError, QStringLiteral("--output %1 %2，没有写入").arg(shown, why)};
+    };
+    // The report replaces what the name holds: a link would be replaced by
+    // a file (or write where it leads), a device node or a FIFO by a file
+    // of the same name.
+    if (kq::IsLink(path))
+        return refused(QStringLiteral("是符号链接；只写入普通文件或新的文件名"));
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        return refused(QStringLiteral("不是普通文件（是目录、设备或管道）；只写入普通文件或新的文件名"));
+    if (SameDirectory(target.absolutePath(), home.dataDir))
+        return refused(QStringLiteral("在数据目录中；报表请写到别处"));
+    if (target.exists()) {
+        const kq::FileId id = kq::IdOfPath(target.absoluteFilePath());
+        if (HoldsFile(home.dataDir, id) || HoldsFile(home.programDir, id))
+            return refused(QStringLiteral("是程序目录或数据目录中已有的文件；报表请写到别处或用新的文件名"));
+    }
     return std::nullopt;
 }
 

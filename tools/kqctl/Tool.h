@@ -82,6 +82,12 @@ std::optional<Failure> OpenHome(const QString &programDir, Home &home);
 // The attendance month rules need a cutoff day.
 std::optional<Failure> RequireCutoff(const Home &home);
 
+// Whether the report may be written to `path` (--output): only a regular
+// file or a new name, never a link, a device or a FIFO, never a name in the
+// data directory, and never a file the data or program directory holds
+// (however it is reached). A refusal names the file.
+std::optional<Failure> CheckOutputFile(const QString &path, const Home &home);
+
 // Both register files must be there: a writer never creates one.
 std::optional<Failure> RequireRegisterFiles(const Home &home);
 

@@ -97,7 +97,8 @@ Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir);
 // Replaces the file whole: a temporary file beside it, pushed to the disk,
 // renamed over the old one, so a stop at any moment leaves the old or the
 // new calendar and never a part of one. Refuses a calendar its reader would
-// refuse (too large), and a link standing under the file's name.
+// refuse (too large), and a link standing under the file's name. The caller
+// holds the data directory's lock and changed what it read under it.
 Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar);
 
 // The State Council's holidays and make-up days shipped with the program.
