@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "Csv.h"
 #include "core/records/Calendar.h"
+#include "core/records/Csv.h"
 #include "core/records/Text.h"
 #include "core/staff/StaffForm.h"
 
@@ -20,29 +20,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // The imports read through the streaming reader, a few lines at a time.
         QBuffer device(&bytes);
         device.open(QIODevice::ReadOnly);
-        std::vector<kqctl::CsvRow> streamed;
-        (void)kqctl::ReadCsv(device, streamed);
+        std::vector<kq::CsvRow> streamed;
+        (void)kq::ReadCsv(device, streamed);
         qint64 line = 0;
-        for (const kqctl::CsvRow &row : streamed) {
+        for (const kq::CsvRow &row : streamed) {
             fuzz::Require(row.line > line);
             line = row.line;
         }
     }
-    std::vector<kqctl::CsvRow> rows;
-    if (kqctl::ParseCsv(bytes, rows))
+    std::vector<kq::CsvRow> rows;
+    if (kq::ParseCsv(bytes, rows))
         return 0;
     // Within the reader's limits the stream gives the same rows.
-    if (bytes.size() < kqctl::kMaxCsvRecordBytes) {
+    if (bytes.size() < kq::kMaxCsvRecordBytes) {
         QBuffer device(&bytes);
         device.open(QIODevice::ReadOnly);
-        std::vector<kqctl::CsvRow> streamed;
-        fuzz::Require(!kqctl::ReadCsv(device, streamed).has_value());
+        std::vector<kq::CsvRow> streamed;
+        fuzz::Require(!kq::ReadCsv(device, streamed).has_value());
         fuzz::Require(streamed.size() == rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             fuzz::Require(streamed[i].line == rows[i].line && streamed[i].fields == rows[i].fields);
     }
     qint64 previous = 0;
-    for (const kqctl::CsvRow &row : rows) {
+    for (const kq::CsvRow &row : rows) {
         fuzz::Require(row.line > previous);
         previous = row.line;
         if (row.fields.size() >= 3) {

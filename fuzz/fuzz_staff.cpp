@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 
+#include "core/records/Attendance.h"
 #include "core/records/Staff.h"
 #include "core/staff/StaffForm.h"
 #include "core/summary/Summary.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int n = 1; n <= bounded; ++n) {
         const StaffRecord r = file.Read(n);
         (void)r.Key();
-        (void)staff::AttendanceKeyOf(r.staffNumber);
+        (void)AttendanceKeyOf(r.staffNumber);
     }
     if (!records.empty())
         (void)file.Find(records.front().staffNumber, 2, bounded);

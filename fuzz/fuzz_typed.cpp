@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 
+#include "core/records/Attendance.h"
 #include "core/records/Codepage.h"
 #include "core/records/Holidays.h"
 #include "core/records/Staff.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         StaffFile &file = Register();
         (void)file.Find(number, 2, file.LastRecordNo());
     }
-    (void)staff::AttendanceKeyOf(text);
+    (void)AttendanceKeyOf(text);
 
     (void)LeadingNumber(text);
     (void)RoundHalfEven(LeadingNumber(text));

@@ -13,6 +13,14 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace kq {
 
 namespace {
@@ -135,6 +143,52 @@ void WriteSheet(lxw_workbook *book, const Formats &f, const DepartmentSummary &s
     WriteTotals(sheet, row, summary.totals, f.totalsCount, f.totalsRate);
 }
 
+// libxlsxwriter reports a failure on standard error besides returning it
+// (a full disk gives two "[ERROR]" lines): its callers say what failed in
+// their own words, once, so the library's lines are sent nowhere while it
+// works.
+class LibraryQuiet final
+{
+public:
+    LibraryQuiet()
+    {
+        std::fflush(stderr);
+#ifdef _WIN32
+        m_saved = _dup(_fileno(stderr));
+        const int nowhere = _open("NUL", _O_WRONLY);
+        if (m_saved >= 0 && nowhere >= 0)
+            _dup2(nowhere, _fileno(stderr));
+        if (nowhere >= 0)
+            _close(nowhere);
+#else
+        m_saved = ::dup(STDERR_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+#endif
+    }
+    ~LibraryQuiet()
+    {
+        std::fflush(stderr);
+        if (m_saved < 0)
+            return;
+#ifdef _WIN32
+        _dup2(m_saved, _fileno(stderr));
+        _close(m_saved);
+#else
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+#endif
+    }
+    LibraryQuiet(const LibraryQuiet &) = delete;
+    LibraryQuiet &operator=(const LibraryQuiet &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 // Moves the finished file over the target; the target is never half
 // written.
 bool Replace(const QString &from, const QString &to)
@@ -188,20 +242,24 @@ Status WriteSummaryWorkbook(const QString &path, const std::vector<DepartmentSum
     const QString temporaryPath = temporary.fileName();
     temporary.close();
 
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
-    lxw_workbook *book = workbook_new_opt(QFile::encodeName(temporaryPath).constData(), &options);
-    if (!book)
-        return Status::failure(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path)));
-    const Formats formats = MakeFormats(book);
-    QStringList names;
-    for (const DepartmentSummary &summary : summaries) {
-        names.append(WorksheetName(summary.department, names));
-        WriteSheet(book, formats, summary, heading, names.last());
+    lxw_error error = LXW_NO_ERROR;
+    {
+        const LibraryQuiet quiet;
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_FALSE;
+        lxw_workbook *book = workbook_new_opt(QFile::encodeName(temporaryPath).constData(), &options);
+        if (!book)
+            return Status::failure(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path)));
+        const Formats formats = MakeFormats(book);
+        QStringList names;
+        for (const DepartmentSummary &summary : summaries) {
+            names.append(WorksheetName(summary.department, names));
+            WriteSheet(book, formats, summary, heading, names.last());
+        }
+        if (summaries.empty())
+            workbook_add_worksheet(book, nullptr);
+        error = workbook_close(book);
     }
-    if (summaries.empty())
-        workbook_add_worksheet(book, nullptr);
-    const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR)
         return Status::failure(
             QStringLiteral("无法写入 %1：%2")

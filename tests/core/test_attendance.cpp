@@ -1,6 +1,7 @@
 #include "core/records/Attendance.h"
 #include "core/records/Bytes.h"
 #include "core/records/DayStatus.h"
+#include "core/records/RecordFile.h"
 #include "core/records/Text.h"
 #include "support/TempDir.h"
 
@@ -114,6 +115,83 @@ TEST(AttendanceFile, NewYearStartsTheMonthAfreshAndKeepsTheOldFile)
     EXPECT_TRUE(kept.startsWith("kept"));
     ASSERT_EQ(kept.size(), 7000);
     EXPECT_EQ(AttendanceRecord::FromBytes(kept.mid(3500)).StatusWord(5, 3), 85);
+}
+
+// After a compaction the members' records no longer stand at the numbers
+// they have in a yearly archive: each month still goes to the member's own
+// record there, found by key, however many moves one file makes, and also
+// when another hand has since moved records of the archive.
+TEST(AttendanceFile, MovesFindEachMembersArchiveRecordByItsKey)
+{
+    test::TempDir dir;
+    const auto member = [](const QString &key, int month, int year, std::int32_t word) {
+        AttendanceRecord r;
+        r.SetStaffKey(key);
+        r.SetYear(month, year);
+        r.SetStatusWord(7, month, word);
+        return r;
+    };
+    {
+        // The archive as an earlier run left it, before the compaction.
+        RecordFile archive(AttendanceFile::ArchivePathIn(dir.path(), 2023), kAttendanceRecordLength);
+        ASSERT_TRUE(archive.Open().ok());
+        ASSERT_TRUE(archive.Write(1, AttendanceRecord().ToBytes()).ok());
+        const char16_t *keys[] = {u"C", u"B", u"X", u"A"};
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(archive.Write(i + 2, member(QString::fromUtf16(keys[i]), 1, 2023, 1).ToBytes()).ok());
+    }
+    AttendanceFile f(dir.path());
+    ASSERT_TRUE(f.Open().ok());
+    ASSERT_TRUE(f.Write(1, AttendanceRecord()).ok());
+    const QStringList members = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                 QStringLiteral("D"), QStringLiteral("E")};
+    for (int i = 0; i < members.size(); ++i) {
+        AttendanceRecord r = member(members[i], 3, 2023, 100 + i);
+        r.SetYear(4, 2023);
+        r.SetStatusWord(7, 4, 200 + i);
+        ASSERT_TRUE(f.Write(i + 2, r).ok());
+    }
+    const auto archived = [&dir](int n) {
+        const QByteArray bytes = dir.read(QStringLiteral("KQ_JL_2023.DAT"));
+        return AttendanceRecord::FromBytes(
+            bytes.mid(qsizetype(n - 1) * kAttendanceRecordLength, kAttendanceRecordLength));
+    };
+    for (int i = 0; i < members.size(); ++i) {
+        AttendanceRecord r = f.Read(i + 2);
+        ASSERT_TRUE(f.PrepareMonthForWrite(r, i + 2, 3, 2024).ok()) << i;
+    }
+    // A at 5, B at its own number 3, C at 2; D and E, not in the archive,
+    // each get a record of their own at the end.
+    const struct
+    {
+        int record;
+        const char16_t *key;
+        std::int32_t month3;
+    } want[] = {{2, u"C", 102}, {3, u"B", 101}, {4, u"X", 0}, {5, u"A", 100}, {6, u"D", 103}, {7, u"E", 104}};
+    EXPECT_EQ(dir.read(QStringLiteral("KQ_JL_2023.DAT")).size(), 7 * kAttendanceRecordLength);
+    for (const auto &w : want) {
+        EXPECT_EQ(StripSpaces(archived(w.record).StaffKey()), QString::fromUtf16(w.key)) << w.record;
+        EXPECT_EQ(archived(w.record).StatusWord(7, 3), w.month3) << w.record;
+    }
+    EXPECT_EQ(archived(5).StatusWord(7, 1), 1) << "the member's other months stay";
+
+    // Another hand swaps A and D in the archive: the next move of A's month
+    // finds A where it now stands.
+    {
+        RecordFile archive(AttendanceFile::ArchivePathIn(dir.path(), 2023), kAttendanceRecordLength);
+        ASSERT_TRUE(archive.Open().ok());
+        const QByteArray a = archive.Read(5);
+        const QByteArray d = archive.Read(6);
+        ASSERT_TRUE(archive.Write(5, d).ok());
+        ASSERT_TRUE(archive.Write(6, a).ok());
+    }
+    AttendanceRecord a = f.Read(2);
+    ASSERT_TRUE(f.PrepareMonthForWrite(a, 2, 4, 2024).ok());
+    EXPECT_EQ(StripSpaces(archived(6).StaffKey()), QStringLiteral("A"));
+    EXPECT_EQ(archived(6).StatusWord(7, 4), 200);
+    EXPECT_EQ(archived(6).StatusWord(7, 3), 100);
+    EXPECT_EQ(archived(5).StatusWord(7, 4), 0) << "D's record is not A's";
+    EXPECT_EQ(dir.read(QStringLiteral("KQ_JL_2023.DAT")).size(), 7 * kAttendanceRecordLength);
 }
 
 TEST(AttendanceRecord, HeaderTimeText)

@@ -6,6 +6,7 @@
 #include "core/terminal/Punch.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 
@@ -259,7 +260,8 @@ TEST(Holidays, TheFileIsReplacedWhole)
     calendar.Set({QDate(2025, 10, 1), HolidayKind::Off, QStringLiteral("国庆节")});
     ASSERT_TRUE(SaveHolidayCalendar(dir.path(), calendar).ok());
     EXPECT_EQ(dir.read(QStringLiteral("KQ_JJR.TXT")), calendar.ToBytes());
-    EXPECT_FALSE(dir.exists(QStringLiteral("KQ_JJR.TXT.tmp")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("KQ_JJR.TXT")});
     Result<HolidayCalendar> loaded = LoadHolidayCalendar(dir.path());
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded->Entries(), calendar.Entries());

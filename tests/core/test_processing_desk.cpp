@@ -2,6 +2,7 @@
 #include "core/processing/ProcessingDesk.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/register/Compaction.h"
 #include "core/shell/Session.h"
 #include "core/summary/Summary.h"
 #include "support/Fakes.h"
@@ -557,4 +558,35 @@ TEST_F(Desk, ACalendarThatCannotBeReadShowsNoMonth)
     for (const DayCellLook &look : desk->Looks())
         EXPECT_FALSE(look.coloured);
     EXPECT_FALSE(desk->OpenEditor(CellOf(3)));
+}
+
+// While the window shows a member, a compaction from another program
+// directory on the same data replaces KQ_JL.DAT. A remark for a member who
+// kept their record lands in the file the directory names now; one for a
+// member the compaction moved is refused, not written into the record that
+// is now somebody else's.
+TEST_F(Desk, ARemarkAfterAnotherProgramsCompactionGoesToTheFilesThereNow)
+{
+    test::AddStaff(dir.path(), 4, QStringLiteral("1003"), QStringLiteral("王五"));
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(5)));
+    ASSERT_TRUE(reg::CompactRegister(dir.path(), QDate(2023, 3, 10)).ok());
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("病假")), SaveOutcome::Stored);
+    EXPECT_NE(test::ReadAttendance(dir.path(), 2).RemarkPointer(5, 3), 0);
+
+    // 李四 deleted: the compaction gives 王五 record 3.
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1002")), LookupOutcome::Found);
+    ASSERT_TRUE(desk->OpenEditor(CellOf(6)));
+    {
+        StaffFile staff(dir.path());
+        ASSERT_TRUE(staff.Open().ok());
+        StaffRecord gone = staff.Read(3);
+        gone.staffNumber = kDeletedMark;
+        ASSERT_TRUE(staff.Write(3, gone).ok());
+    }
+    ASSERT_TRUE(reg::CompactRegister(dir.path(), QDate(2023, 3, 10)).ok());
+    const QByteArray attendance = Attendance();
+    EXPECT_EQ(desk->SaveEditor(QStringLiteral("事假")), SaveOutcome::Refused);
+    EXPECT_EQ(Attendance(), attendance);
+    EXPECT_EQ(test::ReadAttendance(dir.path(), 3).RemarkPointer(6, 3), 0);
 }

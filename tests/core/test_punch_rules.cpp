@@ -6,10 +6,13 @@
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffIndex.h"
 #include "core/staff/StaffRegister.h"
+#include "core/terminal/Punch.h"
 #include "core/terminal/PunchRules.h"
 #include "core/terminal/Schedule.h"
 #include "support/TempDir.h"
 #include "support/TerminalData.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,10 @@ TEST(PunchRules, APunchFromAnotherDeviceMeetsTheRulesInOrder)
         {u"1005", QDate(2023, 3, 11), 3600, LookupError::Unpaired},
         {u"1001", QDate(2023, 3, 11), 3600, PunchError::OutsideWindow}, // then the window
         {u"1001", QDate(2023, 3, 11), 7 * 3600 + 55 * 60, PunchError::FutureDate},
+        // then the age: the attendance year before today's (2023) is the oldest
+        {u"1006", QDate(1950, 3, 10), 7 * 3600 + 55 * 60, PunchError::TooOld},
+        {u"1001", QDate(2021, 12, 25), 7 * 3600 + 55 * 60, PunchError::TooOld}, // month 12 of 2021
+        {u"1001", QDate(2021, 12, 26), 7 * 3600 + 55 * 60, {}},                 // month 1 of 2022
         {u"1006", QDate(2023, 3, 10), 7 * 3600 + 55 * 60, PunchError::Superseded},
         {u"1006", QDate(2025, 3, 10), 7 * 3600 + 55 * 60, PunchError::FutureDate},
         {u"1001", QDate(2023, 3, 10), 7 * 3600 + 55 * 60, {}},
@@ -166,6 +173,80 @@ TEST(PunchRules, APunchFromAnotherDeviceMeetsTheRulesInOrder)
     EXPECT_TRUE(CheckPunch(r.index, r.staff, r.attendance, *schedule, 25, QStringLiteral("1001"),
                            QDate(2030, 1, 2), 7 * 3600 + 55 * 60, QDate())
                     .ok());
+}
+
+// Played through without writing, a run of punches is answered as filing
+// them one after another answers them, and names the yearly copies the
+// filing then makes.
+TEST(PunchRehearsal, AnswersAsFilingDoesAndNamesTheYearlyCopiesItWouldMake)
+{
+    test::TempDir dir;
+    test::AddStaff(dir.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
+    test::AddStaff(dir.path(), 3, QStringLiteral("1002"), QStringLiteral("李四"));
+    const Result<Schedule> schedule = LoadSchedule(test::TerminalParams());
+    ASSERT_TRUE(schedule.ok());
+    const PunchKind morning = *ClassifyNow(*schedule, 7 * 3600 + 55 * 60);
+    const PunchKind evening = *ClassifyNow(*schedule, 17 * 3600 + 55 * 60);
+    {
+        // 1001's month 3 holds 2021, with the 5th punched in the morning.
+        AttendanceFile file(dir.path());
+        ASSERT_TRUE(file.Open().ok());
+        AttendanceRecord a = file.Read(2);
+        a.SetYear(3, 2021);
+        a.SetStatusWord(5, 3, morning.bit);
+        ASSERT_TRUE(file.Write(2, a).ok());
+    }
+    const struct
+    {
+        int record, month, year, position;
+        const PunchKind &kind;
+    } punches[] = {
+        {2, 3, 2021, 5, morning}, // already there
+        {2, 3, 2022, 5, morning}, // moves 2021 aside
+        {2, 3, 2022, 5, morning}, // the punch just played
+        {2, 3, 2021, 6, morning}, // the month now holds a later year
+        {3, 3, 2022, 1, evening}, // a month without a year takes it
+        {2, 3, 2023, 5, evening}, // moves 2022 aside
+        {2, 3, 2023, 5, morning}, // not the evening's kind
+        {3, 4, 2023, 1, morning},
+    };
+    const auto planOf = [](const auto &p) {
+        return PunchPlan{PunchMember{p.record, p.record}, p.kind, DayPlace{{p.month, p.year}, p.position}};
+    };
+    const auto answer = [](const Result<PunchResult> &r) {
+        return r ? (*r == PunchResult::Recorded ? QStringLiteral("recorded") : QStringLiteral("duplicate"))
+                 : QStringLiteral("refused");
+    };
+
+    AttendanceFile file(dir.path());
+    ASSERT_TRUE(file.Open().ok());
+    const QByteArray before = dir.read(QStringLiteral("KQ_JL.DAT"));
+    PunchRehearsal rehearsal(file);
+    QStringList played;
+    for (const auto &p : punches)
+        played.append(answer(rehearsal.Play(planOf(p))));
+    const QString recorded = QStringLiteral("recorded");
+    const QString duplicate = QStringLiteral("duplicate");
+    EXPECT_EQ(played, (QStringList{duplicate, recorded, duplicate, QStringLiteral("refused"), recorded,
+                                   recorded, recorded, recorded}));
+    EXPECT_EQ(rehearsal.ArchiveYears(), (QList<int>{2021, 2022}));
+    EXPECT_EQ(dir.read(QStringLiteral("KQ_JL.DAT")), before) << "nothing is written";
+    EXPECT_FALSE(dir.exists(QStringLiteral("KQ_JL_2021.DAT")));
+
+    // Filed for real, as CheckPunch lets them through.
+    QStringList filed;
+    AttendanceRecord buffer;
+    for (const auto &p : punches) {
+        if (file.Read(p.record).YearOf(p.month) > p.year) {
+            filed.append(QStringLiteral("refused"));
+            continue;
+        }
+        filed.append(
+            answer(RecordPunch(file, buffer, p.record, DayPlace{{p.month, p.year}, p.position}, p.kind)));
+    }
+    EXPECT_EQ(filed, played);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("KQ_JL_*")}, QDir::Files),
+              (QStringList{QStringLiteral("KQ_JL_2021.DAT"), QStringLiteral("KQ_JL_2022.DAT")}));
 }
 
 // The staff editor's refusals carry their codes; the tool names a report's

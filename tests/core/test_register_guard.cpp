@@ -248,6 +248,67 @@ TEST(StaffNumberStoredForm, DuplicatesThroughCuttingOrEncodingAreRefused)
     EXPECT_EQ(StoredStaffNumber(QStringLiteral("ab12        ")).value(), QStringLiteral("ab12"));
 }
 
+// A number is plain text a reader can tell from every other: nothing
+// unseen in it, full-width digits and letters the same as ASCII ones, and
+// no letter of another script passing for an ASCII one.
+TEST(StaffNumberStoredForm, NumbersThatOnlyLookTheSameAreOneMemberOrRefused)
+{
+    test::TempDir dir;
+    StaffRegister reg(dir.path());
+    ASSERT_TRUE(reg.Open().ok());
+    const auto add = [&reg](const QString &number) {
+        StaffForm form;
+        form[NameBox] = QStringLiteral("甲");
+        form[StaffNumberBox] = number;
+        form[SeniorityDateBox] = QStringLiteral("2020-1-1");
+        return reg.Add(form);
+    };
+    ASSERT_EQ(add(QStringLiteral("1001")).outcome, EditOutcome::Written);
+    ASSERT_EQ(add(QStringLiteral("ABC")).outcome, EditOutcome::Written);
+    struct Case
+    {
+        QString number;
+        EditOutcome outcome;
+        StaffEditError code;
+        QString within; // in the message
+    };
+    const Case cases[] = {
+        {QStringLiteral("１００１"), EditOutcome::Beep, StaffEditError::DuplicateNumber, {}},
+        {QStringLiteral("　1001　"), EditOutcome::Beep, StaffEditError::DuplicateNumber, {}},
+        {QStringLiteral("1001а"), EditOutcome::Message, StaffEditError::NumberLookAlike,
+         QStringLiteral("“а”（U+0430）")},
+        {QStringLiteral("1О01"), EditOutcome::Message, StaffEditError::NumberLookAlike,
+         QStringLiteral("U+041E")},
+        {QStringLiteral("Ⅹ12"), EditOutcome::Message, StaffEditError::NumberLookAlike,
+         QStringLiteral("U+2169")},
+        {QStringLiteral("АВС"), EditOutcome::Message, StaffEditError::NumberLookAlike,
+         QStringLiteral("ABC（记录 3）")},
+        {QStringLiteral("10\x1b[2J01"), EditOutcome::Message, StaffEditError::NumberNotPrintable,
+         kMsgNumberNotPrintable},
+        {QStringLiteral("1002\x7f"), EditOutcome::Message, StaffEditError::NumberNotPrintable,
+         kMsgNumberNotPrintable},
+        {QStringLiteral("10\u200b02"), EditOutcome::Message, StaffEditError::NumberNotPrintable,
+         kMsgNumberNotPrintable},
+        {QStringLiteral("1002\t"), EditOutcome::Message, StaffEditError::NumberNotPrintable,
+         kMsgNumberNotPrintable},
+    };
+    for (const Case &c : cases) {
+        const EditResult r = add(c.number);
+        EXPECT_EQ(r.outcome, c.outcome) << c.number.toStdString();
+        EXPECT_EQ(r.code.as<StaffEditError>(), c.code) << c.number.toStdString();
+        EXPECT_TRUE(r.message.contains(c.within))
+            << c.number.toStdString() << ": " << r.message.toStdString();
+    }
+    EXPECT_EQ(reg.LastRecordNo(), 3);
+
+    // A full-width number is stored in ASCII; a number all of another
+    // script that passes for nobody's is taken.
+    ASSERT_EQ(add(QStringLiteral("Ａ１２")).outcome, EditOutcome::Written);
+    EXPECT_EQ(reg.Current().staffNumber.trimmed(), QStringLiteral("A12"));
+    EXPECT_EQ(add(QStringLiteral("ABC")).outcome, EditOutcome::Beep);
+    EXPECT_EQ(add(QStringLiteral("ПРОБА")).outcome, EditOutcome::Written);
+}
+
 // A stray marker beside an empty KQ_JL.tem emptied KQ_JL.DAT at the next
 // opening: only a whole, consistent new pair is put in place.
 TEST(CompactionRecovery, ATemporaryPairThatIsNotWholeIsMovedAsideAndTheOldPairKept)

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -430,7 +431,56 @@ TEST(StaffPhoto, FileNamesStayInsideTheDataDirectory)
     for (const Case &c : cases)
         EXPECT_EQ(PhotoFileName(QString::fromUtf16(c.number)), QString::fromUtf16(c.file));
     EXPECT_EQ(PhotoPathIn(QStringLiteral("/d"), QStringLiteral("../../etc/x")),
-              QStringLiteral("/d/.._.._etc_x"));
+              QDir(PhotoDirIn(QStringLiteral("/d"))).filePath(QStringLiteral(".._.._etc_x")));
+}
+
+// A staff number may be any short text, also the name of a file the data
+// directory holds: a photo saved for it must never land on that file.
+TEST(StaffPhoto, NoStaffNumberNamesAFileOfTheDataDirectory)
+{
+    test::TempDir dir;
+    const QStringList own = {
+        QStringLiteral("RD_XX.DAT"),      QStringLiteral("KQ_JL.DAT"),  QStringLiteral("KQ_BZ.DAT"),
+        QStringLiteral("KQ_GS.DAT"),      QStringLiteral("KQ_JJR.TXT"), QStringLiteral("kq-data.lock"),
+        QStringLiteral("KQ_JL_2022.DAT"), QStringLiteral("RD_XX.tem"),  QStringLiteral("KQ_JL.tem"),
+        QStringLiteral("RD_XX.ok"),       QStringLiteral("SYS_KQ.DAT"), QStringLiteral("kq.lock"),
+        QStringLiteral("kq.ini"),         QStringLiteral("kq.log"),     QStringLiteral("KQ-01.WAV"),
+    };
+    for (const QString &name : own)
+        dir.write(name, "data");
+    for (const QString &name : own) {
+        for (const QString &number : QStringList{name, name.toLower(), QStringLiteral(" %1 ").arg(name)}) {
+            const QString photo = PhotoPathIn(dir.path(), number);
+            for (const QString &file : own)
+                EXPECT_NE(photo.compare(dir.file(file), Qt::CaseInsensitive), 0)
+                    << number.toStdString() << " names " << file.toStdString();
+        }
+    }
+}
+
+TEST(StaffPhoto, APhotoKeptBesideTheDataFilesIsStillShown)
+{
+    test::TempDir dir;
+    dir.write(QStringLiteral("1001"), "BM old");             // the old program's photo of 1001
+    dir.write(QStringLiteral("KQ_JJR.TXT"), "2023-1-1 off"); // the calendar, not a photo
+    dir.write(QStringLiteral("_KQ_JL.DAT"), "BM older");     // an earlier version's photo of KQ_JL.DAT
+    EXPECT_EQ(StoredPhotoPathIn(dir.path(), QStringLiteral(" 1001")), dir.file(QStringLiteral("1001")));
+    EXPECT_EQ(StoredPhotoPathIn(dir.path(), QStringLiteral("KQ_JL.DAT")),
+              dir.file(QStringLiteral("_KQ_JL.DAT")));
+    EXPECT_EQ(StoredPhotoPathIn(dir.path(), QStringLiteral("KQ_JJR.TXT")), QString());
+    EXPECT_EQ(StoredPhotoPathIn(dir.path(), QStringLiteral("1002")), QString());
+    EXPECT_EQ(StoredPhotoPathIn(dir.path(), QString()), QString());
+
+    // A photo chosen since is saved in the photo folder and shown instead.
+    const Result<QString> saving = PhotoPathForSaving(dir.path(), QStringLiteral("1001"));
+    ASSERT_TRUE(saving) << saving.error().toStdString();
+    EXPECT_EQ(QFileInfo(*saving).absolutePath(), QFileInfo(PhotoDirIn(dir.path())).absoluteFilePath());
+    QFile saved(*saving);
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("BM new");
+    saved.close();
+    EXPECT_EQ(StoredPhotoPathIn(dir.path(), QStringLiteral("1001")), *saving);
+    EXPECT_EQ(dir.read(QStringLiteral("1001")), QByteArray("BM old")) << "the old file is left as it was";
 }
 
 TEST(StaffPhoto, SizeRuleAndFitting)

@@ -245,6 +245,16 @@ TEST(StaffWholeTexts, TextsThatWillBeCutAreNamedWithWhatFits)
          QStringLiteral(
              "“工龄起计”只能存 12 个字节（6 个汉字或 12 个字母、数字），将存为“2003年12月31”。   ")},
         {WageGradeBox, QStringLiteral("12345678901234567890"), {}},
+        // Characters code page 936 does not have are stored as "?": named
+        // as a cut text is, each once, and a text both cut and changed in
+        // one line.
+        {NameBox, QStringLiteral("王䶮"),
+         QStringLiteral("“姓名”中的“䶮”无法以代码页 936 保存，将存为“王?”。   ")},
+        {DepartmentBox, QStringLiteral("한국한"),
+         QStringLiteral("“所在部门”中的“한국”无法以代码页 936 保存，将存为“???”。   ")},
+        {PostBox, QStringLiteral("车间😀主任助理"),
+         QStringLiteral("“聘任岗位”中的“😀”无法以代码页 936 保存，只能存 12 个字节（6 个汉字或 12 "
+                        "个字母、数字），将存为“车间?主任助”。   ")},
     };
     for (const Case &c : cases) {
         StaffForm form = Member(QStringLiteral("张三"), QStringLiteral("1001"));

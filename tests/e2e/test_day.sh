@@ -205,9 +205,20 @@ sample() { # fake time, resident KiB, CPU ticks; and the clock on the screen mov
   [ -n "$TERMINAL" ] || return 0
   # The clock label (7044,5940 twips, 1800 x 348) as the screen shows it.
   shot=$(import -window "$TERMINAL" -crop 120x23+469+396 +repage rgb:- 2>/dev/null | md5sum)
+  now_real=$(awk '{ print $1 }' /proc/uptime)
+  # The label follows the clock on the program's next tick, which a busy
+  # machine may hold back for a moment: it has stood still when it showed the
+  # same for 5 s while the clock moved on.
   if [ -n "$last_shot" ] && [ "$shot" = "$last_shot" ]; then
-    stalls=$((stalls + 1))
-    echo "the clock on the screen did not move by $(clock_text "$NOW")" >&2
+    if [ "$NOW" -gt "$shot_now" ] && awk -v a="$shot_real" -v b="$now_real" 'BEGIN { exit !(b - a >= 5) }'; then
+      stalls=$((stalls + 1))
+      echo "the clock on the screen did not move from $(clock_text "$shot_now") to $(clock_text "$NOW")" >&2
+      shot_real=$now_real
+      shot_now=$NOW
+    fi
+  else
+    shot_real=$now_real
+    shot_now=$NOW
   fi
   last_shot=$shot
 }

@@ -6,6 +6,10 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
+
+#include <grp.h>
+#include <unistd.h>
 
 using kq::test::OldOrganisation;
 using kqctl::test::Home;
@@ -16,7 +20,7 @@ namespace {
 // 2024-3-27 with cutoff 25 lies in attendance month 4 of 2024.
 const QDate kToday(2024, 3, 27);
 
-RunResult Adopt(const OldOrganisation &org, QStringList extra = {}, const QDate &today = kToday)
+RunResult Adopt(const OldOrganisation &org, const QStringList &extra = {}, const QDate &today = kToday)
 {
     QStringList args = {QStringLiteral("adopt"), org.folder(), QStringLiteral("--home"), org.programDir()};
     args += extra;
@@ -49,7 +53,7 @@ void OldData(OldOrganisation &org)
 
 QJsonObject DayAt(const QJsonObject &month, const QString &isoDate)
 {
-    for (const QJsonValue &d : month.value(QStringLiteral("days")).toArray()) {
+    for (const auto &d : month.value(QStringLiteral("days")).toArray()) {
         if (d.toObject().value(QStringLiteral("date")).toString() == isoDate)
             return d.toObject();
     }
@@ -216,6 +220,88 @@ TEST(KqctlAdopt, RefusedAndDryRunChangeNothing)
         EXPECT_EQ(QDir(org.folder()).entryList(QDir::Files, QDir::Name), before);
         EXPECT_EQ(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("kq_jl.dat"))), jl);
     }
+}
+
+// An attendance file cut short inside its last record is written whole
+// when that record gets its years: the report says so, dry run or not.
+TEST(KqctlAdopt, ACutAttendanceFileMadeWholeIsReported)
+{
+    const auto cutOrganisation = [](OldOrganisation &org) {
+        kq::AttendanceRecord last = OldOrganisation::Member(QStringLiteral("1002"));
+        last.SetStatusWord(8, 3, 85);
+        org.WriteData({OldOrganisation::Member(QStringLiteral("1001")), last});
+        QFile jl(org.InFolder(QStringLiteral("KQ_JL.DAT")));
+        EXPECT_TRUE(jl.resize(3 * kq::kAttendanceRecordLength - 100));
+    };
+    {
+        OldOrganisation org;
+        cutOrganisation(org);
+        const QByteArray cut = OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT")));
+        const RunResult dry =
+            Adopt(org, {QStringLiteral("--dry-run"), QStringLiteral("--format"), QStringLiteral("json")});
+        ASSERT_EQ(dry.code, 0) << dry.Err().toStdString();
+        EXPECT_EQ(dry.Json().value(QStringLiteral("attendance_padded")).toInteger(), 100);
+        EXPECT_EQ(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT"))), cut);
+        const RunResult dryTable = Adopt(org, {QStringLiteral("--dry-run")});
+        EXPECT_TRUE(dryTable.Out().contains(QStringLiteral("KQ_JL.DAT 的最后一条记录不完整（缺 100 字节）")))
+            << dryTable.Out().toStdString();
+    }
+    OldOrganisation org;
+    cutOrganisation(org);
+    const RunResult r = Adopt(org);
+    ASSERT_EQ(r.code, 0) << r.Err().toStdString();
+    EXPECT_TRUE(r.Out().contains(QStringLiteral("缺 100 字节），已以空字节补齐"))) << r.Out().toStdString();
+    EXPECT_EQ(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT"))).size(),
+              3 * kq::kAttendanceRecordLength);
+    EXPECT_EQ(OldOrganisation::ReadFile(org.InFolder(QStringLiteral("KQ_JL.DAT.before-adoption"))).size(),
+              3 * kq::kAttendanceRecordLength - 100)
+        << "the file as it came is kept";
+}
+
+// A file the adoption must write and cannot (a read-only attendance file)
+// is found before anything is renamed or written. Run as an ordinary user
+// where the tests run as root, whom no file's mode stops.
+TEST(KqctlAdopt, AFileItCannotWriteIsFoundBeforeAnythingChanges)
+{
+    OldOrganisation org;
+    OldData(org); // lower-case names: the adoption would rename them first
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString &dir : {org.dir.path(), org.programDir(), org.parent(), org.folder()})
+        ASSERT_TRUE(QFile::setPermissions(dir, everyone));
+    for (const QString &file : QDir(org.folder()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::setPermissions(org.InFolder(file), everyone & ~QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(QDir(org.programDir()).filePath(QStringLiteral("SYS_KQ.DAT")),
+                                      everyone & ~QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(org.InFolder(QStringLiteral("kq_jl.dat")), QFileDevice::ReadOwner |
+                                                                                     QFileDevice::ReadGroup |
+                                                                                     QFileDevice::ReadOther));
+    const QStringList before = QDir(org.folder()).entryList(QDir::Files, QDir::Name);
+
+    QProcess p;
+    p.setChildProcessModifier([] {
+        if (::geteuid() == 0) {
+            const gid_t nogroup = 65534;
+            if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        }
+    });
+    p.start(QStringLiteral(KQCTL_BINARY),
+            {QStringLiteral("adopt"), org.folder(), QStringLiteral("--home"), org.programDir(),
+             QStringLiteral("--today"), QStringLiteral("2024-3-27")});
+    // Run as root, the tool must drop to an unprivileged user, for whom
+    // permissions count; a build folder that user cannot reach says nothing
+    // about the tool.
+    if (!p.waitForStarted(60000))
+        GTEST_SKIP() << "kqctl cannot be started as an unprivileged user here: "
+                     << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), kqctl::kExitError) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("kq_jl.dat 不能写入"))) << err.toStdString();
+    EXPECT_EQ(QDir(org.folder()).entryList(QDir::Files, QDir::Name), before);
+    EXPECT_EQ(org.SysOnDisk(), org.sysBytes);
 }
 
 TEST(KqctlAdopt, TakesTheProgramsLock)

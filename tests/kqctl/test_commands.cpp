@@ -5,6 +5,7 @@
 #include "Fixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
@@ -48,7 +49,7 @@ TEST(KqctlCommands, EachCommandTakesTheOptionsItsHelpNamesAndNoOther)
     Home home;
     std::set<QString> named;
     for (const kqctl::Command &c : kqctl::Commands()) {
-        const QStringList own = c.Options();
+        const QStringList own = c.options;
         for (const kqctl::OptionSpec &o : kqctl::OptionSpecs()) {
             if (o.common)
                 continue;
@@ -64,6 +65,26 @@ TEST(KqctlCommands, EachCommandTakesTheOptionsItsHelpNamesAndNoOther)
             EXPECT_EQ(r.Err(), QStringLiteral("kqctl: 命令 %1 不接受选项 %2\n").arg(c.name, o.name));
         }
     }
+    // The help names what the table accepts, no more and no less.
+    static const QRegularExpression option(QStringLiteral("--[a-z-]+"));
+    for (const kqctl::Command &c : kqctl::Commands()) {
+        QStringList shown;
+        for (const kqctl::Synopsis &s : c.synopses) {
+            for (const QRegularExpressionMatch &m : option.globalMatch(s.arguments)) {
+                const kqctl::OptionSpec *spec = kqctl::FindOption(m.captured());
+                ASSERT_NE(spec, nullptr) << m.captured().toStdString();
+                if (!spec->common && !shown.contains(spec->name))
+                    shown.append(spec->name);
+            }
+        }
+        QStringList own = c.options;
+        own.sort();
+        shown.sort();
+        EXPECT_EQ(shown, own) << c.name.toStdString();
+    }
+    // Every flag sets its own member and every option with a value reads it.
+    for (const kqctl::OptionSpec &o : kqctl::OptionSpecs())
+        EXPECT_TRUE(o.value.isEmpty() ? o.flag != nullptr : o.set != nullptr) << o.name.toStdString();
     // Every option of the tool belongs to some command.
     for (const kqctl::OptionSpec &o : kqctl::OptionSpecs())
         EXPECT_TRUE(o.common || named.count(o.name)) << o.name.toStdString();
@@ -192,7 +213,7 @@ TEST(KqctlCommands, TheCompletionOffersWhatTheTableHolds)
                 << words[0].toStdString();
         }
         // Its own options and the common ones, nothing else.
-        QStringList want = c.Options();
+        QStringList want = c.options;
         for (const kqctl::OptionSpec &o : kqctl::OptionSpecs()) {
             if (o.common)
                 want.append(o.name);

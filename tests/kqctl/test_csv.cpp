@@ -1,17 +1,17 @@
-#include "Csv.h"
 #include "Output.h"
+#include "core/records/Csv.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
-using kqctl::CsvRow;
+using kq::CsvRow;
 
 namespace {
 std::vector<CsvRow> Parsed(const QByteArray &bytes)
 {
     std::vector<CsvRow> rows;
-    const auto error = kqctl::ParseCsv(bytes, rows);
+    const auto error = kq::ParseCsv(bytes, rows);
     EXPECT_FALSE(error.has_value()) << (error ? error->message.toStdString() : std::string());
     return rows;
 }
@@ -55,7 +55,7 @@ TEST(KqctlCsv, RefusesWhatItWouldHaveToGuess)
     };
     for (const auto &c : cases) {
         std::vector<CsvRow> rows;
-        const auto error = kqctl::ParseCsv(c.bytes, rows);
+        const auto error = kq::ParseCsv(c.bytes, rows);
         ASSERT_TRUE(error.has_value()) << c.bytes.toStdString();
         EXPECT_EQ(error->line, c.line) << c.bytes.toStdString();
         EXPECT_TRUE(error->message.contains(QString::fromUtf16(c.message))) << error->message.toStdString();
@@ -76,8 +76,8 @@ TEST(KqctlCsv, ReadsBackWhatTheToolWrites)
     for (qsizetype i = 0; i + 1 < values.size(); i += 2) {
         const QStringList fields = rows[static_cast<size_t>(i / 2 + 1)].fields;
         ASSERT_EQ(fields.size(), 2);
-        EXPECT_EQ(kqctl::RestoreFormula(fields[0]), values[i]);
-        EXPECT_EQ(kqctl::RestoreFormula(fields[1]), values[i + 1]);
+        EXPECT_EQ(kq::RestoreFormula(fields[0]), values[i]);
+        EXPECT_EQ(kq::RestoreFormula(fields[1]), values[i + 1]);
     }
 }
 
@@ -94,7 +94,13 @@ TEST(KqctlCsv, CellsThatLookLikeFormulasAreWrittenAsText)
                                QStringLiteral("@SUM(A1)"),
                                QStringLiteral("=HYPERLINK(\"x\")"),
                                QStringLiteral("1=1"),
-                               QStringLiteral("'=kept")};
+                               QStringLiteral("'=kept"),
+                               QStringLiteral("\t=1+2"),
+                               QStringLiteral("\r=1+2"),
+                               QStringLiteral("＝1+2"),
+                               QStringLiteral("＋86"),
+                               QStringLiteral("－3"),
+                               QStringLiteral("＠SUM(A1)")};
     for (const QString &text : texts)
         t.rows.append({kqctl::Cell::Text(text)});
     t.rows.append({kqctl::Cell::Int(-5)});
@@ -107,11 +113,18 @@ TEST(KqctlCsv, CellsThatLookLikeFormulasAreWrittenAsText)
                               QStringLiteral("'=HYPERLINK(\"x\")"),
                               QStringLiteral("1=1"),
                               QStringLiteral("'=kept"),
+                              QStringLiteral("'\t=1+2"),
+                              QStringLiteral("'\r=1+2"),
+                              QStringLiteral("'＝1+2"),
+                              QStringLiteral("'＋86"),
+                              QStringLiteral("'－3"),
+                              QStringLiteral("'＠SUM(A1)"),
                               QStringLiteral("-5")};
     for (qsizetype i = 0; i < want.size(); ++i)
         EXPECT_EQ(rows[static_cast<size_t>(i + 1)].fields, QStringList{want[i]}) << i;
-    EXPECT_EQ(kqctl::RestoreFormula(QStringLiteral("'=1+2")), QStringLiteral("=1+2"));
-    EXPECT_EQ(kqctl::RestoreFormula(QStringLiteral("'abc")), QStringLiteral("'abc"));
+    EXPECT_EQ(kq::RestoreFormula(QStringLiteral("'=1+2")), QStringLiteral("=1+2"));
+    EXPECT_EQ(kq::RestoreFormula(QStringLiteral("'abc")), QStringLiteral("'abc"));
+    EXPECT_EQ(kq::RestoreFormula(QStringLiteral("'＝1+2")), QStringLiteral("＝1+2"));
 }
 
 // The imports read a record at a time: an endless line stops at the limit
@@ -122,7 +135,7 @@ TEST(KqctlCsv, ReadsAStreamWithALimitOnTheRecord)
     ok.setData(QByteArray("\xEF\xBB\xBF") + "a,b\r\n\r\n\"x\ny\",2\n3,4");
     ASSERT_TRUE(ok.open(QIODevice::ReadOnly));
     std::vector<CsvRow> rows;
-    ASSERT_FALSE(kqctl::ReadCsv(ok, rows).has_value());
+    ASSERT_FALSE(kq::ReadCsv(ok, rows).has_value());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].fields, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(rows[1].line, 3);
@@ -130,10 +143,10 @@ TEST(KqctlCsv, ReadsAStreamWithALimitOnTheRecord)
     EXPECT_EQ(rows[2].line, 5);
 
     QBuffer endless;
-    endless.setData(QByteArray("1,2\n") + QByteArray(kqctl::kMaxCsvRecordBytes + 10, 'z'));
+    endless.setData(QByteArray("1,2\n") + QByteArray(kq::kMaxCsvRecordBytes + 10, 'z'));
     ASSERT_TRUE(endless.open(QIODevice::ReadOnly));
     rows.clear();
-    const auto error = kqctl::ReadCsv(endless, rows);
+    const auto error = kq::ReadCsv(endless, rows);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->line, 2);
 
@@ -141,7 +154,7 @@ TEST(KqctlCsv, ReadsAStreamWithALimitOnTheRecord)
     bad.setData("a,b\nc,\"d\n");
     ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
     rows.clear();
-    const auto open = kqctl::ReadCsv(bad, rows);
+    const auto open = kq::ReadCsv(bad, rows);
     ASSERT_TRUE(open.has_value());
     EXPECT_EQ(open->line, 2);
 }
@@ -167,7 +180,7 @@ TEST(KqctlCsv, TheStreamNumbersRowsAsTheWholeFileParserDoes)
         QBuffer device(&copy);
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
         std::vector<CsvRow> streamed;
-        ASSERT_FALSE(kqctl::ReadCsv(device, streamed).has_value()) << input.toStdString();
+        ASSERT_FALSE(kq::ReadCsv(device, streamed).has_value()) << input.toStdString();
         const std::vector<CsvRow> whole = Parsed(input);
         ASSERT_EQ(streamed.size(), whole.size()) << input.toStdString();
         for (size_t i = 0; i < whole.size(); ++i) {

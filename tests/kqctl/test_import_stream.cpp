@@ -107,7 +107,7 @@ TEST(KqctlImportInput, TheSecondReadingGivesTheRowsOfTheFirst)
     ASSERT_FALSE(input.Check().has_value());
     EXPECT_EQ(input.Rows(), 2);
     ASSERT_FALSE(input.Rewind().has_value());
-    kqctl::CsvRow row;
+    kq::CsvRow row;
     ASSERT_TRUE(input.Next(row));
     EXPECT_EQ(row.line, 2);
     EXPECT_EQ(row.fields[0], QStringLiteral("1001"));
@@ -139,7 +139,7 @@ TEST(KqctlImportInput, AFileChangedBetweenTheReadingsIsReported)
         ASSERT_FALSE(input.Check().has_value());
         home.WriteFile(QStringLiteral("f.csv"), c.second);
         ASSERT_FALSE(input.Rewind().has_value());
-        kqctl::CsvRow row;
+        kq::CsvRow row;
         qint64 given = 0;
         while (input.Next(row))
             ++given;
@@ -155,8 +155,8 @@ TEST(KqctlImportInput, AFileChangedBetweenTheReadingsIsReported)
 TEST(KqctlImportInput, LinesOverTheLimitStopTheImportWithTheirLine)
 {
     const QByteArray good = "1001,2023-3-10,8:00\n";
-    const QByteArray endless = QByteArray(kqctl::kMaxCsvRecordBytes + 1, '7'); // no line end at all
-    const QByteArray over = "1001,2023-3-10," + QByteArray(kqctl::kMaxCsvRecordBytes, '8') + "\n";
+    const QByteArray endless = QByteArray(kq::kMaxCsvRecordBytes + 1, '7'); // no line end at all
+    const QByteArray over = "1001,2023-3-10," + QByteArray(kq::kMaxCsvRecordBytes, '8') + "\n";
     const struct
     {
         QByteArray bytes;
@@ -164,8 +164,8 @@ TEST(KqctlImportInput, LinesOverTheLimitStopTheImportWithTheirLine)
     } cases[] = {
         {endless, ":1: "},
         {good + good + over + good, ":3: "},
-        {good + "\"" + QByteArray(kqctl::kMaxCsvRecordBytes / 2, '\n') +
-             QByteArray(kqctl::kMaxCsvRecordBytes / 2, 'x'),
+        {good + "\"" + QByteArray(kq::kMaxCsvRecordBytes / 2, '\n') +
+             QByteArray(kq::kMaxCsvRecordBytes / 2, 'x'),
          ":2: "}, // a quote left open gathers lines up to the limit
     };
     for (const auto &c : cases) {

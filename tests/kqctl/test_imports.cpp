@@ -400,3 +400,86 @@ TEST(KqctlStaffDelete, DeletedMembersGoAtTheCompactionWithTheirAttendance)
     const RunResult check = home.Run({QStringLiteral("check")});
     EXPECT_EQ(check.code, kqctl::kExitOk) << check.out.toStdString();
 }
+
+// A punch a year from 1950 on once made a yearly copy of the whole
+// attendance file for each year. Only the attendance year in force and the
+// one before are taken, and the copies an import makes are named before
+// any is made: by a dry run, and in the import's own report.
+TEST(KqctlPunchImport, OldYearsAreRefusedAndTheYearlyCopiesAreNamedBeforehand)
+{
+    Home home; // cutoff 25: 2023-3-10 lies in attendance month 3 of 2023
+    const int n = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    QByteArray csv = "职工工号,日期,时间\n";
+    for (int year = 1950; year <= 2023; ++year)
+        csv += "1001," + QByteArray::number(year) + "-3-10,8:00\n";
+    const QString path = home.WriteFile(QStringLiteral("punches.csv"), csv);
+    const auto archives = [&home] {
+        return QDir(home.dataDir).entryList({QStringLiteral("KQ_JL_*")}, QDir::Files);
+    };
+    std::vector<RowOutcome> want;
+    for (int year = 1950; year <= 2021; ++year)
+        want.push_back({year - 1948, "too_old", {}});
+    want.push_back({2022 - 1948, "ok", {}});
+    want.push_back({2023 - 1948, "ok", {}});
+    const QJsonArray copies{QStringLiteral("KQ_JL_2022.DAT")};
+
+    const QByteArray before = ReadAll(kq::AttendanceFile::PathIn(home.dataDir));
+    const RunResult dry =
+        home.Run({QStringLiteral("punch"), QStringLiteral("import"), path, QStringLiteral("--dry-run"),
+                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(dry.code, kqctl::kExitFindings) << dry.err.toStdString();
+    ExpectRows(dry, want);
+    EXPECT_EQ(dry.Json().value(QStringLiteral("archives")).toArray(), copies);
+    EXPECT_EQ(dry.Json().value(QStringLiteral("recorded")).toInt(), 2);
+    EXPECT_EQ(ReadAll(kq::AttendanceFile::PathIn(home.dataDir)), before);
+    EXPECT_TRUE(archives().isEmpty());
+    const RunResult dryTable =
+        home.Run({QStringLiteral("punch"), QStringLiteral("import"), path, QStringLiteral("--dry-run")});
+    EXPECT_TRUE(dryTable.Out().contains(QStringLiteral("将新建年度考勤文件 1 个：KQ_JL_2022.DAT")))
+        << dryTable.out.toStdString();
+    EXPECT_TRUE(dryTable.Out().contains(QStringLiteral("只收本考勤年度（2023）和上一年度（2022）的打卡")));
+
+    const RunResult r = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path,
+                                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.code, kqctl::kExitFindings) << r.err.toStdString();
+    ExpectRows(r, want);
+    EXPECT_EQ(r.Json().value(QStringLiteral("archives")).toArray(), copies);
+    EXPECT_EQ(archives(), QStringList{QStringLiteral("KQ_JL_2022.DAT")});
+    EXPECT_EQ(AttendanceOnDisk(home, n).StatusWordFor(13, 3, 2023), 1);
+
+    // Again: nothing new to file and no copy to make.
+    const RunResult again = home.Run({QStringLiteral("punch"), QStringLiteral("import"), path,
+                                      QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(again.Json().value(QStringLiteral("archives")).toArray(), QJsonArray());
+    EXPECT_EQ(archives(), QStringList{QStringLiteral("KQ_JL_2022.DAT")});
+}
+
+// Texts that the register would store otherwise than given: a name with a
+// character code page 936 does not have is taken with the warning a cut
+// text gets; a staff number in full-width digits is the member it reads
+// as; one holding a letter of another script that passes for an ASCII one,
+// or a character nobody sees, is refused with its row.
+TEST(KqctlStaffImport, TextsThatWouldChangeOnTheWayInAreNamed)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    const QByteArray csv = kStaffHeading + "王䶮,,,,,,,2010-5-1,1002,,,0\r\n" // 2: added, with the warning
+                                           "李四,,,,,,,2010-5-1,１００１,,,0\r\n"    // 3: 1001 in full width
+                                           "赵六,,,,,,,2010-5-1,1001а,,,0\r\n"       // 4: a Cyrillic а
+                                           "钱七,,,,,,,2010-5-1,10\x1b[2J03,,,0\r\n" // 5: an escape sequence
+                                           "孙八,,,,,,,2010-5-1,１００４,,,0\r\n";   // 6: stored as 1004
+    const QString path = home.WriteFile(QStringLiteral("staff.csv"), csv);
+    const RunResult r = home.Run({QStringLiteral("staff"), QStringLiteral("import"), path,
+                                  QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.code, kqctl::kExitFindings) << r.err.toStdString();
+    ExpectRows(r, {{2, "added", QStringLiteral("记录 3 “姓名”中的“䶮”无法以代码页 936 保存，将存为“王?”。")},
+                   {3, "duplicate", {}},
+                   {4, "refused", {}},
+                   {5, "refused", kq::staff::kMsgNumberNotPrintable},
+                   {6, "added", {}}});
+    const QJsonArray rows = r.Json().value(QStringLiteral("rows")).toArray();
+    EXPECT_TRUE(
+        rows[2].toObject().value(QStringLiteral("message")).toString().contains(QStringLiteral("U+0430")));
+    EXPECT_EQ(home.staff.LastRecordNo(), 4);
+    EXPECT_EQ(home.staff.Read(4).Key(), QStringLiteral("1004"));
+}

@@ -7,6 +7,10 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace kqctl::test;
 
@@ -87,6 +91,39 @@ TEST(KqctlSummaryExport, AFullDiskLeavesNoCutFile)
     EXPECT_FALSE(QFile::exists(window));
     EXPECT_TRUE(
         QDir(home.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".csv")).isEmpty());
+}
+
+// The workbook on a full disk: one kqctl line says so, and nothing of the
+// library that writes it reaches standard error.
+TEST(KqctlSummaryExport, AFullDiskGivesOneLineForTheWorkbook)
+{
+    Home home;
+    home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    const QString book = home.dir.file(QStringLiteral("m.xlsx"));
+    // What reaches the process's standard error, which the library writes
+    // to directly.
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    RunResult r;
+    {
+        kq::test::DiskFullAt full(4096);
+        r = home.Run({QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--format"),
+                      QStringLiteral("xlsx"), QStringLiteral("--output"), book});
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(r.code, kqctl::kExitError);
+    EXPECT_TRUE(r.err.startsWith("kqctl: ")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    captured.seek(0);
+    const QByteArray library = captured.readAll();
+    EXPECT_TRUE(library.isEmpty()) << library.toStdString();
+    EXPECT_FALSE(QFile::exists(book));
 }
 
 TEST(KqctlSummaryExport, CurrentMonthCountsUpToToday)

@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(f.File(), Header() + "2025-09-28 work 国庆 补班\n");
         QCOMPARE(f.Rows(), QStringList{QStringLiteral("2025-09-28 星期日 调休上班 国庆 补班")});
         QVERIFY(!f.session.RestRule().IsRestDay(QDate(2025, 10, 1))); // a Wednesday again
-        QVERIFY(!f.data.exists(QStringLiteral("KQ_JJR.TXT.tmp")));
+        QCOMPARE(QDir(f.data.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("KQ_JJR")),
+                 QStringList{QStringLiteral("KQ_JJR.TXT")});
     }
 
     void importsAYearOfTheShippedTables()

@@ -5,6 +5,7 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/shell/Session.h"
+#include "core/staff/Photo.h"
 #include "core/staff/StaffForm.h"
 #include "core/staff/StaffRegister.h"
 #include "support/DiskFull.h"
@@ -16,6 +17,8 @@
 #include "ui/staff/StaffWindow.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
@@ -93,6 +96,13 @@ private:
         StaffRecord Staff(int n) const
         {
             return StaffRecord::FromBytes(dir.read(QStringLiteral("RD_XX.DAT")).mid((n - 1) * 122, 122));
+        }
+        // Where the window keeps a member's photo.
+        QString PhotoFile(const QString &number) const { return staff::PhotoPathIn(dir.path(), number); }
+        QByteArray PhotoBytes(const QString &number) const
+        {
+            QFile f(PhotoFile(number));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }
         void AddMember(const QString &name, const QString &number) const
         {
@@ -317,9 +327,9 @@ private Q_SLOTS:
         const int frameHeight = f.Photo()->height();
         f.prompter.fileNames = {pictures.file(QStringLiteral("a.jpg"))};
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
-        const QByteArray saved = f.dir.read(QStringLiteral("1001"));
+        const QByteArray saved = f.PhotoBytes(QStringLiteral("1001"));
         QVERIFY(saved.startsWith("BM"));
-        QCOMPARE(ui::LoadPicture(f.dir.file(QStringLiteral("1001"))).size(), QSize(60, 80));
+        QCOMPARE(ui::LoadPicture(f.PhotoFile(QStringLiteral("1001"))).size(), QSize(60, 80));
         QVERIFY(!f.Photo()->IsEmpty());
         QCOMPARE(f.Photo()->height(), frameHeight);
         QCOMPARE(f.Photo()->PictureRect().height(), f.Photo()->contentsRect().height());
@@ -329,7 +339,7 @@ private Q_SLOTS:
         f.prompter.fileNames = {pictures.file(QStringLiteral("tiny.png"))};
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
-        QCOMPARE(f.dir.read(QStringLiteral("1001")), saved);
+        QCOMPARE(f.PhotoBytes(QStringLiteral("1001")), saved);
         QVERIFY(!f.Photo()->IsEmpty());
         QCOMPARE(f.prompter.beeps, 0);
 
@@ -338,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.beeps, 1);
         QVERIFY(f.Photo()->IsEmpty());
         QVERIFY(f.Invalid()->isVisible());
-        QCOMPARE(f.dir.read(QStringLiteral("1001")), saved);
+        QCOMPARE(f.PhotoBytes(QStringLiteral("1001")), saved);
 
         f.Scroll()->setValue(2); // new-entry position: the notice stays
         QVERIFY(f.Invalid()->isVisible());
@@ -355,7 +365,10 @@ private Q_SLOTS:
         QVERIFY(f.prompter.fileFilters.constLast().contains(QStringLiteral("*.jpg")));
         QVERIFY(f.prompter.fileFilters.constLast().contains(QStringLiteral("*.bmp")));
         QVERIFY(f.prompter.fileFilters.constLast().endsWith(QStringLiteral(";;所有文件 (*)")));
-        f.dir.write(QStringLiteral("1001"), "BM damaged");
+        QFile damaged(f.PhotoFile(QStringLiteral("1001")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("BM damaged");
+        damaged.close();
         f.Scroll()->setValue(2);
         f.Scroll()->setValue(1);
         QVERIFY2(f.Photo()->IsEmpty(), "a damaged photo file leaves the frame empty");
@@ -378,21 +391,21 @@ private Q_SLOTS:
         f.Open();
         f.prompter.fileNames = {pictures.file(QStringLiteral("small.png"))};
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
-        const QByteArray stored = f.dir.read(QStringLiteral("1001"));
+        const QByteArray stored = f.PhotoBytes(QStringLiteral("1001"));
         QVERIFY(stored.startsWith("BM"));
-        const QStringList files = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        const QStringList files = QDir(staff::PhotoDirIn(f.dir.path())).entryList(QDir::Files | QDir::Hidden);
 
         f.prompter.fileNames = {pictures.file(QStringLiteral("large.png"))};
         {
             test::DiskFullAt full(4096);
             QTest::mouseDClick(f.Photo(), Qt::LeftButton);
         }
-        QCOMPARE(f.dir.read(QStringLiteral("1001")), stored);
-        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(f.PhotoBytes(QStringLiteral("1001")), stored);
+        QCOMPARE(QDir(staff::PhotoDirIn(f.dir.path())).entryList(QDir::Files | QDir::Hidden), files);
         QCOMPARE(f.prompter.warnings.size(), 1);
         QVERIFY2(f.prompter.warnings.constFirst().startsWith(QStringLiteral("照片未能保存：")),
                  qPrintable(f.prompter.warnings.constFirst()));
-        QVERIFY(f.prompter.warnings.constFirst().contains(f.dir.file(QStringLiteral("1001"))));
+        QVERIFY(f.prompter.warnings.constFirst().contains(f.PhotoFile(QStringLiteral("1001"))));
         QVERIFY2(!f.Invalid()->isVisible(), "the picture itself is sound");
         QVERIFY2(!f.Photo()->IsEmpty(), "the stored photo shows");
         QCOMPARE(f.Photo()->PictureRect().width(), f.Photo()->PictureRect().height());
@@ -418,8 +431,52 @@ private Q_SLOTS:
         f.Open();
         f.prompter.fileNames = {pictures.file(QStringLiteral("p.bmp"))};
         QTest::mouseDClick(f.Photo(), Qt::LeftButton);
-        QVERIFY(f.dir.exists(QStringLiteral(".._x")));
+        QVERIFY(QFileInfo(f.PhotoFile(QStringLiteral("../x"))).isFile());
+        QCOMPARE(QFileInfo(f.PhotoFile(QStringLiteral("../x"))).fileName(), QStringLiteral(".._x"));
         QVERIFY(Snapshot() == before);
+    }
+
+    // Staff numbers that name the data directory's own files: a photo
+    // chosen for such a member once replaced the holiday calendar, another
+    // the data lock. The photo goes to the photo folder and shows; the
+    // files stay as they were.
+    void photoOfANumberThatNamesADataFile()
+    {
+        Fixture f;
+        const QByteArray calendar = "2024-10-1 off 国庆节\n";
+        f.dir.write(QStringLiteral("KQ_JJR.TXT"), calendar);
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("KQ_JJR.TXT"));
+        f.AddMember(QStringLiteral("乙"), QStringLiteral("kq-data.lock"));
+        test::TempDir pictures;
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(pictures.file(QStringLiteral("p.bmp")), "BMP"));
+        f.Open();
+        const QByteArray lock = f.dir.read(QStringLiteral("kq-data.lock"));
+        for (const int position : {1, 2}) {
+            f.Scroll()->setValue(position);
+            f.prompter.fileNames = {pictures.file(QStringLiteral("p.bmp"))};
+            QTest::mouseDClick(f.Photo(), Qt::LeftButton);
+            QVERIFY2(!f.Photo()->IsEmpty(), "the photo shows");
+        }
+        QCOMPARE(f.dir.read(QStringLiteral("KQ_JJR.TXT")), calendar);
+        QCOMPARE(f.dir.read(QStringLiteral("kq-data.lock")), lock);
+        QVERIFY(f.PhotoBytes(QStringLiteral("KQ_JJR.TXT")).startsWith("BM"));
+        QVERIFY(f.PhotoBytes(QStringLiteral("kq-data.lock")).startsWith("BM"));
+        QCOMPARE(f.prompter.warnings.size(), 0);
+    }
+
+    // An organisation's photos from before lie beside the data files under
+    // the bare staff number: they still show.
+    void photoKeptBesideTheDataFilesShows()
+    {
+        Fixture f;
+        f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
+        QImage img(30, 40, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(f.dir.file(QStringLiteral("1001")), "BMP"));
+        f.Open();
+        QVERIFY2(!f.Photo()->IsEmpty(), "the old photo shows");
     }
 
     // The load passes over deleted records as browsing does: the deleted

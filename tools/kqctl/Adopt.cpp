@@ -57,6 +57,7 @@ int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
                            {QStringLiteral("sys_param_changed"), r.sysParamChanged},
                            {QStringLiteral("members"), r.members},
                            {QStringLiteral("records_stamped"), r.stamps.records},
+                           {QStringLiteral("attendance_padded"), r.stamps.padded},
                            {QStringLiteral("backup"), backup},
                            {QStringLiteral("renamed"), renamed}};
     if (options.format == Format::Json) {
@@ -71,12 +72,16 @@ int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
                      {QStringLiteral("members"), QStringLiteral("在册职工")},
                      {QStringLiteral("records_stamped"), QStringLiteral("标上年份的记录")},
                      {QStringLiteral("backup"), QStringLiteral("考勤文件副本")},
+                     {QStringLiteral("attendance_padded"), QStringLiteral("考勤文件补齐")},
                      {QStringLiteral("renamed"), QStringLiteral("改名")}};
     table.rows.append(
         {Cell::Text(dataDir), Cell::Text(r.storagePath), Cell::Text(r.databaseName), Cell::Text(r.oldDataDir),
          Cell::Int(r.members), Cell::Int(r.stamps.records),
          Cell::Text(r.stamps.backupPath.isEmpty() ? QStringLiteral("（无）")
                                                   : QDir::toNativeSeparators(r.stamps.backupPath)),
+         Cell::Shown(r.stamps.padded > 0 ? QStringLiteral("%1 字节").arg(r.stamps.padded)
+                                         : QStringLiteral("（无）"),
+                     r.stamps.padded),
          Cell::Text(renamedText.isEmpty() ? QStringLiteral("（无）")
                                           : renamedText.join(QStringLiteral("，")))});
     QString heading;
@@ -86,8 +91,20 @@ int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
         heading = QStringLiteral("试运行，没有改动任何文件；接管 %1 将做以下改动：").arg(dataDir);
     else
         heading = QStringLiteral("已接管原有数据 %1").arg(dataDir);
+    QStringList headings{heading};
+    // A cut attendance file is made whole by the stamps: said, never done
+    // without a word.
+    if (r.stamps.padded > 0 && r.dryRun)
+        headings.append(QStringLiteral("KQ_JL.DAT 的最后一条记录不完整（缺 %1 字节）：接管时将以空字节补齐")
+                            .arg(r.stamps.padded));
+    else if (r.stamps.padded > 0)
+        headings.append(
+            QStringLiteral(
+                "KQ_JL.DAT 的最后一条记录不完整（缺 %1 字节），已以空字节补齐；原来的文件保留为 %2")
+                .arg(r.stamps.padded)
+                .arg(QDir::toNativeSeparators(r.stamps.backupPath)));
     if (options.format == Format::Table)
-        Write(io, RenderVertical(table, {heading}));
+        Write(io, RenderVertical(table, headings));
     else
         Emit(io, options.format, table, json);
     return kExitOk;

@@ -1,6 +1,10 @@
 #include "Commands.h"
 
+#include <QDate>
 #include <QRegularExpression>
+#include <QTime>
+
+#include <map>
 
 namespace kqctl {
 
@@ -68,33 +72,44 @@ std::vector<Command> MakeCommands()
         RunDecode);
     add(QStringLiteral("month"),
         {{QStringLiteral("STAFFNO MONTH [--year Y]"), QStringLiteral("一名职工的考勤月")}}, 2, 2,
-        Access::Reads, RunMonth);
-    add(QStringLiteral("summary"),
-        {{QStringLiteral("MONTH [--department NAME] [--year Y] [--output FILE]"),
-          QStringLiteral("部门月汇总（不指定部门时为全部部门；\n"
-                         "--format xlsx 写 Excel 工作簿，每个部门一张表，\n"
-                         "需要 --output）")}},
-        1, 1, Access::Reads, RunSummary)
-        ->xlsx = true;
+        Access::Reads, RunMonth)
+        ->options = {QStringLiteral("--year")};
+    {
+        Command *c = add(QStringLiteral("summary"),
+                         {{QStringLiteral("MONTH [--department NAME] [--year Y] [--output FILE]"),
+                           QStringLiteral("部门月汇总（不指定部门时为全部部门；\n"
+                                          "--format xlsx 写 Excel 工作簿，每个部门一张表，\n"
+                                          "需要 --output）")}},
+                         1, 1, Access::Reads, RunSummary);
+        c->xlsx = true;
+        c->options = {QStringLiteral("--department"), QStringLiteral("--year"), QStringLiteral("--output")};
+    }
     add(QStringLiteral("staff list"),
         {{QStringLiteral("[--all]"), QStringLiteral("职工名册（--all 含已删除的记录）")}}, 0, 0,
-        Access::Reads, RunStaffList);
-    add(QStringLiteral("staff export"),
-        {{QStringLiteral("[--all]"), QStringLiteral("导出职工名册（默认 CSV）")}}, 0, 0, Access::Reads,
-        RunStaffExport)
-        ->defaultFormat = Format::Csv;
+        Access::Reads, RunStaffList)
+        ->options = {QStringLiteral("--all")};
+    {
+        Command *c = add(QStringLiteral("staff export"),
+                         {{QStringLiteral("[--all]"), QStringLiteral("导出职工名册（默认 CSV）")}}, 0, 0,
+                         Access::Reads, RunStaffExport);
+        c->defaultFormat = Format::Csv;
+        c->options = {QStringLiteral("--all")};
+    }
     add(QStringLiteral("staff import"),
         {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("按职工记录窗口的新增规则导入职工\n"
                                                                  "（--dry-run 只检查，不写入）")}},
-        1, 1, Access::Register, CmdStaffImport, ArgumentKind::CsvFile);
+        1, 1, Access::Register, CmdStaffImport, ArgumentKind::CsvFile)
+        ->options = {QStringLiteral("--dry-run")};
     add(QStringLiteral("staff delete"),
         {{QStringLiteral("STAFFNO..."), QStringLiteral("给职工加删除标记（压缩后才去掉）")}}, 1, kAny,
         Access::Register, CmdStaffDelete);
     add(QStringLiteral("compact"), {{QString(), QStringLiteral("压缩职工文件和考勤文件，去掉已删除的职工")}},
         0, 0, Access::Register, CmdCompact);
     add(QStringLiteral("punch import"),
-        {{QStringLiteral("FILE.csv"), QStringLiteral("导入打卡（每行：职工工号,日期,时间）")}}, 1, 1,
-        Access::Register, CmdPunchImport, ArgumentKind::CsvFile);
+        {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("导入打卡（每行：职工工号,日期,时间；\n"
+                                                                 "--dry-run 只检查，不写入）")}},
+        1, 1, Access::Register, CmdPunchImport, ArgumentKind::CsvFile)
+        ->options = {QStringLiteral("--dry-run")};
     add(QStringLiteral("check"), {{QString(), QStringLiteral("检查数据目录的完整性")}}, 0, 0, Access::Reads,
         RunCheck);
     // A repair that only lists reads the files as the repair would find
@@ -103,14 +118,17 @@ std::vector<Command> MakeCommands()
         {{QStringLiteral("[--apply]"),
           QStringLiteral("修复职工名册结构中能安全修复的问题\n"
                          "（默认只列出要做的修复；--apply 才写入，先保留副本）")}},
-        0, 0, Access::Writes, CmdRepair);
+        0, 0, Access::Writes, CmdRepair)
+        ->options = {QStringLiteral("--apply")};
     add(QStringLiteral("holidays list"),
         {{QStringLiteral("[--year Y]"), QStringLiteral("节假日与调休（数据目录中的 KQ_JJR.TXT）")}}, 0, 0,
-        Access::Reads, RunHolidaysList);
+        Access::Reads, RunHolidaysList)
+        ->options = {QStringLiteral("--year")};
     add(QStringLiteral("holidays import"),
         {{QStringLiteral("FILE [--year Y]"), QStringLiteral("从节假日文件导入（同一日期以导入的为准）")},
          {QStringLiteral("--shipped [--year Y]"), QStringLiteral("导入程序自带的国务院节假日安排")}},
-        0, 1, Access::Writes, CmdHolidaysImport, ArgumentKind::File);
+        0, 1, Access::Writes, CmdHolidaysImport, ArgumentKind::File)
+        ->options = {QStringLiteral("--year"), QStringLiteral("--shipped")};
     add(QStringLiteral("holidays add"),
         {{QStringLiteral("DATE off|work [NAME]"),
           QStringLiteral("加入或修改一个日期（off 休息，work 调休上班）")}},
@@ -120,48 +138,135 @@ std::vector<Command> MakeCommands()
     add(QStringLiteral("demo"),
         {{QStringLiteral("--home DIR [--password PW]"),
           QStringLiteral("在 DIR 建立一个示范单位（含两个考勤月的打卡；工作码默认 1234）")}},
-        0, 0, Access::Writes, RunDemo);
+        0, 0, Access::Writes, RunDemo)
+        ->options = {QStringLiteral("--password")};
     add(QStringLiteral("adopt"),
         {{QStringLiteral("FOLDER [--dry-run]"),
           QStringLiteral("接管原有程序的数据文件夹：SYS_KQ.DAT 指向它，\n"
                          "文件名改为通常的大小写，考勤记录标上年份")}},
-        1, 1, Access::Writes, CmdAdopt, ArgumentKind::Directory);
+        1, 1, Access::Writes, CmdAdopt, ArgumentKind::Directory)
+        ->options = {QStringLiteral("--dry-run")};
     return c;
+}
+
+std::optional<Failure> Usage(const QString &message)
+{
+    return Failure{kExitUsage, message};
+}
+
+// How the options with a value read it into Options.
+std::optional<Failure> SetHome(Options &o, const QString &value)
+{
+    if (value.isEmpty())
+        return Usage(QStringLiteral("--home 需要一个目录"));
+    o.home = value;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetFormat(Options &o, const QString &value)
+{
+    static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
+                                                      {QStringLiteral("csv"), Format::Csv},
+                                                      {QStringLiteral("json"), Format::Json},
+                                                      {QStringLiteral("xlsx"), Format::Xlsx}};
+    const auto it = formats.find(value);
+    if (it == formats.end())
+        return Usage(QStringLiteral("未知的输出格式“%1”（可用 table、csv、json、xlsx）").arg(value));
+    o.format = it->second;
+    o.formatGiven = true;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetYear(Options &o, const QString &value)
+{
+    bool ok = false;
+    const int year = value.toInt(&ok);
+    if (!ok || year < 1900 || year > 9999)
+        return Usage(QStringLiteral("年份无效：“%1”").arg(value));
+    o.year = year;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetDepartment(Options &o, const QString &value)
+{
+    o.department = value;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetOutput(Options &o, const QString &value)
+{
+    if (value.isEmpty())
+        return Usage(QStringLiteral("--output 需要一个文件名"));
+    o.output = value;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetPassword(Options &o, const QString &value)
+{
+    o.password = value;
+    return std::nullopt;
+}
+
+// A date, or a date and a time of day joined by "T" or a blank.
+std::optional<Failure> SetToday(Options &o, const QString &value)
+{
+    const QStringList parts = value.trimmed().split(QRegularExpression(QStringLiteral("[T ]")));
+    const QDate date = QDate::fromString(parts.value(0), QStringLiteral("yyyy-M-d"));
+    QTime time(0, 0);
+    if (parts.size() == 2) {
+        time = QTime::fromString(parts[1], QStringLiteral("H:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(parts[1], QStringLiteral("H:mm"));
+    }
+    if (!date.isValid() || parts.size() > 2 || !time.isValid())
+        return Usage(QStringLiteral("日期无效：“%1”（应为 年-月-日，或 年-月-日T时:分）").arg(value));
+    o.today = date;
+    o.todayTime = time;
+    return std::nullopt;
 }
 
 std::vector<OptionSpec> MakeOptions()
 {
+    using Setter = std::optional<Failure> (*)(Options &, const QString &);
     const auto common = [](const QString &name, const QString &value, ArgumentKind kind, QStringList words,
-                           const QString &shown, const QString &text) {
-        return OptionSpec{name, value, kind, std::move(words), shown, text, true};
+                           const QString &shown, const QString &text, Setter set) {
+        return OptionSpec{name, value, kind, std::move(words), shown, text, true, nullptr, set};
     };
-    const auto own = [](const QString &name, const QString &value, ArgumentKind kind = ArgumentKind::None) {
-        return OptionSpec{name, value, kind, {}, {}, {}, false};
+    const auto own = [](const QString &name, const QString &value, Setter set,
+                        ArgumentKind kind = ArgumentKind::None) {
+        return OptionSpec{name, value, kind, {}, {}, {}, false, nullptr, set};
     };
+    const auto flag = [](const QString &name, bool Options::*member) {
+        return OptionSpec{name, QString(), ArgumentKind::None, {}, {}, {}, false, member, nullptr};
+    };
+    OptionSpec help = common(QStringLiteral("--help"), QString(), ArgumentKind::None, {},
+                             QStringLiteral("-h, --help"), QStringLiteral("显示本说明"), nullptr);
+    help.flag = &Options::help;
     return {
         common(QStringLiteral("--home"), QStringLiteral("DIR"), ArgumentKind::Directory, {},
                QStringLiteral("--home DIR"),
                QStringLiteral("程序目录（存放 SYS_KQ.DAT）；未给出时取环境变量 KQ_HOME，\n"
-                              "再取 ~/.local/share/kq（程序旁有 portable 文件时为程序所在目录）")),
+                              "再取 ~/.local/share/kq（程序旁有 portable 文件时为程序所在目录）"),
+               SetHome),
         common(
             QStringLiteral("--format"), QStringLiteral("FORMAT"), ArgumentKind::None,
             {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")},
             QStringLiteral("--format table|csv|json"),
-            QStringLiteral("输出格式，默认 table（summary 另有 xlsx）")),
+            QStringLiteral("输出格式，默认 table（summary 另有 xlsx）"), SetFormat),
         common(QStringLiteral("--today"), QStringLiteral("YYYY-MM-DD"), ArgumentKind::None, {},
                QStringLiteral("--today YYYY-MM-DD[THH:MM]"),
                QStringLiteral("以该日期（和时刻）为现在（用于可重现的报表）；只给日期时为当天零点，\n"
-                              "当天最后一个打卡时段结束前，当天不计入统计")),
-        common(QStringLiteral("--help"), QString(), ArgumentKind::None, {}, QStringLiteral("-h, --help"),
-               QStringLiteral("显示本说明")),
-        own(QStringLiteral("--year"), QStringLiteral("Y")),
-        own(QStringLiteral("--department"), QStringLiteral("NAME")),
-        own(QStringLiteral("--output"), QStringLiteral("FILE"), ArgumentKind::File),
-        own(QStringLiteral("--password"), QStringLiteral("PW")),
-        own(QStringLiteral("--all"), QString()),
-        own(QStringLiteral("--dry-run"), QString()),
-        own(QStringLiteral("--apply"), QString()),
-        own(QStringLiteral("--shipped"), QString()),
+                              "当天最后一个打卡时段结束前，当天不计入统计"),
+               SetToday),
+        help,
+        own(QStringLiteral("--year"), QStringLiteral("Y"), SetYear),
+        own(QStringLiteral("--department"), QStringLiteral("NAME"), SetDepartment),
+        own(QStringLiteral("--output"), QStringLiteral("FILE"), SetOutput, ArgumentKind::File),
+        own(QStringLiteral("--password"), QStringLiteral("PW"), SetPassword),
+        flag(QStringLiteral("--all"), &Options::all),
+        flag(QStringLiteral("--dry-run"), &Options::dryRun),
+        flag(QStringLiteral("--apply"), &Options::apply),
+        flag(QStringLiteral("--shipped"), &Options::shipped),
     };
 }
 
@@ -227,7 +332,7 @@ QString KindWord(ArgumentKind kind)
 QString CommandCase(const Command &command, const QString &indent)
 {
     QString body;
-    const QStringList own = command.Options();
+    const QStringList &own = command.options;
     if (!own.isEmpty())
         body += indent + QStringLiteral("options+=\" ") + own.join(u' ') + QStringLiteral("\"\n");
     if (command.argumentKind != ArgumentKind::None)
@@ -245,20 +350,6 @@ QString Command::Word() const
 QString Command::Sub() const
 {
     return name.section(u' ', 1);
-}
-
-QStringList Command::Options() const
-{
-    static const QRegularExpression option(QStringLiteral("--[a-z-]+"));
-    QStringList names;
-    for (const Synopsis &s : synopses) {
-        for (const QRegularExpressionMatch &m : option.globalMatch(s.arguments)) {
-            const OptionSpec *spec = FindOption(m.captured());
-            if (spec && !spec->common && !names.contains(spec->name))
-                names.append(spec->name);
-        }
-    }
-    return names;
 }
 
 const std::vector<Command> &Commands()

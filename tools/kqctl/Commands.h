@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace kqctl {
@@ -16,8 +17,7 @@ namespace kqctl {
 enum class ArgumentKind { None, CsvFile, File, Directory };
 
 // One line of the help: the arguments after the command's name and what
-// the line does. Options named in `arguments` (`--year`) are the ones the
-// command accepts beside the common ones.
+// the line does.
 struct Synopsis final
 {
     QString arguments;
@@ -37,15 +37,16 @@ struct Command final
     ArgumentKind argumentKind = ArgumentKind::None;
     Format defaultFormat = Format::Table;
     bool xlsx = false; // may write a workbook
+    // The options it accepts beside the common ones; its synopses name them.
+    QStringList options;
 
     // The first word ("staff"), and the subcommand ("import", or empty).
     QString Word() const;
     QString Sub() const;
-    // The options accepted beside the common ones, as the synopses name them.
-    QStringList Options() const;
 };
 
-// A command-line option of the tool.
+// A command-line option of the tool, and where it goes in Options: a flag
+// sets its member, an option with a value has it read by `set`.
 struct OptionSpec final
 {
     QString name;  // "--year"
@@ -55,6 +56,8 @@ struct OptionSpec final
     QString shown;       // how the help names it, for the common options
     QString text;        // the help's text, for the common options
     bool common = false; // accepted by every command
+    bool Options::*flag = nullptr;
+    std::optional<Failure> (*set)(Options &options, const QString &value) = nullptr;
 };
 
 const std::vector<Command> &Commands();

@@ -7,6 +7,7 @@
 #include "core/processing/DayRemark.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/register/Inspection.h"
@@ -149,7 +150,7 @@ int CmdDemo(const Options &options, const ToolIo &io, Run &run)
     // While this file stands the demo is unfinished: a later demo clears
     // what this one made and starts again instead of refusing the directory.
     const QString building = QDir(programDir).filePath(kDemoBuildingMarker);
-    if (QFileInfo::exists(building)) {
+    if (QFileInfo::exists(building) || kq::IsLink(building)) {
         QFile::remove(kq::SysParamPath(programDir));
         QFile::remove(kq::InstallationPath(programDir));
         QDir(QDir(programDir).filePath(DemoSettings().databaseName)).removeRecursively();
@@ -159,9 +160,12 @@ int CmdDemo(const Options &options, const ToolIo &io, Run &run)
             io, kExitError,
             QStringLiteral("%1：已有系统定义；示范单位只建在新的目录中").arg(kq::SysParamPath(programDir)));
     {
-        QFile marker(building);
-        if (!marker.open(QIODevice::WriteOnly) || !marker.flush())
-            return Fail(io, kExitError, QStringLiteral("%1：无法写入").arg(building));
+        // Made afresh: opening whatever stands under the name would empty a
+        // file a link there leads to.
+        QFile::remove(building);
+        QFile marker;
+        if (kq::Status s = kq::CreateNewFile(marker, building); !s)
+            return Fail(io, kExitError, s.error());
     }
 
     DemoSettings settings;

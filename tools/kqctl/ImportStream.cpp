@@ -2,7 +2,6 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QJsonDocument>
 
 namespace kqctl {
 
@@ -13,7 +12,6 @@ QString TempTemplate(const QString &what)
 }
 
 // Reports are written out in pieces of about this size.
-constexpr qsizetype kOutputChunk = 64 * 1024;
 } // namespace
 
 ImportInput::ImportInput(QString path, QStringList captions, QStringList keys)
@@ -132,10 +130,7 @@ std::optional<Failure> ImportInput::Changed(qint64 line) const
 
 ImportReport::ImportReport(Format format, bool withDetail, QString okStatus)
     : m_format(format), m_withDetail(withDetail), m_okStatus(std::move(okStatus))
-{
-    for (const Column &c : Columns())
-        m_widths.append(DisplayWidth(c.header));
-}
+{}
 
 std::optional<Failure> ImportReport::Open()
 {
@@ -172,11 +167,6 @@ bool ImportReport::Add(const RowReport &row)
     const bool taken = row.status == m_okStatus;
     if (!taken)
         ++m_notTaken;
-    if (!taken && m_format == Format::Table) {
-        const QList<Cell> cells = Cells(row);
-        for (qsizetype i = 0; i < cells.size() && i < m_widths.size(); ++i)
-            m_widths[i] = std::max(m_widths[i], DisplayWidth(cells[i].text));
-    }
     if (!m_error.isEmpty())
         return false;
     // A table shows only the rows not taken.
@@ -217,109 +207,34 @@ std::optional<Failure> ImportReport::Emit(const ToolIo &io, const QString &file,
                                           QJsonObject json)
 {
     const QList<Column> columns = Columns();
-    QByteArray pending;
-    const auto put = [&](const QByteArray &bytes) {
-        pending += bytes;
-        if (pending.size() >= kOutputChunk) {
-            Write(io, pending);
-            pending.clear();
-        }
-    };
     std::optional<Failure> failure;
+    // The spooled rows, read back as often as the writer needs them.
+    const RowSource rows = [&](const RowSink &sink) {
+        if (!failure)
+            failure = Replay([&](const RowReport &row) { sink(Cells(row)); });
+    };
+    if (!io.out)
+        return std::nullopt;
     switch (m_format) {
     case Format::Table:
-        if (m_notTaken == 0) {
-            put((summary + u'\n').toUtf8());
-            break;
-        }
-        put(TextHeadingLine(columns, m_widths));
-        failure = Replay([&](const RowReport &row) { put(TextRowLine(Cells(row), m_widths)); });
-        put((summary + u'\n').toUtf8());
+        if (m_notTaken == 0)
+            Write(io, (summary + u'\n').toUtf8());
+        else
+            StreamText(*io.out, columns, rows, {}, {summary});
         break;
-    case Format::Csv: {
-        const QByteArray heading = CsvHeading(columns);
-        put(heading);
-        failure = Replay([&](const RowReport &row) { put(CsvRowLine(columns, Cells(row), heading.size())); });
-    } break;
+    case Format::Csv:
+        StreamCsv(*io.out, columns, rows);
+        break;
     case Format::Xlsx:
         break; // an import writes no workbook
-    case Format::Json: {
+    case Format::Json:
         json.insert(QStringLiteral("file"), file);
-        const auto [before, after] = JsonAroundRows(json);
-        put(before);
-        qint64 n = 0;
-        failure = Replay([&](const RowReport &row) { put(JsonRow(columns, Cells(row), ++n == m_rows)); });
-        put(after);
+        StreamJson(*io.out, json, QStringLiteral("rows"), columns, rows);
         break;
-    }
     }
     if (failure)
         return Failure{kExitError, QStringLiteral("%1（%2）").arg(failure->message, summary)};
-    Write(io, pending);
     return std::nullopt;
-}
-
-// RenderText pads each column to the widest of its heading and its cells:
-// a row of blanks of the final widths gives one row the whole table's widths.
-QByteArray TextHeadingLine(const QList<Column> &columns, const QList<int> &widths)
-{
-    Table table{columns, {}};
-    QList<Cell> blanks;
-    for (const int w : widths)
-        blanks.append(Cell::Text(QString(w, u' ')));
-    table.rows.append(blanks);
-    const QByteArray text = RenderText(table);
-    return text.left(text.indexOf('\n') + 1);
-}
-
-QByteArray TextRowLine(const QList<Cell> &cells, const QList<int> &widths)
-{
-    Table table;
-    for (const int w : widths)
-        table.columns.append({QString(), QString(w, u' ')});
-    table.rows.append(cells);
-    const QByteArray text = RenderText(table);
-    return text.mid(text.indexOf('\n') + 1);
-}
-
-QByteArray CsvHeading(const QList<Column> &columns)
-{
-    return RenderCsv(Table{columns, {}});
-}
-
-QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells, qsizetype headingSize)
-{
-    const Table table{columns, {cells}};
-    return RenderCsv(table).mid(headingSize);
-}
-
-std::pair<QByteArray, QByteArray> JsonAroundRows(const QJsonObject &document)
-{
-    QJsonObject empty = document;
-    empty.insert(QStringLiteral("rows"), QJsonArray());
-    const QByteArray text = RenderJson(empty);
-    // The rows' key sorts after the others: the array closes the document.
-    const QByteArray tail("[\n    ]\n}\n");
-    Q_ASSERT(text.endsWith(tail));
-    const qsizetype open = text.size() - tail.size() + 2;
-    return {text.left(open), text.mid(open)};
-}
-
-QByteArray JsonRow(const QList<Column> &columns, const QList<Cell> &cells, bool last)
-{
-    QJsonObject object;
-    for (qsizetype i = 0; i < cells.size() && i < columns.size(); ++i)
-        object.insert(columns[i].key, cells[i].json);
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    // Inside the document's array an object stands two levels in.
-    QByteArray out;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.isEmpty())
-            out += QByteArray(8, ' ') + line + '\n';
-    }
-    out.chop(1);
-    out += last ? "\n" : ",\n";
-    return out;
 }
 
 } // namespace kqctl

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Csv.h"
 #include "Output.h"
 #include "Tool.h"
+
+#include "core/records/Csv.h"
+#include "core/records/CsvCell.h"
 
 #include <QFile>
 #include <QHash>
@@ -16,6 +18,14 @@
 #include <optional>
 
 namespace kqctl {
+
+using kq::CsvError;
+using kq::CsvReader;
+using kq::CsvRow;
+using kq::kMaxCsvCopyBytes;
+using kq::kMaxCsvRecordBytes;
+using kq::ReadCsv;
+using kq::RestoreFormula;
 
 // The CSV file of an import, read twice so that no row is held in memory:
 // once to check every row before anything is written, once to write. An
@@ -113,22 +123,10 @@ private:
     bool m_withDetail;
     QString m_okStatus;
     QTemporaryFile m_spool;
-    QList<int> m_widths; // of the table's columns over its rows
     qint64 m_rows = 0;
     qint64 m_notTaken = 0;
     QHash<QString, qint64> m_counts; // rows by status
     QString m_error;
 };
-
-// The table, CSV and JSON renderers fed one row at a time; the same bytes
-// as RenderText, RenderCsv and RenderJson give for the whole table.
-QByteArray TextHeadingLine(const QList<Column> &columns, const QList<int> &widths);
-QByteArray TextRowLine(const QList<Cell> &cells, const QList<int> &widths);
-QByteArray CsvHeading(const QList<Column> &columns);
-// `headingSize`: the size of CsvHeading(columns), which the row follows.
-QByteArray CsvRowLine(const QList<Column> &columns, const QList<Cell> &cells, qsizetype headingSize);
-// The document up to the rows' array and after it; `document` holds no "rows".
-std::pair<QByteArray, QByteArray> JsonAroundRows(const QJsonObject &document);
-QByteArray JsonRow(const QList<Column> &columns, const QList<Cell> &cells, bool last);
 
 } // namespace kqctl

@@ -1,6 +1,5 @@
 // The commands that write: staff import, staff delete, compact, punch import.
 // Every rule is the staff editor's or the clock-in terminal's own code.
-#include "Csv.h"
 #include "ImportStream.h"
 #include "Progress.h"
 #include "Tool.h"
@@ -24,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -66,6 +66,8 @@ QString StatusOf(const kq::staff::EditResult &result)
         return QStringLiteral("bad_wage_grade");
     case StaffEditError::NumberTooLong:
     case StaffEditError::NumberNotEncodable:
+    case StaffEditError::NumberNotPrintable:
+    case StaffEditError::NumberLookAlike:
     case StaffEditError::UseAdd:
     case StaffEditError::NotOpen:
     case StaffEditError::NotFound:
@@ -88,6 +90,8 @@ QString StatusOf(const kq::ErrorCode &code)
             return QStringLiteral("future_date");
         case kq::PunchError::Superseded:
             return QStringLiteral("superseded");
+        case kq::PunchError::TooOld:
+            return QStringLiteral("too_old");
         }
     }
     return QStringLiteral("refused");
@@ -347,57 +351,24 @@ std::optional<QString> CheckPunchRow(const CsvRow &row)
     return std::nullopt;
 }
 
-} // namespace
-
-int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
+// The writing pass of a punch import: every row filed as the terminal files
+// its punches, and reported.
+std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNumberIndex &index,
+                                    kq::StaffFile &staff, kq::AttendanceFile &attendance,
+                                    const kq::Schedule &schedule, int cutoff, const QDate &today,
+                                    const ToolIo &io, ImportReport &report, qint64 &recorded, qint64 &rows)
 {
-    const QString path = options.positional[0];
-    ImportInput input(path, {QStringLiteral("职工工号"), QStringLiteral("日期"), QStringLiteral("时间")},
-                      {QStringLiteral("staff_number"), QStringLiteral("date"), QStringLiteral("time")});
-    if (auto failure = input.Check(CheckPunchRow))
-        return Fail(io, *failure);
-    Home home;
-    if (auto failure = OpenHome(options.home, home))
-        return Fail(io, *failure);
-    if (auto failure = RequireCutoff(home))
-        return Fail(io, *failure);
-    const kq::Result<kq::Schedule> schedule = kq::LoadSchedule(home.sys);
-    if (!schedule)
-        return Fail(io, kExitError,
-                    QStringLiteral("%1：%2").arg(kq::SysParamPath(home.programDir), schedule.error()));
-    if (auto failure = run.OpenHome(home))
-        return Fail(io, *failure);
-    kq::StaffFile staff(home.dataDir);
-    if (kq::Status s = staff.OpenReadOnly(); !s)
-        return Fail(io, kExitError, s.error());
-    kq::AttendanceFile attendance(home.dataDir);
-    if (!QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)))
-        return Fail(io, kExitError,
-                    QStringLiteral("%1：文件不存在").arg(kq::AttendanceFile::PathIn(home.dataDir)));
-    if (kq::Status s = attendance.Open(); !s)
-        return Fail(io, kExitError, s.error());
-    ImportReport report(options.format, true, QStringLiteral("ok"));
-    if (auto failure = report.Open())
-        return Fail(io, *failure);
-    if (auto failure = input.Rewind())
-        return Fail(io, *failure);
-    kq::staff::StaffNumberIndex index;
-    index.Build(staff, staff.LastRecordNo());
-    const int cutoff = home.sys.cutoffDay;
-    const QDate today = Today(options, io);
-
-    qint64 recorded = 0;
+    const QString &path = input.Path();
     qint64 recordedSynced = 0;
-    qint64 rows = 0;
     kq::AttendanceRecord buffer;
     Progress progress(io, QStringLiteral("导入打卡"), input.Rows());
     const auto syncFailure = [&](const kq::Status &s) {
         progress.Finish();
-        return Fail(io, kExitError,
-                    QStringLiteral("%1: 无法把写入的打卡存到磁盘，只有此前的 %2 次打卡确已写入：%3")
-                        .arg(path)
-                        .arg(recordedSynced)
-                        .arg(s.error()));
+        return Failure{kExitError,
+                       QStringLiteral("%1: 无法把写入的打卡存到磁盘，只有此前的 %2 次打卡确已写入：%3")
+                           .arg(path)
+                           .arg(recordedSynced)
+                           .arg(s.error())};
     };
     attendance.Raw().SetDeferredSync(true);
     CsvRow csvRow;
@@ -405,7 +376,7 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
         const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
         RowReport line{p.line, {}, p.number, p.shown, {}};
         const kq::Result<kq::PunchPlan> plan =
-            kq::CheckPunch(index, staff, attendance, *schedule, cutoff, p.number, p.date, p.seconds, today);
+            kq::CheckPunch(index, staff, attendance, schedule, cutoff, p.number, p.date, p.seconds, today);
         if (!plan) {
             line.status = StatusOf(plan.code());
             line.message = plan.error();
@@ -418,12 +389,11 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
                 if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
                     return syncFailure(s);
                 progress.Finish();
-                return Fail(io, kExitError,
-                            QStringLiteral("%1:%2: 写入失败，此前的 %3 次打卡已写入：%4")
-                                .arg(path)
-                                .arg(p.line)
-                                .arg(recorded)
-                                .arg(punch.error()));
+                return Failure{kExitError, QStringLiteral("%1:%2: 写入失败，此前的 %3 次打卡已写入：%4")
+                                               .arg(path)
+                                               .arg(p.line)
+                                               .arg(recorded)
+                                               .arg(punch.error())};
             }
             line.detail += u' ' + kind.text;
             if (*punch == kq::PunchResult::Recorded) {
@@ -451,20 +421,131 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
     attendance.Raw().SetDeferredSync(false);
     progress.Finish();
     if (auto changed = input.Finish())
+        return Failure{kExitError,
+                       QStringLiteral("%1，此前的 %2 次打卡已写入").arg(changed->message).arg(recorded)};
+    return std::nullopt;
+}
+
+} // namespace
+
+int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
+{
+    const QString path = options.positional[0];
+    ImportInput input(path, {QStringLiteral("职工工号"), QStringLiteral("日期"), QStringLiteral("时间")},
+                      {QStringLiteral("staff_number"), QStringLiteral("date"), QStringLiteral("time")});
+    if (auto failure = input.Check(CheckPunchRow))
+        return Fail(io, *failure);
+    Home home;
+    if (auto failure = OpenHome(options.home, home))
+        return Fail(io, *failure);
+    if (auto failure = RequireCutoff(home))
+        return Fail(io, *failure);
+    const kq::Result<kq::Schedule> schedule = kq::LoadSchedule(home.sys);
+    if (!schedule)
         return Fail(io, kExitError,
-                    QStringLiteral("%1，此前的 %2 次打卡已写入").arg(changed->message).arg(recorded));
+                    QStringLiteral("%1：%2").arg(kq::SysParamPath(home.programDir), schedule.error()));
+    if (options.dryRun) {
+        if (auto failure = RequireRegisterFiles(home))
+            return Fail(io, *failure);
+        // A dry run meets the refusal the real import would meet.
+        if (kq::Status s = kq::reg::RequireSoundRegister(home.dataDir); !s)
+            return Fail(io, kExitError, s.error());
+    } else if (auto failure = run.OpenHome(home)) {
+        return Fail(io, *failure);
+    }
+    kq::StaffFile staff(home.dataDir);
+    if (kq::Status s = staff.OpenReadOnly(); !s)
+        return Fail(io, kExitError, s.error());
+    kq::AttendanceFile attendance(home.dataDir);
+    if (!QFileInfo::exists(kq::AttendanceFile::PathIn(home.dataDir)))
+        return Fail(io, kExitError,
+                    QStringLiteral("%1：文件不存在").arg(kq::AttendanceFile::PathIn(home.dataDir)));
+    if (kq::Status s = options.dryRun ? attendance.OpenReadOnly() : attendance.Open(); !s)
+        return Fail(io, kExitError, s.error());
+    ImportReport report(options.format, true, QStringLiteral("ok"));
+    if (auto failure = report.Open())
+        return Fail(io, *failure);
+    kq::staff::StaffNumberIndex index;
+    index.Build(staff, staff.LastRecordNo());
+    const int cutoff = home.sys.cutoffDay;
+    const QDate today = Today(options, io);
+
+    // Every row played through first without writing: the yearly copies of
+    // the attendance file the import makes are known before the first one
+    // is, and a dry run reports from this pass alone.
+    kq::PunchRehearsal rehearsal(attendance);
+    qint64 recorded = 0;
+    qint64 rows = 0;
+    if (auto failure = input.Rewind())
+        return Fail(io, *failure);
+    {
+        Progress progress(io, QStringLiteral("检查打卡"), input.Rows());
+        CsvRow csvRow;
+        while (input.Next(csvRow)) {
+            const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
+            RowReport line{p.line, {}, p.number, p.shown, {}};
+            const kq::Result<kq::PunchPlan> plan = kq::CheckPunch(index, staff, attendance, *schedule, cutoff,
+                                                                  p.number, p.date, p.seconds, today);
+            if (!plan) {
+                line.status = StatusOf(plan.code());
+                line.message = plan.error();
+            } else {
+                const kq::Result<kq::PunchResult> played = rehearsal.Play(*plan);
+                line.detail += u' ' + plan->kind.text;
+                if (!played) {
+                    line.status = StatusOf(played.code());
+                    line.message = played.error();
+                } else if (*played == kq::PunchResult::Recorded) {
+                    line.status = QStringLiteral("ok");
+                    line.message = QStringLiteral("%1年%2月第 %3 天")
+                                       .arg(plan->place.month.year)
+                                       .arg(plan->place.month.index)
+                                       .arg(plan->place.position);
+                    ++recorded;
+                } else {
+                    line.status = QStringLiteral("duplicate");
+                    line.message = QStringLiteral("当天已有%1").arg(plan->kind.text);
+                }
+            }
+            if (options.dryRun)
+                report.Add(line);
+            progress.Step(++rows);
+        }
+    }
+    if (auto changed = input.Finish())
+        return Fail(io, *changed);
+    QStringList archives;
+    for (const int year : rehearsal.ArchiveYears())
+        archives.append(QFileInfo(kq::AttendanceFile::ArchivePathIn(home.dataDir, year)).fileName());
+
+    if (!options.dryRun) {
+        recorded = 0;
+        rows = 0;
+        if (auto failure = input.Rewind())
+            return Fail(io, *failure);
+        if (auto failure = WritePunches(input, index, staff, attendance, *schedule, cutoff, today, io, report,
+                                        recorded, rows))
+            return Fail(io, *failure);
+    }
 
     const qint64 notTaken = rows - recorded;
     const qint64 duplicates = report.Count(QStringLiteral("duplicate"));
-    if (auto failure = report.Emit(io, path,
-                                   QStringLiteral("导入 %1 行：登记 %2，重复 %3，其他未登记 %4")
-                                       .arg(rows)
-                                       .arg(recorded)
-                                       .arg(duplicates)
-                                       .arg(notTaken - duplicates),
-                                   QJsonObject{{QStringLiteral("recorded"), recorded},
-                                               {QStringLiteral("duplicate"), duplicates},
-                                               {QStringLiteral("refused"), notTaken - duplicates}}))
+    QString summary = options.dryRun
+                          ? QStringLiteral("检查 %1 行：可登记 %2，重复 %3，其他未登记 %4（未写入）")
+                          : QStringLiteral("导入 %1 行：登记 %2，重复 %3，其他未登记 %4");
+    summary = summary.arg(rows).arg(recorded).arg(duplicates).arg(notTaken - duplicates);
+    if (!archives.isEmpty())
+        summary += (options.dryRun ? QStringLiteral("；将新建年度考勤文件 %1 个：%2")
+                                   : QStringLiteral("；新建年度考勤文件 %1 个：%2"))
+                       .arg(archives.size())
+                       .arg(archives.join(QStringLiteral("、")));
+    if (auto failure =
+            report.Emit(io, path, summary,
+                        QJsonObject{{QStringLiteral("dry_run"), options.dryRun},
+                                    {QStringLiteral("recorded"), recorded},
+                                    {QStringLiteral("duplicate"), duplicates},
+                                    {QStringLiteral("refused"), notTaken - duplicates},
+                                    {QStringLiteral("archives"), QJsonArray::fromStringList(archives)}}))
         return Fail(io, *failure);
     // Duplicates are what a repeated import is meant to meet.
     return notTaken - duplicates ? kExitFindings : kExitOk;

@@ -1,7 +1,8 @@
 #include "Output.h"
 
-#include "Csv.h"
+#include "core/records/CsvCell.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,7 +113,7 @@ QString CsvLine(const QList<Cell> &row)
     QStringList fields;
     // A text opened in a spreadsheet must never run as a formula.
     for (const Cell &cell : row)
-        fields.append(CsvField(cell.numeric ? cell.text : NeutraliseFormula(cell.text)));
+        fields.append(kq::CsvField(cell.numeric ? cell.text : kq::NeutraliseFormula(cell.text)));
     return fields.join(u',') + QStringLiteral("\r\n");
 }
 
@@ -141,32 +142,30 @@ int DisplayWidth(const QString &text)
     return width;
 }
 
+namespace {
+// A held table as the row source of the streaming writers.
+RowSource RowsOf(const Table &table)
+{
+    return [&table](const RowSink &sink) {
+        for (const QList<Cell> &row : table.rows)
+            sink(row);
+    };
+}
+
+template <typename Write> QByteArray ToBytes(const Write &write)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    buffer.close();
+    return bytes;
+}
+} // namespace
+
 QByteArray RenderText(const Table &table, const QStringList &heading, const QStringList &footer)
 {
-    QList<int> widths;
-    for (const Column &c : table.columns)
-        widths.append(DisplayWidth(c.header));
-    for (const auto &row : table.rows) {
-        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(Printable(row[i].text)));
-    }
-    QString out;
-    for (const QString &line : heading)
-        out += Printable(line) + u'\n';
-    QString line;
-    for (qsizetype i = 0; i < table.columns.size(); ++i)
-        line += (i ? QStringLiteral("  ") : QString()) + Pad(table.columns[i].header, widths[i], false);
-    out += TrimRight(line) + u'\n';
-    for (const auto &row : table.rows) {
-        line.clear();
-        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            line += (i ? QStringLiteral("  ") : QString()) +
-                    Pad(Printable(row[i].text), widths[i], row[i].numeric);
-        out += TrimRight(line) + u'\n';
-    }
-    for (const QString &f : footer)
-        out += Printable(f) + u'\n';
-    return out.toUtf8();
+    return ToBytes([&](QIODevice &out) { StreamText(out, table.columns, RowsOf(table), heading, footer); });
 }
 
 QByteArray RenderVertical(const Table &table, const QStringList &heading)
@@ -188,19 +187,7 @@ QByteArray RenderVertical(const Table &table, const QStringList &heading)
 
 QByteArray RenderCsv(const Table &table)
 {
-    QString out;
-    QStringList fields;
-    for (const Column &c : table.columns)
-        fields.append(CsvField(c.header));
-    out += fields.join(u',') + QStringLiteral("\r\n");
-    for (const auto &row : table.rows) {
-        fields.clear();
-        // A text opened in a spreadsheet must never run as a formula.
-        for (const Cell &cell : row)
-            fields.append(CsvField(cell.numeric ? cell.text : NeutraliseFormula(cell.text)));
-        out += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return ToBytes([&](QIODevice &out) { StreamCsv(out, table.columns, RowsOf(table)); });
 }
 
 QJsonArray RowsToJson(const Table &table)
@@ -266,7 +253,7 @@ void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &ro
     BlockedOutput blocked(out);
     QStringList fields;
     for (const Column &c : columns)
-        fields.append(CsvField(c.header));
+        fields.append(kq::CsvField(c.header));
     blocked.Add(QByteArray("\xEF\xBB\xBF"));
     blocked.Add(fields.join(u',') + QStringLiteral("\r\n"));
     rows([&blocked](const QList<Cell> &row) { blocked.Add(CsvLine(row)); });
@@ -307,6 +294,74 @@ void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rows
     });
     blocked.Add(first ? emptyRows : QByteArray("\n    ]"));
     blocked.Add(whole.mid(rowsAt + emptyRows.size()));
+}
+
+namespace {
+// The bytes with their control characters shown; with `held`, a last CR or
+// C1 lead byte is left out and kept there for the next bytes to decide.
+QByteArray EscapeControls(QByteArrayView bytes, QByteArray *held)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const bool last = i + 1 == size;
+        if (held && last && (b == '\r' || b == 0xC2)) {
+            *held = QByteArray(1, static_cast<char>(b));
+            break;
+        }
+        const auto next = last ? 0 : static_cast<unsigned char>(bytes[i + 1]);
+        // Line ends and tabs pass as they are, like every other byte that
+        // is not a control character.
+        const bool plain = b == '\n' || b == '\t' || (b == '\r' && next == '\n');
+        if (!plain && b < 0x20) {
+            out += '^';
+            out += static_cast<char>(b + 0x40);
+        } else if (b == 0x7F) {
+            out += "^?";
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += "<U+00" + QByteArray::number(next, 16).toUpper() + '>';
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+} // namespace
+
+QByteArray ForTerminal(QByteArrayView utf8)
+{
+    return EscapeControls(utf8, nullptr);
+}
+
+TerminalOutput::TerminalOutput(QIODevice &target) : m_target(target)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+TerminalOutput::~TerminalOutput()
+{
+    // Nothing follows to decide a held byte: it stands alone.
+    if (!m_held.isEmpty())
+        m_target.write(ForTerminal(m_held));
+}
+
+qint64 TerminalOutput::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 TerminalOutput::writeData(const char *data, qint64 size)
+{
+    QByteArray bytes = m_held;
+    bytes.append(data, size);
+    m_held.clear();
+    const QByteArray shown = EscapeControls(bytes, &m_held);
+    if (!shown.isEmpty() && m_target.write(shown) != shown.size())
+        return -1;
+    return size;
 }
 
 } // namespace kqctl

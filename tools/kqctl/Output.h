@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,5 +76,32 @@ void StreamCsv(QIODevice &out, const QList<Column> &columns, const RowSource &ro
 // `document` with `rowsKey` added, holding the rows as RowsToJson gives them.
 void StreamJson(QIODevice &out, const QJsonObject &document, const QString &rowsKey,
                 const QList<Column> &columns, const RowSource &rows);
+
+// Text for a terminal: the control characters a terminal acts on (an escape
+// sequence that a name brought along, a bell, a carriage return that
+// overwrites the line) are shown instead, C0 ones and DEL in caret notation
+// (^[ ^G ^?), C1 ones as <U+009B>. Line feeds, tabs and the carriage return
+// of a CR LF line end stay as they are.
+QByteArray ForTerminal(QByteArrayView utf8);
+
+// Standard output on a terminal: everything written reaches `target` as
+// ForTerminal gives it, also when a carriage return and its line feed, or
+// the two bytes of a C1 character, arrive in two writes.
+class TerminalOutput final : public QIODevice
+{
+public:
+    explicit TerminalOutput(QIODevice &target);
+    ~TerminalOutput() override;
+    TerminalOutput(const TerminalOutput &) = delete;
+    TerminalOutput &operator=(const TerminalOutput &) = delete;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    QIODevice &m_target;
+    QByteArray m_held; // a last byte whose meaning the next one decides
+};
 
 } // namespace kqctl

@@ -79,11 +79,17 @@ QList<Cell> TotalsCells(const std::optional<kq::MonthTotals> &totals)
         Cell::Shown(kq::RateText(*totals), rate ? QJsonValue(*rate) : QJsonValue(QJsonValue::Null), true)};
 }
 
-const QList<Column> kTotalsColumns = {
-    {QStringLiteral("normal"), QStringLiteral("正常")},  {QStringLiteral("late"), QStringLiteral("迟到")},
-    {QStringLiteral("early"), QStringLiteral("早退")},   {QStringLiteral("vacancy"), QStringLiteral("空缺")},
-    {QStringLiteral("absence"), QStringLiteral("缺勤")}, {QStringLiteral("rate"), QStringLiteral("全勤率")},
-};
+// The counts and the rate under the headings the summary's listing and
+// sheet give them.
+const QList<Column> kTotalsColumns = [] {
+    const QStringList keys = {QStringLiteral("normal"),  QStringLiteral("late"),    QStringLiteral("early"),
+                              QStringLiteral("vacancy"), QStringLiteral("absence"), QStringLiteral("rate")};
+    const QStringList headings = kq::SummaryHeadings().mid(3);
+    QList<Column> columns;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        columns.append({keys[i], headings.value(i)});
+    return columns;
+}();
 
 QJsonObject TotalsJson(const kq::MonthTotals &totals)
 {
@@ -276,10 +282,11 @@ int CmdMonth(const Options &options, const ToolIo &io)
     const QStringList heading = {QStringLiteral("%1 %2 %3  %4")
                                      .arg(kq::NormalizeSpaces(member.name), member.Key(),
                                           kq::StripSpaces(member.department), MonthCaption(month, cutoff))};
-    const QStringList footer = {QStringLiteral("合计  正常 %1  迟到 %2  早退 %3  空缺 %4  缺勤 %5  全勤率 %6")
-                                    .arg(kq::NumberText(totals.normal), kq::NumberText(totals.late),
-                                         kq::NumberText(totals.early), kq::NumberText(totals.vacancy),
-                                         kq::NumberText(totals.absence), kq::RateText(totals))};
+    QString sums = QStringLiteral("合计");
+    const QList<Cell> cells = TotalsCells(totals);
+    for (qsizetype i = 0; i < kTotalsColumns.size(); ++i)
+        sums += QStringLiteral("  ") + kTotalsColumns[i].header + u' ' + cells.value(i).text;
+    const QStringList footer = {sums};
     Emit(io, options.format, table, json, heading, footer);
     return kExitOk;
 }
@@ -293,6 +300,10 @@ int CmdSummary(const Options &options, const ToolIo &io)
     OpenFiles files;
     if (auto failure = OpenMonthData(options, home, files))
         return Fail(io, *failure);
+    if (options.output) {
+        if (auto failure = CheckOutputFile(*options.output, home))
+            return Fail(io, *failure);
+    }
 
     const int last = files.staff->LastRecordNo();
     const int cutoff = home.sys.cutoffDay;

@@ -2,16 +2,17 @@
 #include "Commands.h"
 
 #include "core/records/Attendance.h"
+#include "core/records/FileId.h"
 #include "core/records/RecordFile.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Staff.h"
 #include "core/shell/ProgramDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
-#include <map>
+#include <algorithm>
 
 namespace kqctl {
 
@@ -19,54 +20,6 @@ namespace {
 std::optional<Failure> Usage(const QString &message)
 {
     return Failure{kExitUsage, message};
-}
-
-std::optional<Failure> SetOption(Options &o, const QString &name, const QString &value)
-{
-    if (name == QStringLiteral("--home")) {
-        if (value.isEmpty())
-            return Usage(QStringLiteral("--home 需要一个目录"));
-        o.home = value;
-    } else if (name == QStringLiteral("--format")) {
-        static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
-                                                          {QStringLiteral("csv"), Format::Csv},
-                                                          {QStringLiteral("json"), Format::Json},
-                                                          {QStringLiteral("xlsx"), Format::Xlsx}};
-        const auto it = formats.find(value);
-        if (it == formats.end())
-            return Usage(QStringLiteral("未知的输出格式“%1”（可用 table、csv、json、xlsx）").arg(value));
-        o.format = it->second;
-        o.formatGiven = true;
-    } else if (name == QStringLiteral("--year")) {
-        bool ok = false;
-        const int year = value.toInt(&ok);
-        if (!ok || year < 1900 || year > 9999)
-            return Usage(QStringLiteral("年份无效：“%1”").arg(value));
-        o.year = year;
-    } else if (name == QStringLiteral("--department")) {
-        o.department = value;
-    } else if (name == QStringLiteral("--output")) {
-        if (value.isEmpty())
-            return Usage(QStringLiteral("--output 需要一个文件名"));
-        o.output = value;
-    } else if (name == QStringLiteral("--password")) {
-        o.password = value;
-    } else if (name == QStringLiteral("--today")) {
-        // A date, or a date and a time of day joined by "T" or a blank.
-        const QStringList parts = value.trimmed().split(QRegularExpression(QStringLiteral("[T ]")));
-        const QDate date = QDate::fromString(parts.value(0), QStringLiteral("yyyy-M-d"));
-        QTime time(0, 0);
-        if (parts.size() == 2) {
-            time = QTime::fromString(parts[1], QStringLiteral("H:mm:ss"));
-            if (!time.isValid())
-                time = QTime::fromString(parts[1], QStringLiteral("H:mm"));
-        }
-        if (!date.isValid() || parts.size() > 2 || !time.isValid())
-            return Usage(QStringLiteral("日期无效：“%1”（应为 年-月-日，或 年-月-日T时:分）").arg(value));
-        o.today = date;
-        o.todayTime = time;
-    }
-    return std::nullopt;
 }
 
 std::optional<Failure> Parse(const QStringList &arguments, Options &o)
@@ -89,26 +42,17 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
             value = a.mid(eq + 1);
         }
         const OptionSpec *spec = FindOption(name);
-        if (spec && spec->value.isEmpty()) {
+        if (spec && spec->flag) {
             if (value)
                 return Usage(QStringLiteral("选项 %1 不带值").arg(name));
-            if (name == QStringLiteral("--all"))
-                o.all = true;
-            else if (name == QStringLiteral("--dry-run"))
-                o.dryRun = true;
-            else if (name == QStringLiteral("--apply"))
-                o.apply = true;
-            else if (name == QStringLiteral("--shipped"))
-                o.shipped = true;
-            else
-                o.help = true;
+            o.*(spec->flag) = true;
         } else if (spec) {
             if (!value) {
                 if (i + 1 >= arguments.size())
                     return Usage(QStringLiteral("选项 %1 缺少值").arg(name));
                 value = arguments[++i];
             }
-            if (auto failure = SetOption(o, name, *value))
+            if (auto failure = spec->set(o, *value))
                 return failure;
         } else {
             // A negative number is a value, not an option.
@@ -126,7 +70,7 @@ std::optional<Failure> Parse(const QStringList &arguments, Options &o)
 
 std::optional<Failure> Accept(const Options &o, const Command &command)
 {
-    const QStringList allowed = command.Options();
+    const QStringList &allowed = command.options;
     for (const QString &name : o.given) {
         const OptionSpec *spec = FindOption(name);
         if (!(spec && spec->common) && !allowed.contains(name))
@@ -175,8 +119,11 @@ void Write(const ToolIo &io, const QByteArray &bytes)
 
 int Fail(const ToolIo &io, const Failure &failure)
 {
-    if (io.err)
-        io.err->write((QStringLiteral("kqctl: ") + failure.message + u'\n').toUtf8());
+    if (!io.err)
+        return failure.code;
+    // A message may carry a text of the data (a staff number, a name).
+    const QByteArray message = failure.message.toUtf8();
+    io.err->write("kqctl: " + (io.errIsTerminal ? ForTerminal(message) : message) + '\n');
     return failure.code;
 }
 
@@ -257,6 +204,53 @@ std::optional<Failure> RequireCutoff(const Home &home)
     if (home.sys.cutoffDay <= 0)
         return Failure{kExitError,
                        QStringLiteral("%1：考勤截止日未定义").arg(kq::SysParamPath(home.programDir))};
+    return std::nullopt;
+}
+
+namespace {
+// The same directory, however each name reaches it.
+bool SameDirectory(const QString &a, const QString &b)
+{
+    const QString x = QFileInfo(a).canonicalFilePath();
+    const QString y = QFileInfo(b).canonicalFilePath();
+#ifdef Q_OS_WIN
+    return !x.isEmpty() && x.compare(y, Qt::CaseInsensitive) == 0;
+#else
+    return !x.isEmpty() && x == y;
+#endif
+}
+
+// A file directly in `dir` that is the file `id` (a hard link to it
+// elsewhere included).
+bool HoldsFile(const QString &dir, const kq::FileId &id)
+{
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(files.cbegin(), files.cend(),
+                       [&id](const QFileInfo &file) { return kq::IdOfPath(file.absoluteFilePath()) == id; });
+}
+} // namespace
+
+std::optional<Failure> CheckOutputFile(const QString &path, const Home &home)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refused = [&shown](const QString &why) {
+        return Failure{kExitError, QStringLiteral("--output %1 %2，没有写入").arg(shown, why)};
+    };
+    // The report replaces what the name holds: a link would be replaced by
+    // a file (or write where it leads), a device node or a FIFO by a file
+    // of the same name.
+    if (kq::IsLink(path))
+        return refused(QStringLiteral("是符号链接；只写入普通文件或新的文件名"));
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        return refused(QStringLiteral("不是普通文件（是目录、设备或管道）；只写入普通文件或新的文件名"));
+    if (SameDirectory(target.absolutePath(), home.dataDir))
+        return refused(QStringLiteral("在数据目录中；报表请写到别处"));
+    if (target.exists()) {
+        const kq::FileId id = kq::IdOfPath(target.absoluteFilePath());
+        if (HoldsFile(home.dataDir, id) || HoldsFile(home.programDir, id))
+            return refused(QStringLiteral("是程序目录或数据目录中已有的文件；报表请写到别处或用新的文件名"));
+    }
     return std::nullopt;
 }
 
@@ -358,9 +352,17 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         return Fail(io, *failure);
     if (!o.formatGiven)
         o.format = command->defaultFormat;
+    // A name may bring escape sequences along: a terminal is shown them, it
+    // does not act on them.
+    ToolIo shownIo = io;
+    std::optional<TerminalOutput> terminal;
+    if (io.outIsTerminal && io.out) {
+        terminal.emplace(*io.out);
+        shownIo.out = &*terminal;
+    }
     // A dry run writes nothing, so it locks nothing either.
-    Run run(o, io, o.dryRun ? Access::Reads : command->access);
-    return command->run(o, io, run);
+    Run run(o, shownIo, o.dryRun ? Access::Reads : command->access);
+    return command->run(o, shownIo, run);
 }
 
 } // namespace kqctl

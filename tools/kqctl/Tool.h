@@ -33,6 +33,7 @@ struct ToolIo final
     QIODevice *out = nullptr;
     QIODevice *err = nullptr;
     bool errIsTerminal = false;
+    bool outIsTerminal = false; // control characters in texts are shown, not sent
     const kq::Clock *clock = nullptr;
 };
 
@@ -80,6 +81,12 @@ struct Home final
 std::optional<Failure> OpenHome(const QString &programDir, Home &home);
 // The attendance month rules need a cutoff day.
 std::optional<Failure> RequireCutoff(const Home &home);
+
+// Whether the report may be written to `path` (--output): only a regular
+// file or a new name, never a link, a device or a FIFO, never a name in the
+// data directory, and never a file the data or program directory holds
+// (however it is reached). A refusal names the file.
+std::optional<Failure> CheckOutputFile(const QString &path, const Home &home);
 
 // Both register files must be there: a writer never creates one.
 std::optional<Failure> RequireRegisterFiles(const Home &home);

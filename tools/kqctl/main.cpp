@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     io.out = &out;
     io.err = &err;
     io.errIsTerminal = kqctl::StderrIsTerminal();
+    io.outIsTerminal = kqctl::StdoutIsTerminal();
     io.clock = &clock;
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <vector>
 
@@ -126,6 +127,44 @@ int LiveMembers(const QString &staffPath)
             ++members;
     }
     return members;
+}
+
+// Whether a new file can be made in `dir`, as a rename or a copy makes one.
+bool TakesNewFiles(const QString &dir)
+{
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("kq-adopt-XXXXXX")));
+    return probe.open();
+}
+
+// Everything the adoption is going to write, tried before anything is: a
+// read-only file met half way would leave the files renamed and the rest
+// not done.
+Status CheckWritable(const AdoptionReport &report, const QString &sysPath, const QString &attendancePath)
+{
+    const auto refused = [](const QString &path) {
+        return Status::failure(QStringLiteral("%1 不能写入：接管没有改动任何文件。请让它可以写入后再接管。")
+                                   .arg(QDir::toNativeSeparators(path)));
+    };
+    const auto opens = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite);
+    };
+    for (const Rename &r : report.renames) {
+        // The snapshot marker is named under its folder's new name, which
+        // the folder's own rename before it is checked for.
+        const QString dir = QFileInfo(r.from).absolutePath();
+        if (QFileInfo(dir).isDir() && !TakesNewFiles(dir))
+            return refused(dir);
+    }
+    if (report.stamps.records > 0) {
+        if (!opens(attendancePath))
+            return refused(attendancePath);
+        if (!TakesNewFiles(report.folder))
+            return refused(report.folder);
+    }
+    if (report.sysParamChanged && !opens(sysPath))
+        return refused(sysPath);
+    return {};
 }
 
 } // namespace
@@ -255,6 +294,8 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
     report.sysParamChanged = newSys != sysBytes;
     if (dryRun)
         return report;
+    if (Status s = CheckWritable(report, sysPath, attendancePath); !s)
+        return R::failure(s.error());
 
     for (const Rename &r : report.renames) {
         if (Status s = RenameToUsual(r); !s)

@@ -48,8 +48,9 @@ struct AdoptionReport final
 // database name, every other byte kept), gives the data files and the
 // snapshot folder their usual letter case and stamps the attendance records
 // with years as on `today`. Refused, with a message saying what to do and
-// nothing changed, when the folder cannot be recorded in SYS_KQ.DAT or holds
-// the same file under two letter cases. Running it again changes nothing.
+// nothing changed, when the folder cannot be recorded in SYS_KQ.DAT, holds
+// the same file under two letter cases or a file it must write cannot be
+// written. Running it again changes nothing.
 Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, const QDate &today,
                              bool dryRun = false);
 

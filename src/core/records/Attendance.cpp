@@ -3,6 +3,7 @@
 #include "core/records/Bytes.h"
 #include "core/records/Codepage.h"
 #include "core/records/FileSync.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Text.h"
 
 #include <QDir>
@@ -270,23 +271,72 @@ Status AttendanceFile::Write(int recordNo, const AttendanceRecord &record)
 }
 
 namespace {
+using ArchiveIndex = AttendanceFile::ArchiveIndex;
+
+// Records read at a time while indexing an archive.
+constexpr int kIndexBlock = 64;
+
+QString ArchiveKeyAt(const RecordFile &archive, qint64 n)
+{
+    return DecodeStrippedText(archive.Read(n).first(kAttendanceKeyWidth));
+}
+
+void BuildArchiveIndex(const RecordFile &archive, ArchiveIndex &index)
+{
+    index.first.clear();
+    index.records = archive.RecordCount();
+    index.first.reserve(index.records);
+    QByteArray block;
+    for (qint64 first = 2; first <= index.records; first += kIndexBlock) {
+        const int count = static_cast<int>(std::min<qint64>(kIndexBlock, index.records - first + 1));
+        archive.ReadBlock(first, count, block);
+        for (int i = 0; i < count; ++i) {
+            const QString key = DecodeStrippedText(
+                QByteArrayView(block).sliced(qsizetype{i} * kAttendanceRecordLength, kAttendanceKeyWidth));
+            // The first record carrying the key is the member's, as a scan
+            // from the start finds it.
+            if (!key.isEmpty() && !index.first.contains(key))
+                index.first.insert(key, first + i);
+        }
+    }
+    index.built = true;
+}
+
 // The archive's record of the member whose key is `key`: the same number when
 // that record is the member's (or nobody's), else the member's record found
 // by its key (numbers move at a compaction), else a new record at the end.
-qint64 ArchiveSlot(const RecordFile &archive, qint64 recordNo, const QString &key)
+qint64 ArchiveSlot(const RecordFile &archive, ArchiveIndex &index, qint64 recordNo, const QString &key)
 {
-    const auto keyAt = [&archive](qint64 n) {
-        return StripSpaces(DecodeText(archive.Read(n).first(kAttendanceKeyWidth)));
-    };
-    const QString there = keyAt(recordNo);
+    const QString there = ArchiveKeyAt(archive, recordNo);
     if (there == key || there.isEmpty())
         return recordNo;
     const qint64 count = archive.RecordCount();
-    for (qint64 n = 2; n <= count; ++n) {
-        if (keyAt(n) == key)
-            return n;
+    // An index that no longer matches the archive (another length, or a key
+    // moved from where it points) is made again before it is believed.
+    if (!index.built || index.records != count)
+        BuildArchiveIndex(archive, index);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto found = index.first.constFind(key);
+        if (found == index.first.cend())
+            break;
+        if (ArchiveKeyAt(archive, *found) == key)
+            return *found;
+        BuildArchiveIndex(archive, index);
     }
     return std::max<qint64>(count + 1, 2);
+}
+
+// Record `slot` of the archive now carries `key`.
+void NoteArchiveSlot(const RecordFile &archive, ArchiveIndex &index, qint64 slot, const QString &key)
+{
+    if (!index.built)
+        return;
+    index.records = archive.RecordCount();
+    const auto found = index.first.find(key);
+    if (found == index.first.end())
+        index.first.insert(key, slot);
+    else if (slot < *found)
+        *found = slot;
 }
 
 // Puts month `month` of `record` (as it stands on the disk at `recordNo`)
@@ -318,27 +368,19 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
         const auto failed = [&archive](const QString &why) {
             return Status::failure(QStringLiteral("无法保存上一年度的考勤文件 %1%2").arg(archive, why));
         };
+        // The archive is written below; through a link it would be a file
+        // outside the data directory.
+        if (IsLink(archive))
+            return failed(QStringLiteral("：它是符号链接；请换成文件本身"));
         if (!QFile::exists(archive)) {
-            // Copy through a temporary name so that a half-written copy never
-            // stands under the archive's name.
-            const QString temporary = archive + QStringLiteral(".part");
-            QFile::remove(temporary);
+            // Copied through a temporary name so that a half-written copy
+            // never stands under the archive's name.
             if (Status s = m_file.Sync(); !s)
                 return s;
-            if (!QFile::copy(m_file.Path(), temporary)) {
-                QFile::remove(temporary);
-                return failed({});
-            }
-            {
-                QFile copy(temporary);
-                if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy)) {
-                    copy.remove();
-                    return failed({});
-                }
-            }
-            if (!QFile::rename(temporary, archive))
-                return failed({});
+            if (Status s = CopyThroughPart(m_file.Path(), archive); !s)
+                return failed(QStringLiteral("：") + s.error());
             SyncDirectory(m_dataDir);
+            m_archives.erase(stamped);
         }
         // The month as it stands now, not as it stood when the archive was
         // made: punches recorded since then are in it too.
@@ -346,7 +388,8 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
         if (Status s = file.Open(); !s)
             return failed(QStringLiteral("：") + s.error());
         const QString key = StripSpaces(record.StaffKey());
-        const qint64 slot = ArchiveSlot(file, recordNo, key);
+        ArchiveIndex &index = m_archives[stamped];
+        const qint64 slot = ArchiveSlot(file, index, recordNo, key);
         AttendanceRecord kept = AttendanceRecord::FromBytes(file.Read(slot));
         if (StripSpaces(kept.StaffKey()).isEmpty()) {
             // Nobody's record: what it held belongs to no one.
@@ -366,6 +409,7 @@ Status AttendanceFile::PrepareMonthForWrite(AttendanceRecord &record, int record
         }
         if (Status s = file.Write(slot, kept.ToBytes()); !s)
             return failed(QStringLiteral("：") + s.error());
+        NoteArchiveSlot(file, index, slot, key);
     }
     return MoveMonthToYear(m_file, recordNo, record, month, year);
 }

@@ -8,10 +8,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <utility>
 
 namespace kq {
@@ -146,9 +148,23 @@ public:
     // any moment; the caller then writes the day itself.
     Status PrepareMonthForWrite(AttendanceRecord &record, int recordNo, int month, int year);
 
+    // The yearly archive's records by key, as the moves of this file found
+    // and left them (see PrepareMonthForWrite).
+    struct ArchiveIndex final
+    {
+        bool built = false;
+        qint64 records = 0;           // the archive's length when last seen
+        QHash<QString, qint64> first; // each key's first record from 2
+    };
+
 private:
     QString m_dataDir;
     RecordFile m_file;
+    // Made the first time a month moves into that year's archive and kept
+    // while the file is held: after a compaction the members' records no
+    // longer stand at their old numbers, and looking each one up by reading
+    // the archive through made every punch of a bulk import read it whole.
+    std::map<int, ArchiveIndex> m_archives;
 };
 
 } // namespace kq

@@ -16,7 +16,10 @@ QString CsvField(const QString &text)
 namespace {
 bool StartsLikeFormula(const QString &text)
 {
-    return !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
+    // A spreadsheet passes over a leading tab or carriage return to the
+    // formula behind it, and takes the full-width signs for the ASCII ones.
+    static constexpr QStringView kStarts = u"=+-@\t\r＝＋－＠";
+    return !text.isEmpty() && kStarts.contains(text[0]);
 }
 } // namespace
 

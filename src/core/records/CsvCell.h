@@ -8,10 +8,11 @@ namespace kq {
 // spaces at either end (which spreadsheets would otherwise drop).
 QString CsvField(const QString &text);
 
-// A text cell that a spreadsheet would take for a formula (= + - @ first)
-// gets a leading apostrophe, which spreadsheets show as text; the imports
-// take one such apostrophe off again. Numbers are never passed through it:
-// a negative count is a number, not a formula.
+// A text cell that a spreadsheet would take for a formula (= + - @, a tab
+// or a carriage return, or a full-width ＝ ＋ － ＠ first) gets a leading
+// apostrophe, which spreadsheets show as text; the imports take one such
+// apostrophe off again. Numbers are never passed through it: a negative
+// count is a number, not a formula.
 QString NeutraliseFormula(const QString &cell);
 QString RestoreFormula(const QString &cell);
 

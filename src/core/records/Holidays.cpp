@@ -1,17 +1,17 @@
 #include "core/records/Holidays.h"
 
-#include "core/records/FileSync.h"
+#include "core/records/RegularFile.h"
 #include "core/records/TypedDate.h"
+#include "core/records/WholeFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <limits>
+#include <map>
 
 namespace kq {
 
@@ -38,9 +38,26 @@ QString LineError(const QString &fileName, int line, const QString &message)
     return QStringLiteral("%1:%2: %3").arg(fileName).arg(line).arg(message);
 }
 
-std::filesystem::path NativePath(const QString &path)
+// The lines of the file without their ends. A line ends at LF, CR LF or a
+// CR alone (as old editors of some systems write them): a CR left inside a
+// line would join dates into one date's name. The last line's own end
+// makes no empty line after it.
+std::vector<QByteArrayView> SplitLines(QByteArrayView bytes)
 {
-    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+    std::vector<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        lines.push_back(bytes.sliced(start, i - start));
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.push_back(bytes.sliced(start));
+    return lines;
 }
 
 } // namespace
@@ -116,21 +133,17 @@ Result<HolidayCalendar> HolidayCalendar::Parse(const QByteArray &input, const QS
 {
     using R = Result<HolidayCalendar>;
     HolidayCalendar calendar;
-    QByteArray bytes = input;
+    QByteArrayView bytes(input);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
+        bytes = bytes.sliced(3);
         calendar.m_bom = true;
     }
     calendar.m_crlf = bytes.contains("\r\n");
-    QList<QByteArray> raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.back().isEmpty())
-        raw.removeLast(); // the last line's own end
+    const std::vector<QByteArrayView> raw = SplitLines(bytes);
     QMap<QDate, int> lineOf;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
         const int lineNo = static_cast<int>(i) + 1;
-        QByteArray lineBytes = raw[i];
-        if (lineBytes.endsWith('\r'))
-            lineBytes.chop(1);
+        const QByteArrayView lineBytes = raw[i];
         if (lineBytes.contains('\0'))
             return R::failure(LineError(fileName, lineNo, QStringLiteral("含有 NUL 字节，不是文本文件")));
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -234,8 +247,20 @@ QList<int> HolidayCalendar::Years() const
 
 void HolidayCalendar::Set(const HolidayEntry &entry)
 {
-    HolidayEntry stored = entry;
-    stored.name = entry.name.simplified();
+    SetAll({entry});
+}
+
+void HolidayCalendar::SetAll(const std::vector<HolidayEntry> &entries)
+{
+    // By date, the last of a date winning.
+    std::map<QDate, HolidayEntry> wanted;
+    for (const HolidayEntry &entry : entries) {
+        HolidayEntry stored = entry;
+        stored.name = entry.name.simplified();
+        wanted.insert_or_assign(stored.date, std::move(stored));
+    }
+    if (wanted.empty())
+        return;
     if (m_lines.empty()) {
         // A new file explains itself before its first date.
         for (const QByteArray &header : QByteArray(kNewFileHeader).split('\n')) {
@@ -243,31 +268,64 @@ void HolidayCalendar::Set(const HolidayEntry &entry)
                 m_lines.push_back({QString::fromUtf8(header), {}});
         }
     }
-    const QString text = EntryLine(stored);
-    const bool known = m_entries.contains(stored.date);
-    m_entries.insert(stored.date, stored);
-    if (known) {
-        for (Line &line : m_lines) {
-            if (line.date == stored.date)
-                line.text = text;
-        }
-        return;
+    // A date the file has already keeps its line, with the new text.
+    std::vector<QDate> added; // ascending
+    for (const auto &[date, entry] : wanted) {
+        if (!m_entries.contains(date))
+            added.push_back(date);
+        m_entries.insert(date, entry);
     }
-    // In date order after the last earlier date, or before the first date
-    // of the file, so that comments stay beside the dates they speak of.
-    auto at = m_lines.end();
-    auto firstDate = m_lines.end();
-    for (auto it = m_lines.begin(); it != m_lines.end(); ++it) {
-        if (!it->date.isValid())
+    for (Line &line : m_lines) {
+        if (!line.date.isValid())
             continue;
-        if (firstDate == m_lines.end())
-            firstDate = it;
-        if (it->date < stored.date)
-            at = it + 1;
+        if (const auto it = wanted.find(line.date); it != wanted.end())
+            line.text = EntryLine(it->second);
     }
-    if (at == m_lines.end() && firstDate != m_lines.end() && firstDate->date > stored.date)
-        at = firstDate;
-    m_lines.insert(at, Line{text, stored.date});
+    if (added.empty())
+        return;
+
+    // A new date goes after the last line (in the file's order) of an
+    // earlier date, or before the first date of the file when none is
+    // earlier, so that comments stay beside the dates they speak of; new
+    // dates at one place go in date order. The place only moves on as the
+    // dates grow, so one pass over the dates sorted and one over the lines
+    // put them all in, however many an import brings.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::pair<QDate, std::size_t>> dated; // date, line
+    std::size_t firstDated = kNone;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (!m_lines[i].date.isValid())
+            continue;
+        dated.emplace_back(m_lines[i].date, i);
+        if (firstDated == kNone)
+            firstDated = i;
+    }
+    std::sort(dated.begin(), dated.end());
+    std::vector<std::pair<std::size_t, QDate>> placed; // after line, date; in line order
+    placed.reserve(added.size());
+    std::size_t lastEarlier = kNone;
+    std::size_t next = 0;
+    for (const QDate &date : added) {
+        for (; next < dated.size() && dated[next].first < date; ++next)
+            lastEarlier =
+                lastEarlier == kNone ? dated[next].second : std::max(lastEarlier, dated[next].second);
+        placed.emplace_back(lastEarlier, date);
+    }
+    std::vector<Line> lines;
+    lines.reserve(m_lines.size() + added.size());
+    auto it = placed.cbegin();
+    const auto putWhile = [&](std::size_t after) {
+        for (; it != placed.cend() && it->first == after; ++it)
+            lines.push_back(Line{EntryLine(m_entries.value(it->second)), it->second});
+    };
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (i == firstDated)
+            putWhile(kNone);
+        lines.push_back(std::move(m_lines[i]));
+        putWhile(i);
+    }
+    putWhile(kNone); // a file without dates: at its end
+    m_lines = std::move(lines);
 }
 
 bool HolidayCalendar::Remove(const QDate &date)
@@ -289,41 +347,34 @@ Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir)
 {
     using R = Result<HolidayCalendar>;
     const QString path = HolidayCalendarPath(dataDir);
-    QFile file(path);
-    if (!file.exists())
+    bool missing = false;
+    Result<QByteArray> bytes = ReadRegularFile(path, kMaxFileBytes, &missing);
+    if (missing)
         return HolidayCalendar();
-    if (!file.open(QIODevice::ReadOnly))
-        return R::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
-    if (file.size() > kMaxFileBytes)
-        return R::failure(QStringLiteral("%1：文件过大，不是节假日文件").arg(path));
-    return HolidayCalendar::Parse(file.readAll(), path);
+    if (!bytes)
+        return R::failure(bytes.error());
+    return HolidayCalendar::Parse(*bytes, path);
 }
 
 Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar)
 {
     const QString path = HolidayCalendarPath(dataDir);
-    const QString temporary = path + QStringLiteral(".tmp");
-    {
-        QFile file(temporary);
-        const QByteArray bytes = calendar.ToBytes();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !SyncToDisk(file)) {
-            const QString reason = file.errorString();
-            file.close();
-            QFile::remove(temporary);
-            return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(temporary, reason));
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(NativePath(temporary), NativePath(path), error);
-    if (error) {
-        QFile::remove(temporary);
-        return Status::failure(QStringLiteral("无法将 %1 改名为 %2：%3")
-                                   .arg(temporary, path, QString::fromStdString(error.message())));
-    }
-    if (!SyncDirectory(dataDir))
-        return Status::failure(QStringLiteral("无法写入目录 %1").arg(dataDir));
-    return {};
+    // Replacing a link would write wherever it leads, outside the data
+    // directory; the name must hold the file itself.
+    if (IsLink(path))
+        return Status::failure(QStringLiteral("%1 是符号链接，不写入；请删除这个链接，换成节假日文件本身")
+                                   .arg(QDir::toNativeSeparators(path)));
+    // Nothing is written that the readers would refuse: every count and
+    // view would stop at the calendar then.
+    const QByteArray bytes = calendar.ToBytes();
+    if (bytes.size() > kMaxFileBytes)
+        return Status::failure(
+            QStringLiteral("节假日文件将超过 %1 字节，读取时会被拒绝，没有写入").arg(kMaxFileBytes));
+    if (const Result<HolidayCalendar> again = HolidayCalendar::Parse(bytes, path); !again)
+        return Status::failure(QStringLiteral("节假日文件将无法读取（%1），没有写入").arg(again.error()));
+    // Under a name of its own made afresh beside the file, then renamed over
+    // it: a stop at any moment leaves the old or the new calendar.
+    return WriteWholeFile(path, bytes);
 }
 
 const HolidayCalendar &ShippedHolidays()
@@ -340,24 +391,26 @@ const HolidayCalendar &ShippedHolidays()
 
 int ImportHolidays(HolidayCalendar &into, const HolidayCalendar &from, const QList<int> &years)
 {
-    int changed = 0;
+    const QSet<int> chosen(years.cbegin(), years.cend());
+    std::vector<HolidayEntry> changes;
     for (const HolidayEntry &entry : from.Entries()) {
-        if (!years.isEmpty() && !years.contains(entry.date.year()))
+        if (!chosen.isEmpty() && !chosen.contains(entry.date.year()))
             continue;
         if (into.Find(entry.date) == entry)
             continue;
-        into.Set(entry);
-        ++changed;
+        changes.push_back(entry);
     }
-    return changed;
+    into.SetAll(changes);
+    return static_cast<int>(changes.size());
 }
 
 HolidayImportCount CountHolidayImport(const HolidayCalendar &into, const HolidayCalendar &from,
                                       const QList<int> &years)
 {
+    const QSet<int> chosen(years.cbegin(), years.cend());
     HolidayImportCount count;
     for (const HolidayEntry &entry : from.Entries()) {
-        if (!years.isEmpty() && !years.contains(entry.date.year()))
+        if (!chosen.isEmpty() && !chosen.contains(entry.date.year()))
             continue;
         const std::optional<HolidayEntry> before = into.Find(entry.date);
         if (!before)
@@ -372,13 +425,10 @@ HolidayImportCount CountHolidayImport(const HolidayCalendar &into, const Holiday
 
 Result<HolidayCalendar> ReadHolidayFile(const QString &path)
 {
-    using R = Result<HolidayCalendar>;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return R::failure(QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
-    if (file.size() > kMaxFileBytes)
-        return R::failure(QStringLiteral("%1：文件过大，不是节假日文件").arg(path));
-    return HolidayCalendar::Parse(file.readAll(), path);
+    Result<QByteArray> bytes = ReadRegularFile(path, kMaxFileBytes);
+    if (!bytes)
+        return Result<HolidayCalendar>::failure(bytes.error());
+    return HolidayCalendar::Parse(*bytes, path);
 }
 
 RestDayRule::RestDayRule(int restDays, std::shared_ptr<const HolidayCalendar> calendar)

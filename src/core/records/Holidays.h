@@ -69,6 +69,9 @@ public:
 
     // Adds the date or changes its line.
     void Set(const HolidayEntry &entry);
+    // The same for many dates at once, in one pass over the file's lines
+    // (an import of a large file); the last entry of a date wins.
+    void SetAll(const std::vector<HolidayEntry> &entries);
     bool Remove(const QDate &date);
 
 private:
@@ -87,11 +90,15 @@ private:
 
 // KQ_JJR.TXT in the data directory.
 QString HolidayCalendarPath(const QString &dataDir);
-// A missing file is an empty calendar (weekly rest days alone).
+// A missing file is an empty calendar (weekly rest days alone). Only a
+// regular file of a few megabytes is read: a link, a device or a FIFO
+// under the name is refused, never followed or waited on.
 Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir);
 // Replaces the file whole: a temporary file beside it, pushed to the disk,
 // renamed over the old one, so a stop at any moment leaves the old or the
-// new calendar and never a part of one.
+// new calendar and never a part of one. Refuses a calendar its reader would
+// refuse (too large), and a link standing under the file's name. The caller
+// holds the data directory's lock and changed what it read under it.
 Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar);
 
 // The State Council's holidays and make-up days shipped with the program.
@@ -113,7 +120,8 @@ HolidayImportCount CountHolidayImport(const HolidayCalendar &into, const Holiday
                                       const QList<int> &years = {});
 
 // A calendar file to import, read whole and checked line by line before
-// anything is written; the messages name the file (and the line).
+// anything is written; the messages name the file (and the line). Read as
+// the calendar is: a regular file within the same size.
 Result<HolidayCalendar> ReadHolidayFile(const QString &path);
 
 // A day is a rest day when the calendar gives it off, or when its weekday

@@ -1,6 +1,9 @@
 #include "core/records/RecordFile.h"
 
 #include "core/records/FileSync.h"
+#include "core/records/RegularFile.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <atomic>
@@ -47,9 +50,22 @@ Status DataFile::Reopen(const QString &path, QIODevice::OpenMode mode)
 
 Status DataFile::Open(const QString &path)
 {
+    if (IsLink(path))
+        return Status::failure(QStringLiteral("%1 是符号链接，不写入（会写到数据目录以外）；请换成文件本身")
+                                   .arg(QDir::toNativeSeparators(path)));
     // Unbuffered: a refused write (a full disk) is seen at the write that
     // made it, not at some later flush, and can be undone there.
     return Reopen(path, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+Status DataFile::Create(const QString &path)
+{
+    Close();
+    auto file = std::make_unique<QFile>();
+    if (Status s = CreateNewFile(*file, path); !s)
+        return s;
+    m_file = std::move(file);
+    return {};
 }
 
 Status DataFile::OpenReadOnly(const QString &path)
@@ -69,6 +85,12 @@ Status RecordFile::Open()
 {
     Close();
     return m_file.Open(m_path);
+}
+
+Status RecordFile::Create()
+{
+    Close();
+    return m_file.Create(m_path);
 }
 
 Status RecordFile::OpenReadOnly()

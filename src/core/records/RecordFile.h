@@ -20,7 +20,12 @@ class DataFile final
 {
 public:
     // Reopens for reading and writing, creating an empty file when missing.
+    // A symbolic link under the name is refused: writing through it would
+    // change a file outside the data directory.
     Status Open(const QString &path);
+    // Creates the file, empty, for reading and writing; refuses a name
+    // already taken (a leftover, or a link planted under it).
+    Status Create(const QString &path);
     // Reopens an existing file for reading only.
     Status OpenReadOnly(const QString &path);
     bool IsOpen() const { return m_file && m_file->isOpen(); }
@@ -56,8 +61,11 @@ public:
     RecordFile(const RecordFile &) = delete;
     RecordFile &operator=(const RecordFile &) = delete;
 
-    // Opens for reading and writing, creating an empty file when missing.
+    // Opens for reading and writing, creating an empty file when missing;
+    // refuses a symbolic link under the name.
     Status Open();
+    // Creates the file for reading and writing, only when the name is free.
+    Status Create();
     // Opens an existing file for reading only, creating nothing.
     Status OpenReadOnly();
     bool IsOpen() const;

@@ -7,6 +7,7 @@
 #include "core/records/FieldCatalogue.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/register/CompactionRecovery.h"
@@ -113,13 +114,15 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     AttendanceFile oldAttendance(dataDir);
     RecordFile newStaff(StaffTemporaryIn(dataDir), kStaffRecordLength);
     RecordFile newAttendance(AttendanceTemporaryIn(dataDir), kAttendanceRecordLength);
-    for (const Status &s : {oldStaff.Open(), oldAttendance.Open(), newStaff.Open(), newAttendance.Open()}) {
+    // The temporary files are made afresh, never opened through whatever
+    // stands under their names: the recovery before this run removed what
+    // an earlier run left, and a name still taken now (a link planted there
+    // included) stops the compaction before anything is written.
+    for (const Status &s :
+         {oldStaff.Open(), oldAttendance.Open(), newStaff.Create(), newAttendance.Create()}) {
         if (!s)
             return R::failure(s.error());
     }
-    // Temporary files always start empty: nothing of an earlier run survives.
-    if (newStaff.SizeInBytes() != 0 || newAttendance.SizeInBytes() != 0)
-        return R::failure(QStringLiteral("临时文件无法清空：%1").arg(newStaff.Path()));
     if (Status s = steps.Pass(); !s)
         return R::failure(s.error());
 
@@ -227,9 +230,9 @@ Status Switch(const QString &dataDir, Boundaries &steps, bool &committed)
         return s;
     {
         // The marker's name appearing is the moment the new pair wins.
-        QFile marker(CompactionMarkerIn(dataDir));
-        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return Status::failure(QStringLiteral("无法创建文件 %1").arg(marker.fileName()));
+        QFile marker;
+        if (Status s = CreateNewFile(marker, CompactionMarkerIn(dataDir)); !s)
+            return s;
         committed = true;
     }
     if (Status s = SyncDir(dataDir); !s)

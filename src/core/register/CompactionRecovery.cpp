@@ -4,6 +4,7 @@
 #include "core/records/Codepage.h"
 #include "core/records/FieldCatalogue.h"
 #include "core/records/FileSync.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 
@@ -76,9 +77,9 @@ QString NewPairProblem(const QString &staffPath, const QString &attendancePath)
                 return QStringLiteral("新的考勤文件无法读取");
             blockFirst = r;
         }
-        const QString key = StripSpaces(DecodeText(
-            QByteArrayView(block).sliced(qsizetype(r - blockFirst) * kAttendanceRecordLength, 10)));
-        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(staffKey, 10))))
+        const QString key = StripSpaces(DecodeText(QByteArrayView(block).sliced(
+            qsizetype(r - blockFirst) * kAttendanceRecordLength, kAttendanceKeyWidth)));
+        if (!key.isEmpty() && key != StripSpaces(DecodeText(EncodeField(staffKey, kAttendanceKeyWidth))))
             return QStringLiteral("新文件的记录 %1 不配对").arg(r);
     }
     return {};
@@ -135,6 +136,18 @@ Status PutNewPairInPlace(const QString &dataDir, const std::function<Status()> &
 // interruption.
 Status RecoverInterruptedCompaction(const QString &dataDir)
 {
+    // The compaction makes these names itself, as files: a link under one
+    // was put there by someone else, and following it (or renaming it over
+    // the register) would write outside the data directory.
+    for (const QString &path :
+         {CompactionMarkerIn(dataDir), StaffTemporaryIn(dataDir), AttendanceTemporaryIn(dataDir)}) {
+        if (IsLink(path))
+            return Status::failure(
+                QStringLiteral(
+                    "数据目录中的 %1 是符号链接，不是员工文件整理留下的文件；为免写到数据目录以外，"
+                    "没有写入任何内容。请删除这个链接后再试。")
+                    .arg(QDir::toNativeSeparators(path)));
+    }
     const CompactionState state = InspectCompaction(dataDir);
     switch (state.kind) {
     case CompactionState::Kind::None:

@@ -4,6 +4,7 @@
 #include "core/records/Calendar.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Staff.h"
 
 #include <QDir>
@@ -45,24 +46,9 @@ bool NeedsStamps(const AttendanceRecord &record)
 // copy under the final name is always whole.
 Status CopySynced(const QString &from, const QString &to)
 {
-    const QString temporary = to + QStringLiteral(".part");
-    QFile::remove(temporary);
-    const auto failed = [&to] {
-        return Status::failure(QStringLiteral("无法保存考勤文件的副本 %1").arg(QDir::toNativeSeparators(to)));
-    };
-    if (!QFile::copy(from, temporary))
-        return failed();
-    {
-        QFile copy(temporary);
-        if (!copy.open(QIODevice::ReadWrite) || !SyncToDisk(copy)) {
-            QFile::remove(temporary);
-            return failed();
-        }
-    }
-    if (!QFile::rename(temporary, to)) {
-        QFile::remove(temporary);
-        return failed();
-    }
+    if (Status s = CopyThroughPart(from, to); !s)
+        return Status::failure(
+            QStringLiteral("无法保存考勤文件的副本 %1（%2）").arg(QDir::toNativeSeparators(to), s.error()));
     return {};
 }
 
@@ -103,6 +89,11 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
     report.records = static_cast<int>(unmarked.size());
     if (unmarked.empty())
         return report;
+    // A file cut short (a copy that stopped, a full disk) ends inside its
+    // last record; stamped, that record is written whole.
+    if (const qint64 cut = file.SizeInBytes() % kAttendanceRecordLength;
+        cut != 0 && unmarked.back() == file.RecordCount())
+        report.padded = kAttendanceRecordLength - cut;
     if (cutoff < 1 || cutoff > 31)
         return Result<StampReport>::failure(
             QStringLiteral("SYS_KQ.DAT 中的考勤截止日（%1）无效，无法判断旧考勤数据属于哪一年。"

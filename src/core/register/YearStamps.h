@@ -35,6 +35,10 @@ struct StampReport final
 {
     int records = 0;    // records that got (or would get) their stamps
     QString backupPath; // the copy kept first; empty when nothing changed
+    // Zero bytes that completed (or would complete) a last record the file
+    // ends in the middle of, when that record got its stamps: written whole,
+    // it makes the file longer.
+    qint64 padded = 0;
 };
 
 // Stamps the records of KQ_JL.DAT at `attendancePath`, reading the last

@@ -34,6 +34,23 @@ QString WithoutTrailingSpaces(const QString &text)
     return text.left(end);
 }
 
+// The characters of `text` that code page 936 does not have (each once, in
+// their order): they would be stored as "?".
+QString NotEncodable(const QString &text)
+{
+    QString lost;
+    if (DecodeText(EncodeText(text)) == text)
+        return lost;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, length);
+        i += length - 1;
+        if (DecodeText(EncodeText(c)) != c && !lost.contains(c))
+            lost += c;
+    }
+    return lost;
+}
+
 QString UpToNul(const QString &text)
 {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
@@ -74,18 +91,63 @@ QString CutTextsWarning(const StaffForm &form)
         // Spaces at the end are fill, whatever their number: nothing is lost with them.
         const QString text = WithoutTrailingSpaces(form[f.box]);
         const int room = RoomOf(f);
-        if (EncodeText(text).size() <= room)
+        const QString lost = NotEncodable(text);
+        const bool cut = EncodeText(text).size() > room;
+        if (lost.isEmpty() && !cut)
             continue;
+        QStringList why;
+        if (!lost.isEmpty())
+            why.append(QStringLiteral("中的“%1”无法以代码页 936 保存").arg(lost));
+        if (cut)
+            why.append(
+                QStringLiteral("只能存 %1 个字节（%2 个汉字或 %1 个字母、数字）").arg(room).arg(room / 2));
         const QString kept = WithoutTrailingSpaces(DecodeText(EncodeField(text, room)));
-        lines.append(QStringLiteral("“%1”只能存 %2 个字节（%3 个汉字或 %2 个字母、数字），将存为“%4”。")
-                         .arg(f.Caption())
-                         .arg(room)
-                         .arg(room / 2)
-                         .arg(kept));
+        lines.append(QStringLiteral("“%1”%2，将存为“%3”。").arg(f.Caption(), why.join(u'，'), kept));
     }
     if (lines.isEmpty())
         return {};
     return lines.join(u'\n') + QStringLiteral("   ");
+}
+
+QString FoldFullWidth(const QString &typedNumber)
+{
+    QString folded = typedNumber;
+    for (QChar &c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFF01 + 0x21));
+        else if (u == 0x3000)
+            c = u' ';
+    }
+    return folded;
+}
+
+QString LookAlikeAscii(const QString &number, QString *found)
+{
+    // Each character above the ASCII one it passes for: Greek capitals and
+    // small letters, Cyrillic capitals and small letters, Roman numerals
+    // and the ideographic zero.
+    static constexpr QStringView kFrom = u"ΑΒΕΖΗΙΚΜΝΟΡΤΥΧ"
+                                         u"αικνορυχ"
+                                         u"АВЕЗКМНОРСТХ"
+                                         u"аеорсух"
+                                         u"ⅠⅤⅩⅰⅴⅹ〇";
+    static constexpr QLatin1StringView kTo("ABEZHIKMNOPTYX"
+                                           "aikvopux"
+                                           "ABE3KMHOPCTX"
+                                           "aeopcyx"
+                                           "IVXivx0");
+    static_assert(kFrom.size() == kTo.size());
+    QString ascii = number;
+    for (QChar &c : ascii) {
+        const qsizetype at = kFrom.indexOf(c);
+        if (at < 0)
+            continue;
+        if (found && !found->contains(c))
+            found->append(c);
+        c = kTo.at(at);
+    }
+    return ascii;
 }
 
 bool IsDeletionMark(const QString &typedNumber)

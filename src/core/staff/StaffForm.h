@@ -47,6 +47,8 @@ enum class StaffEditError {
     NumberRequired,
     NumberTooLong,
     NumberNotEncodable,
+    NumberNotPrintable,
+    NumberLookAlike,
     BadDate,
     UseAdd,
     DuplicateNumber,
@@ -75,6 +77,8 @@ inline const QString kMsgUseAdd = QStringLiteral("新增人员必须用新增功
 inline const QString kMsgNumberTooLong =
     QStringLiteral("职工工号太长：最多 12 个字节（12 个字母或数字，或 6 个汉字）！   ");
 inline const QString kMsgNumberNotEncodable = QStringLiteral("职工工号含有无法保存的字符！   ");
+inline const QString kMsgNumberNotPrintable =
+    QStringLiteral("职工工号含有控制字符或看不见的字符，只能用看得见的文字！   ");
 inline const QString kMsgRegisterFull = QStringLiteral("员工记录已满，无法再新增！   ");
 inline const QString kMsgFilesReplaced = QStringLiteral(
     "职工名册文件已被其他程序更换，界面上的职工可能已不在原来的位置；修改没有保存，请重新查找该职工。");
@@ -91,7 +95,9 @@ StaffForm FormOf(const StaffRecord &record, const AttendanceRecord &attendance);
 void KeepWholeTexts(AttendanceRecord &attendance, const StaffForm &form);
 
 // The warning to give before saving boxes whose text does not fit where it
-// is kept: one line per box, naming it and what fits. Empty when all fit.
+// is kept, or holds characters code page 936 does not have (stored as "?"):
+// one line per box, naming it, what is lost and what is stored. Empty when
+// every text is kept as typed.
 QString CutTextsWarning(const StaffForm &form);
 
 // Fills `record` from the boxes, keeping its RecordNo: texts as typed, cut
@@ -102,6 +108,18 @@ bool FillRecord(StaffRecord &record, const StaffForm &form);
 // A typed date: year-month-day with "-", "/" or "." between the parts, or
 // 2003年9月1日; blanks around and inside are ignored.
 std::optional<QDate> ParseTypedDate(const QString &text);
+
+// A typed staff number with the full-width letters, digits and signs
+// (U+FF01 to U+FF5E) and the ideographic space as their ASCII forms, as
+// NFKC gives them: "１００１" is the member 1001, not another one.
+QString FoldFullWidth(const QString &typedNumber);
+
+// The letters and digits of other scripts that look like ASCII ones, as
+// code page 936 holds them (Greek and Cyrillic capitals and small letters,
+// Roman numerals, the ideographic zero): `number` with each of them
+// replaced by the ASCII character it passes for, and those found in
+// `found` (when given), each once.
+QString LookAlikeAscii(const QString &number, QString *found = nullptr);
 
 // True when the typed staff number would be stored as the deletion mark.
 bool IsDeletionMark(const QString &typedNumber);

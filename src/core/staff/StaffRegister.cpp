@@ -34,16 +34,60 @@ EditResult Failed(const Status &status)
 }
 } // namespace
 
+namespace {
+// Spaces are the field's fill; anything else a reader of the number cannot
+// see (a control character, an escape sequence, a mark without a width)
+// would make two members look alike, or reach a terminal or a file name.
+bool Printable(const QString &number)
+{
+    for (const char32_t c : number.toUcs4()) {
+        if (c != U' ' && !QChar::isPrint(c))
+            return false;
+    }
+    return true;
+}
+
+// A look-alike among ASCII letters or digits passes for them: a number is
+// either plain ASCII or plainly something else.
+bool MixesLookAlikes(const QString &number, const QString &lookAlikes)
+{
+    if (lookAlikes.isEmpty())
+        return false;
+    return std::any_of(number.cbegin(), number.cend(),
+                       [](QChar c) { return c.unicode() < 0x80 && (c.isLetterOrNumber()); });
+}
+
+QString LookAlikesText(const QString &lookAlikes)
+{
+    QStringList shown;
+    for (const QChar c : lookAlikes)
+        shown.append(QStringLiteral("“%1”（U+%2）")
+                         .arg(c)
+                         .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+    return shown.join(QStringLiteral("、"));
+}
+} // namespace
+
 Result<QString> StoredStaffNumber(const QString &typed)
 {
-    QByteArray bytes = EncodeText(typed);
-    if (DecodeText(bytes) != typed)
+    const QString folded = FoldFullWidth(typed);
+    if (!Printable(folded))
+        return Result<QString>::failure(StaffEditError::NumberNotPrintable, kMsgNumberNotPrintable);
+    QByteArray bytes = EncodeText(folded);
+    if (DecodeText(bytes) != folded)
         return Result<QString>::failure(StaffEditError::NumberNotEncodable, kMsgNumberNotEncodable);
     while (bytes.endsWith(' '))
         bytes.chop(1);
     if (bytes.size() > 12)
         return Result<QString>::failure(StaffEditError::NumberTooLong, kMsgNumberTooLong);
-    return StripSpaces(DecodeText(EncodeField(typed, 12)));
+    QString lookAlikes;
+    LookAlikeAscii(folded, &lookAlikes);
+    if (MixesLookAlikes(folded, lookAlikes))
+        return Result<QString>::failure(
+            StaffEditError::NumberLookAlike,
+            QStringLiteral("职工工号中的%1不是拉丁字母或数字，只是形似；请全用半角字母、数字输入！   ")
+                .arg(LookAlikesText(lookAlikes)));
+    return StripSpaces(DecodeText(EncodeField(folded, 12)));
 }
 
 StaffRegister::StaffRegister(QString dataDir) : m_dataDir(std::move(dataDir)) {}
@@ -152,6 +196,14 @@ Status StaffRegister::WriteHeaderCount(int lastRecordNo)
 }
 
 namespace {
+// The form as it is stored: the number's full-width characters as ASCII.
+StaffForm WithFoldedNumber(const StaffForm &typed)
+{
+    StaffForm form = typed;
+    form[StaffNumberBox] = FoldFullWidth(form[StaffNumberBox]);
+    return form;
+}
+
 // The checks Add and Modify begin with, in their order; only the message for
 // a bad date differs between the two.
 std::optional<EditResult> CheckRequired(const StaffForm &form, const QString &badDateMessage, QString &number,
@@ -174,8 +226,9 @@ std::optional<EditResult> CheckRequired(const StaffForm &form, const QString &ba
 }
 } // namespace
 
-EditResult StaffRegister::Add(const StaffForm &form)
+EditResult StaffRegister::Add(const StaffForm &typed)
 {
+    const StaffForm form = WithFoldedNumber(typed);
     QString number;
     QDate seniority;
     if (std::optional<EditResult> refused = CheckRequired(form, kMsgAddBadDate, number, seniority))
@@ -190,6 +243,17 @@ EditResult StaffRegister::Add(const StaffForm &form)
         return {EditOutcome::Beep, {}, StaffEditError::DeletionMark};
     if (FindNumber(number))
         return {EditOutcome::Beep, {}, StaffEditError::DuplicateNumber};
+    // A number of look-alikes only ("АВС" in Cyrillic) beside the member
+    // whose number it passes for.
+    QString lookAlikes;
+    if (const QString ascii = LookAlikeAscii(number, &lookAlikes); !lookAlikes.isEmpty()) {
+        if (const std::optional<int> twin = FindNumber(ascii))
+            return Refused(StaffEditError::NumberLookAlike,
+                           QStringLiteral("职工工号与名册中的 %1（记录 %2）只差形似的字符%3！   ")
+                               .arg(ascii)
+                               .arg(*twin)
+                               .arg(LookAlikesText(lookAlikes)));
+    }
     StaffRecord record = StaffRecord::FromBytes({});
     if (!FillRecord(record, form))
         return {EditOutcome::Silent, {}, StaffEditError::WageGradeOutOfRange};
@@ -231,8 +295,9 @@ EditResult StaffRegister::Add(const StaffForm &form)
     return {};
 }
 
-EditResult StaffRegister::Modify(const StaffForm &form)
+EditResult StaffRegister::Modify(const StaffForm &typed)
 {
+    const StaffForm form = WithFoldedNumber(typed);
     QString number;
     QDate seniority;
     if (std::optional<EditResult> refused = CheckRequired(form, kMsgModifyBadDate, number, seniority))

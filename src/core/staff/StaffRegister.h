@@ -76,8 +76,10 @@ public:
     // (nothing happens, and `position` comes back, with no staff at all).
     int BrowseTo(int position, const QDate &today, ShowResult *shown = nullptr);
 
-    EditResult Add(const StaffForm &form);
-    EditResult Modify(const StaffForm &form);
+    // The staff number is taken with its full-width characters as ASCII
+    // (see FoldFullWidth), and stored so.
+    EditResult Add(const StaffForm &typed);
+    EditResult Modify(const StaffForm &typed);
     // Told, once an add or a modification has passed its checks and before
     // anything is written, about the texts that will be cut.
     void SetCutAnnouncer(std::function<void(const QString &warning)> announce)
@@ -133,9 +135,11 @@ private:
     mutable bool m_indexed = false;
 };
 
-// The staff number as the staff record will hold it, stripped, or the
-// refusal when it does not fit its 12 bytes or has characters code page 936
-// cannot hold (they would be stored as "?").
+// The staff number as the staff record will hold it, full-width characters
+// folded and stripped, or the refusal when it holds a character nobody can
+// see (a control character), does not fit its 12 bytes, has characters code
+// page 936 cannot hold (they would be stored as "?") or mixes ASCII letters
+// and digits with look-alikes of other scripts (see LookAlikeAscii).
 Result<QString> StoredStaffNumber(const QString &typed);
 
 // Marks staff record `recordNo` and the attendance record it names deleted.

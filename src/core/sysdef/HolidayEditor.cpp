@@ -1,7 +1,10 @@
 #include "core/sysdef/HolidayEditor.h"
 
 #include "core/ports/Prompter.h"
+#include "core/records/RegularFile.h"
+#include "core/register/Register.h"
 #include "core/shell/Session.h"
+#include "core/shell/Startup.h"
 
 #include <QFileInfo>
 
@@ -40,16 +43,66 @@ QList<int> HolidayEditor::Years(const QDate &today) const
     return years;
 }
 
-Status HolidayEditor::Commit(const HolidayCalendar &changed)
+Status HolidayEditor::Commit(const std::function<Status(HolidayCalendar &)> &change)
 {
+    m_refreshed = false;
     if (!m_readable)
         return Status::failure(QStringLiteral("节假日文件有误，请先改正后再编辑。"));
+    // Another program directory naming the same data (the tool, or this
+    // window of another copy) may have changed the file since it was read:
+    // the change is made to the file as it is now, under the lock every
+    // writer of the data directory takes, never to the copy read before.
+    Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(m_session.dataDir);
+    if (!held)
+        return Status::failure(held.code(), held.error());
+    Result<HolidayCalendar> current = LoadHolidayCalendar(m_session.dataDir);
+    if (!current)
+        return Status::failure(
+            QStringLiteral("节假日文件有误，没有写入；请先改正：\n%1").arg(current.error()));
+    // The window shows the file as it is from now on, whether the change is
+    // made or refused.
+    m_refreshed = current->Entries() != m_calendar.Entries();
+    Keep(*current);
+    HolidayCalendar changed = *current;
+    if (Status s = change(changed); !s)
+        return s;
+    if (changed.ToBytes() == current->ToBytes())
+        return {};
     if (Status s = SaveHolidayCalendar(m_session.dataDir, changed); !s)
         return s;
-    m_calendar = changed;
-    m_session.holidays = std::make_shared<const HolidayCalendar>(m_calendar);
+    Keep(std::move(changed));
     return {};
 }
+
+void HolidayEditor::Keep(HolidayCalendar calendar)
+{
+    m_calendar = std::move(calendar);
+    m_session.holidays = std::make_shared<const HolidayCalendar>(m_calendar);
+}
+
+namespace {
+
+QString Shown(const HolidayEntry &entry)
+{
+    QString text = HolidayDateText(entry.date) + u' ' + HolidayKindCaption(entry.kind);
+    if (!entry.name.isEmpty())
+        text += u' ' + entry.name;
+    return text;
+}
+
+// The day as the window showed it is no longer the day in the file.
+Status ChangedElsewhere(const HolidayEntry &seen, const std::optional<HolidayEntry> &now)
+{
+    if (!now)
+        return Status::failure(
+            QStringLiteral("%1 已被其他程序从节假日中删除，没有改动；列表已按文件重新显示。")
+                .arg(HolidayDateText(seen.date)));
+    return Status::failure(
+        QStringLiteral("%1 已被其他程序改为“%2”，没有改动；列表已按文件重新显示，请核对后再试。")
+            .arg(HolidayDateText(seen.date), Shown(*now)));
+}
+
+} // namespace
 
 Status HolidayEditor::Add(const QString &dateText, HolidayKind kind, const QString &name)
 {
@@ -62,15 +115,21 @@ Status HolidayEditor::Add(const QString &dateText, HolidayKind kind, const QStri
     if (m_calendar.Find(date))
         return Status::failure(
             QStringLiteral("%1 已在节假日中，请在列表中选中后修改。").arg(HolidayDateText(date)));
-    HolidayCalendar changed = m_calendar;
-    changed.Set({date, kind, name});
-    return Commit(changed);
+    return Commit([&](HolidayCalendar &calendar) {
+        if (const std::optional<HolidayEntry> now = calendar.Find(date))
+            return Status::failure(
+                QStringLiteral("%1 已被其他程序加入节假日（%2），没有改动；列表已按文件重新显示。")
+                    .arg(HolidayDateText(date), Shown(*now)));
+        calendar.Set({date, kind, name});
+        return Status();
+    });
 }
 
 Status HolidayEditor::Change(const QDate &selected, const QString &dateText, HolidayKind kind,
                              const QString &name)
 {
-    if (!selected.isValid() || !m_calendar.Find(selected))
+    const std::optional<HolidayEntry> seen = selected.isValid() ? m_calendar.Find(selected) : std::nullopt;
+    if (!seen)
         return Status::failure(QStringLiteral("请先在列表中选中要修改的日期。"));
     const Result<QDate> typed = HolidayDateTyped(dateText);
     if (!typed)
@@ -80,20 +139,31 @@ Status HolidayEditor::Change(const QDate &selected, const QString &dateText, Hol
         return Status::failure(*problem);
     if (date != selected && m_calendar.Find(date))
         return Status::failure(QStringLiteral("%1 已在节假日中。").arg(HolidayDateText(date)));
-    HolidayCalendar changed = m_calendar;
-    if (date != selected)
-        changed.Remove(selected);
-    changed.Set({date, kind, name});
-    return Commit(changed);
+    return Commit([&](HolidayCalendar &calendar) {
+        if (const std::optional<HolidayEntry> now = calendar.Find(selected); now != seen)
+            return ChangedElsewhere(*seen, now);
+        if (date != selected && calendar.Find(date))
+            return Status::failure(
+                QStringLiteral("%1 已被其他程序加入节假日，没有改动；列表已按文件重新显示。")
+                    .arg(HolidayDateText(date)));
+        if (date != selected)
+            calendar.Remove(selected);
+        calendar.Set({date, kind, name});
+        return Status();
+    });
 }
 
 Status HolidayEditor::Delete(const QDate &date)
 {
-    if (!date.isValid() || !m_calendar.Find(date))
+    const std::optional<HolidayEntry> seen = date.isValid() ? m_calendar.Find(date) : std::nullopt;
+    if (!seen)
         return Status::failure(QStringLiteral("请先在列表中选中要删除的日期。"));
-    HolidayCalendar changed = m_calendar;
-    changed.Remove(date);
-    return Commit(changed);
+    return Commit([&](HolidayCalendar &calendar) {
+        if (const std::optional<HolidayEntry> now = calendar.Find(date); now != seen)
+            return ChangedElsewhere(*seen, now);
+        calendar.Remove(date);
+        return Status();
+    });
 }
 
 Result<int> HolidayEditor::ImportShippedYear(int year)
@@ -106,11 +176,12 @@ Result<int> HolidayEditor::ImportShippedYear(int year)
                                         .arg(years.isEmpty() ? 0 : years.front())
                                         .arg(years.isEmpty() ? 0 : years.back()));
     }
-    HolidayCalendar changed = m_calendar;
-    const int count = ImportHolidays(changed, shipped, {year});
-    if (count == 0)
-        return 0;
-    if (Status s = Commit(changed); !s)
+    int count = 0;
+    if (Status s = Commit([&](HolidayCalendar &calendar) {
+            count = ImportHolidays(calendar, shipped, {year});
+            return Status();
+        });
+        !s)
         return Result<int>::failure(s.error());
     return count;
 }
@@ -148,9 +219,10 @@ QString HolidayEditor::ImportQuestion(const FileImport &import)
 
 Status HolidayEditor::Import(const FileImport &import)
 {
-    HolidayCalendar changed = m_calendar;
-    ImportHolidays(changed, import.dates);
-    return Commit(changed);
+    return Commit([&import](HolidayCalendar &calendar) {
+        ImportHolidays(calendar, import.dates);
+        return Status();
+    });
 }
 
 QString ShippedHolidaysQuestion()
@@ -165,10 +237,20 @@ QString ShippedHolidaysQuestion()
 
 Status OfferShippedHolidays(Session &session)
 {
-    if (session.dataDir.isEmpty() || QFileInfo::exists(HolidayCalendarPath(session.dataDir)))
+    const QString path = HolidayCalendarPath(session.dataDir);
+    if (session.dataDir.isEmpty() || QFileInfo::exists(path) || IsLink(path))
         return {};
+    const bool shipped = session.prompter->Ask(ShippedHolidaysQuestion(), QStringLiteral("节假日"));
+    // Under the data directory's lock, and only while there is still no
+    // calendar: another program may have written one while the question
+    // was asked, and that one stays.
+    Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(session.dataDir);
+    if (!held)
+        return Status::failure(held.code(), held.error());
+    if (QFileInfo::exists(path) || IsLink(path))
+        return LoadHolidays(session);
     HolidayCalendar calendar;
-    if (session.prompter->Ask(ShippedHolidaysQuestion(), QStringLiteral("节假日")))
+    if (shipped)
         ImportHolidays(calendar, ShippedHolidays());
     if (Status s = SaveHolidayCalendar(session.dataDir, calendar); !s)
         return s;

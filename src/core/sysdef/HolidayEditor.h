@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kq {
 
 struct Session;
@@ -14,7 +16,10 @@ struct Session;
 // The holiday window's work on the data directory's calendar. Every change
 // is written to the disk at once (the file replaced whole) and handed to
 // the session, so the other windows count with it; a change that cannot be
-// written leaves the file and the session as they were.
+// written leaves the file as it was. A change is made under the data
+// directory's lock to the file as it is then: one the window made to a day
+// that another program has changed since is refused, and the calendar
+// shown becomes the file's.
 class HolidayEditor final
 {
 public:
@@ -25,6 +30,10 @@ public:
     Status Load();
     bool Readable() const { return m_readable; }
     const HolidayCalendar &Calendar() const { return m_calendar; }
+    // Whether the last change found the file changed by another program,
+    // and the calendar now holds what the file does: the window shows it
+    // again.
+    bool Refreshed() const { return m_refreshed; }
 
     // The years to choose from: the calendar's, the shipped ones, this one,
     // and from December on the next, which offices plan then.
@@ -55,11 +64,15 @@ public:
     Status Import(const FileImport &import);
 
 private:
-    Status Commit(const HolidayCalendar &changed);
+    // Under the lock: reads the file, applies `change` (which may refuse)
+    // and writes what changed.
+    Status Commit(const std::function<Status(HolidayCalendar &)> &change);
+    void Keep(HolidayCalendar calendar);
 
     Session &m_session;
     HolidayCalendar m_calendar;
     bool m_readable = true;
+    bool m_refreshed = false;
 };
 
 // The question the system definition's save asks when the organisation has
@@ -67,7 +80,8 @@ private:
 QString ShippedHolidaysQuestion();
 // After a save: with no calendar file in the data directory, asks whether to
 // put the shipped years in. Yes imports them; No leaves an empty calendar
-// (the weekly rest days alone) so that the question is not asked again.
+// (the weekly rest days alone) so that the question is not asked again. A
+// calendar another program wrote meanwhile is kept.
 Status OfferShippedHolidays(Session &session);
 
 } // namespace kq

@@ -20,7 +20,6 @@
 #include "ui/staff/StaffScrollBar.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -482,7 +481,8 @@ void StaffWindow::ChoosePhoto()
     if (!picture.isNull() && staff::PhotoTooSmall(picture.width(), picture.height()))
         return;
     if (!picture.isNull()) {
-        const Status saved = SavePictureAsBmp(picture, staff::PhotoPathIn(m_session.dataDir, owner));
+        const Result<QString> path = staff::PhotoPathForSaving(m_session.dataDir, owner);
+        const Status saved = path ? SavePictureAsBmp(picture, *path) : Status::failure(path.error());
         if (!saved) {
             // A sound picture the disk did not take: the stored photo stays.
             m_session.prompter->Warn(QStringLiteral("照片未能保存：") + saved.error(), ApplicationTitle());
@@ -501,9 +501,8 @@ void StaffWindow::ChoosePhoto()
 
 void StaffWindow::ShowPhotoOf(const QString &staffNumber)
 {
-    const QString path = staff::PhotoPathIn(m_session.dataDir, staffNumber);
-    // Any file under the name counts, also one the system calls hidden.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const QString path = staff::StoredPhotoPathIn(m_session.dataDir, staffNumber);
+    if (path.isEmpty())
         return;
     // A file that is no picture (damaged, or another file under the name)
     // leaves the frame empty.

@@ -242,6 +242,10 @@ HolidayKind HolidaysWindow::ChosenKind() const
 void HolidaysWindow::Report(const Status &status, const QString &done)
 {
     if (!status) {
+        // Refused because another program changed the file: the list shows
+        // the file now; the boxes keep what was typed.
+        if (m_editor.Refreshed())
+            Refill(ShownYear());
         m_session.prompter->Warn(status.error());
         return;
     }

@@ -1,8 +1,8 @@
-#include "Csv.h"
+#include "core/records/Csv.h"
 
 #include <QStringDecoder>
 
-namespace kqctl {
+namespace kq {
 
 namespace {
 // The line of the first byte that is not UTF-8, or 0 when all are.
@@ -216,4 +216,4 @@ std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows)
     return reader.Error();
 }
 
-} // namespace kqctl
+} // namespace kq

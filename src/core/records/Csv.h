@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace kqctl {
+namespace kq {
 
 // One record of a CSV file and the line it starts on (from 1).
 struct CsvRow final
@@ -71,8 +71,4 @@ private:
 // All records of a device, for inputs known to be small.
 std::optional<CsvError> ReadCsv(QIODevice &device, std::vector<CsvRow> &rows);
 
-using kq::CsvField;
-using kq::NeutraliseFormula;
-using kq::RestoreFormula;
-
-} // namespace kqctl
+} // namespace kq
