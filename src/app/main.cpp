@@ -124,21 +124,21 @@ int main(int argc, char *argv[])
     session.camera = &camera;
 
     kq::ui::MainMenu menu(session);
-    menu.SetWindowOpener(kq::GateCaller::Terminal, [&camera](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::MenuState::Terminal, [&camera](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         auto *window = new kq::ui::ClockInWindow(s, mainMenu);
         camera.SetHost(window);
         return window;
     });
-    menu.SetWindowOpener(kq::GateCaller::Processing, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::MenuState::Processing, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::ProcessingWindow(s, mainMenu);
     });
-    menu.SetWindowOpener(kq::GateCaller::Summary, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::MenuState::Summary, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::SummaryWindow(s, mainMenu);
     });
-    menu.SetWindowOpener(kq::GateCaller::Staff, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::MenuState::Staff, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::StaffWindow(s, mainMenu);
     });
-    menu.SetWindowOpener(kq::GateCaller::SysDef, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
+    menu.SetWindowOpener(kq::MenuState::SysDef, [](kq::Session &s, QWidget *mainMenu) -> QWidget * {
         return new kq::ui::SysDefWindow(s, mainMenu);
     });
     QObject::connect(&menu, &kq::ui::MainMenu::exitRequested, &app, &QCoreApplication::quit);
@@ -153,7 +153,7 @@ int main(int argc, char *argv[])
         // As a click on its entry would open it, so a system not yet defined
         // stays at the menu.
         session.terminalKiosk = true;
-        menu.OpenEntry(kq::GateCaller::Terminal);
+        menu.OpenEntry(kq::MenuState::Terminal);
         session.terminalKiosk = false;
     }
     return QApplication::exec();

@@ -145,8 +145,8 @@ TEST(FullDisk, APunchOrAnAbsenceMarkTheTerminalCannotSaveIsReportedAndLeavesTheF
              // Leaving the terminal writes its closing time, in place.
              t.prompter.answers = {true};
              ASSERT_EQ(t.terminal->Exit(), TerminalAction::OpenGate);
-             t.session.gateCaller =
-                 GateCallerAfterAccept(GateRequestOf(t.session.gateCaller), t.session.gateCaller);
+             t.session.menuState =
+                 MenuStateAfterGate(GateRequestOf(t.session.menuState), t.session.menuState);
          },
          [](TerminalDesk &t) {
              t.clock.now = t.clock.now.addSecs(1);

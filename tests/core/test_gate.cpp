@@ -34,7 +34,7 @@ TEST(Gate, Outcomes)
 // A gate answers the window that opened it, whatever the menu chose since.
 TEST(Gate, AnswersItsOwnRequest)
 {
-    using G = GateCaller;
+    using G = MenuState;
     struct Case
     {
         G atOpen;
@@ -49,7 +49,7 @@ TEST(Gate, AnswersItsOwnRequest)
           // Only the terminal's own request is answered with the passed gate.
           Case{G::TerminalStopped, G::TerminalStopped, G::TerminalStopped},
           Case{G::TerminalGatePassed, G::Summary, G::Summary}}) {
-        EXPECT_EQ(GateCallerAfterAccept(GateRequestOf(c.atOpen), c.now), c.after)
+        EXPECT_EQ(MenuStateAfterGate(GateRequestOf(c.atOpen), c.now), c.after)
             << static_cast<int>(c.atOpen) << " " << static_cast<int>(c.now);
     }
 }
@@ -90,12 +90,12 @@ TEST(Gate, RepliesByPurpose)
 
 TEST(Gate, StopStateIsStoppedOrAskingAtTheExit)
 {
-    for (GateCaller c : kMenuWindows)
+    for (MenuState c : kMenuWindows)
         EXPECT_FALSE(IsStopState(c));
-    EXPECT_FALSE(IsStopState(GateCaller::None));
-    EXPECT_FALSE(IsStopState(GateCaller::TerminalGatePassed));
-    EXPECT_TRUE(IsStopState(GateCaller::TerminalStopped));
-    EXPECT_TRUE(IsStopState(GateCaller::TerminalAsksGate));
+    EXPECT_FALSE(IsStopState(MenuState::None));
+    EXPECT_FALSE(IsStopState(MenuState::TerminalGatePassed));
+    EXPECT_TRUE(IsStopState(MenuState::TerminalStopped));
+    EXPECT_TRUE(IsStopState(MenuState::TerminalAsksGate));
 }
 
 TEST(WindowScale, OnlyInFullScreenModeAndWhenTheWidthDiffers)

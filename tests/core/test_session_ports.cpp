@@ -183,7 +183,7 @@ TEST_F(TerminalWithNoOpPorts, PunchesLandAndTheDayEnds)
     // The stop state, then the power-off time: the terminal closes although
     // the computer stays on.
     EXPECT_EQ(TickAt(12, 30), TerminalAction::None);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     EXPECT_EQ(TickAt(18, 14), TerminalAction::None);
     EXPECT_EQ(TickAt(18, 15), TerminalAction::Close);
 }

@@ -140,7 +140,7 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
 {
     session.sysParam.readerPort = 1;
     ClockInTerminal &t = Open(7, 55);
-    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
+    EXPECT_EQ(session.menuState, MenuState::Terminal);
     EXPECT_FALSE(t.Accepting());
     t.EntryChanged(QStringLiteral("1"));
     EXPECT_TRUE(t.View().entry.isEmpty()); // nothing typed survives before the first tick
@@ -165,7 +165,7 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
 
     TickAt(8, 20, 1);
     EXPECT_FALSE(t.Accepting());
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     // The keys and the reader still reach it, to be answered.
     EXPECT_TRUE(t.View().entryVisible);
     EXPECT_TRUE(t.ReaderOpen());
@@ -179,7 +179,7 @@ TEST_F(TerminalCycle, AcceptsFromTheFirstTickInAPunchWindowUntilTheWindowsClose)
     // The stop state is never left, not even in the next punch window.
     TickAt(11, 55);
     EXPECT_FALSE(t.Accepting());
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     EXPECT_EQ(sound.mp3Plays, 1);
     t.EntryChanged(QStringLiteral("1001"));
     t.EnterPressed();
@@ -193,7 +193,7 @@ TEST_F(TerminalCycle, OpenedBetweenPunchWindowsStopsAndWritesNoLastClose)
     EXPECT_EQ(data.read(QStringLiteral("KQ_GS.DAT")), QByteArray("\"   \"\r\n"));
     EXPECT_EQ(session.noticeText, QStringLiteral("  "));
     TickAt(10, 0, 1);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     EXPECT_TRUE(t.View().marqueeVisible);
     const QByteArray before = data.read(QStringLiteral("KQ_JL.DAT"));
     EXPECT_EQ(t.Exit(), TerminalAction::Close);
@@ -218,7 +218,7 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFiles)
     ClockInTerminal &t = Open(18, 10, 30);
     const QString text = ClockInTerminal::kOvertimeText;
     EXPECT_EQ(session.noticeText, text + QStringLiteral("  ") + text);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     EXPECT_TRUE(t.View().marqueeVisible);
     EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 255, 0}));
     EXPECT_FALSE(terminal->HoldsRegister());
@@ -229,7 +229,7 @@ TEST_F(TerminalCycle, OvertimeAtLoadOpensNoFiles)
 
     // 18:10:00 is still the working day.
     ClockInTerminal &u = Open(18, 10, 0);
-    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
+    EXPECT_EQ(session.menuState, MenuState::Terminal);
     At(18, 10, 0);
     u.Tick();
     EXPECT_TRUE(u.Accepting());
@@ -265,7 +265,7 @@ TEST_F(TerminalCycle, AClockSetBackSinceTheLastCloseStopsTheTerminal)
         t.Tick();
         if (c.notice) {
             EXPECT_EQ(session.noticeText, *c.notice) << c.text;
-            EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+            EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
             EXPECT_EQ(t.View().marqueeColour, (Rgb{250, 0, 0}));
             EXPECT_TRUE(t.View().marqueeVisible);
             EXPECT_FALSE(t.Accepting());
@@ -295,7 +295,7 @@ TEST_F(TerminalCycle, LeavingAnActiveTerminalRecordsTheLastCloseTime)
     // The clock put back to 8:00 the same day.
     Open(8, 0);
     EXPECT_EQ(session.noticeText, ClockInTerminal::kTimeSetBackText);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
 }
 
 TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
@@ -317,7 +317,7 @@ TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
         session.sysParam.shutdownMinutes = c.minutes;
         ClockInTerminal &t = Open(16, 0); // stops at its first tick
         TickAt(16, 0, 1);
-        ASSERT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+        ASSERT_EQ(session.menuState, MenuState::TerminalStopped);
         At(c.notYet.hour(), c.notYet.minute(), c.notYet.second());
         EXPECT_EQ(t.Tick(), TerminalAction::None) << c.minutes;
         EXPECT_EQ(shutdown.requests, 0);
@@ -412,7 +412,7 @@ TEST_F(TerminalCycle, APunchIsFiledByItsOwnMomentNotByTheLastTick)
     Type(QStringLiteral("1 002"));
     EXPECT_EQ(data.read(QStringLiteral("KQ_JL.DAT")), before);
     EXPECT_FALSE(t.Accepting());
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     // Answered as a stopped terminal answers.
     EXPECT_EQ(t.View().result, QStringLiteral("已停止打卡"));
     EXPECT_EQ(
@@ -676,16 +676,16 @@ TEST_F(TerminalCycle, AbsenceProcessingMarksOnlyMembersWithoutAPunchInThatHalf)
 
         ClockInTerminal &t = Open(c.closed.hour(), c.closed.minute());
         TickAt(c.closed.hour(), c.closed.minute(), 1);
-        EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+        EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
         EXPECT_EQ(t.Exit(), TerminalAction::OpenGate);
         EXPECT_EQ(prompter.questions, QStringList{QStringLiteral(" 是否执行缺勤自动处理？！")});
         EXPECT_EQ(prompter.titles, QStringList{QStringLiteral(" 登录结束 ")});
-        EXPECT_EQ(session.gateCaller, GateCaller::TerminalAsksGate);
+        EXPECT_EQ(session.menuState, MenuState::TerminalAsksGate);
 
         // The gate accepts the work password; the next tick processes.
-        session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
+        session.menuState = MenuStateAfterGate(GateRequestOf(session.menuState), session.menuState);
         EXPECT_EQ(TickAt(c.closed.hour(), c.closed.minute(), 2), TerminalAction::Close);
-        EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+        EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
         EXPECT_FALSE(terminal->HoldsRegister());
 
         const bool morning = c.bit == kMorningAbsent;
@@ -803,14 +803,14 @@ TEST_F(KioskTerminal, TheStopStateEndsWhenTheNextPunchWindowOpens)
     TickAt(7, 55, 1);
     EXPECT_TRUE(t.Accepting());
     TickAt(8, 20, 1);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     TickAt(10, 0);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     Type(QStringLiteral("1001"));
     EXPECT_EQ(t.View().result, QStringLiteral("现在不是打卡时间"));
 
     EXPECT_EQ(TickAt(11, 55), TerminalAction::None);
-    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
+    EXPECT_EQ(session.menuState, MenuState::Terminal);
     EXPECT_TRUE(t.Accepting());
     EXPECT_TRUE(t.ReaderOpen());
     EXPECT_TRUE(t.View().entryVisible);
@@ -851,7 +851,7 @@ TEST_F(KioskTerminal, AClockSetBackKeepsItStopped)
     EXPECT_EQ(session.noticeText, ClockInTerminal::kTimeSetBackText);
     TickAt(11, 55);
     TickAt(14, 0);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     EXPECT_FALSE(t.Accepting());
 }
 
@@ -861,10 +861,10 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     ClockInTerminal &t = OpenKiosk(7, 55);
     TickAt(7, 55, 1);
     TickAt(18, 30);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::NewDay);
     EXPECT_EQ(t.View().date, QStringLiteral("2023-3-11"));
-    EXPECT_EQ(session.gateCaller, GateCaller::Terminal);
+    EXPECT_EQ(session.menuState, MenuState::Terminal);
     EXPECT_TRUE(prompter.questions.isEmpty()); // asked only when someone leaves
     // The old day was closed at its last tick, as leaving would close it.
     const AttendanceRecord header = test::ReadAttendance(data.path(), 1);
@@ -872,7 +872,7 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     EXPECT_EQ(LeadingNumber(header.StaffKey()), 18 * 3600 + 30 * 60);
 
     TickOn(tomorrow, 0, 0, 1);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped); // between punch windows
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped); // between punch windows
     TickOn(tomorrow, 7, 55, 1);
     EXPECT_TRUE(t.Accepting());
 
@@ -880,7 +880,7 @@ TEST_F(KioskTerminal, MidnightStartsTheNewDayAsAFreshLoad)
     ClockInTerminal &menuOpened = Open(18, 30);
     EXPECT_EQ(TickOn(tomorrow, 0, 0, 0), TerminalAction::None);
     EXPECT_EQ(menuOpened.View().date, QStringLiteral("2023-3-10"));
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
 }
 
 TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
@@ -889,7 +889,7 @@ TEST_F(KioskTerminal, AClockPutBackToAnEarlierDayIsFoundAtTheNewDay)
     TickAt(7, 55, 1);
     EXPECT_EQ(TickOn(kToday.addDays(-1), 9, 0), TerminalAction::NewDay);
     EXPECT_EQ(session.noticeText, ClockInTerminal::kDateSetBackText);
-    EXPECT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+    EXPECT_EQ(session.menuState, MenuState::TerminalStopped);
     TickOn(kToday.addDays(-1), 11, 55);
     EXPECT_FALSE(t.Accepting());
 }
@@ -910,7 +910,7 @@ TEST_F(TerminalCycle, NoAbsenceMarksOnAPublicHoliday)
         ClockInTerminal &t = Open(18, 30);
         TickAt(18, 30, 1);
         EXPECT_EQ(t.Exit(), TerminalAction::OpenGate);
-        session.gateCaller = GateCallerAfterAccept(GateRequestOf(session.gateCaller), session.gateCaller);
+        session.menuState = MenuStateAfterGate(GateRequestOf(session.menuState), session.menuState);
         EXPECT_EQ(TickAt(18, 30, 2), TerminalAction::Close);
         EXPECT_EQ(Word(4), c.marked) << c.line;
     }
@@ -954,7 +954,7 @@ TEST_F(TerminalCycle, TheStopStateSaysWhatItIsAndAnswersEveryPunch)
         if (c.opened < QTime(8, 40) && QTime(8, 40) < c.now)
             TickAt(8, 40);
         TickAt(c.now.hour(), c.now.minute(), c.now.second());
-        ASSERT_EQ(session.gateCaller, GateCaller::TerminalStopped);
+        ASSERT_EQ(session.menuState, MenuState::TerminalStopped);
         EXPECT_EQ(t.View().prompt, QString::fromUtf16(c.prompt));
 
         const int beeps = prompter.beeps;

@@ -47,14 +47,14 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             menu = std::make_unique<ui::MainMenu>(session);
-            for (GateCaller caller : kMenuWindows)
+            for (MenuState caller : kMenuWindows)
                 menu->SetWindowOpener(caller, [](Session &, QWidget *) { return new QWidget; });
             return menu->Load();
         }
         QStringList EnabledEntries() const
         {
             QStringList names;
-            for (GateCaller caller : kMenuWindows) {
+            for (MenuState caller : kMenuWindows) {
                 if (menu->Entry(caller)->isEnabled())
                     names.append(menu->Entry(caller)->text());
             }

@@ -113,7 +113,7 @@ void TestClockInWindow::init()
     m_session.sound = &m_sound;
     m_session.shutdown = &m_shutdown;
     m_session.fullScreenMode = false;
-    m_session.gateCaller = GateCaller::Terminal;
+    m_session.menuState = MenuState::Terminal;
     test::AddStaff(m_data->path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
     test::AddStaff(m_data->path(), 3, QStringLiteral("1002"), QStringLiteral("李四"));
     m_menu.setEnabled(true);
@@ -387,7 +387,7 @@ void TestClockInWindow::absenceProcessingThroughTheGate()
     auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));
     QTest::keyClicks(box, QStringLiteral("abc"));
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(m_session.gateCaller, GateCaller::TerminalGatePassed);
+    QCOMPARE(m_session.menuState, MenuState::TerminalGatePassed);
 
     w->CycleTick();
     QTRY_VERIFY(m_window.isNull());

@@ -58,7 +58,7 @@ private:
         QWidget mainMenu;
         QPointer<QWidget> window;
 
-        explicit Fixture(GateCaller caller)
+        explicit Fixture(MenuState caller)
         {
             test::AddStaff(data.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
             session.programDir = program.path();
@@ -73,7 +73,7 @@ private:
             session.makeSerialLink = [] { return std::unique_ptr<SerialLink>(new test::FakeSerialLink); };
             // As the menu leaves it; no password is stored, so no gate stands
             // in front of the window.
-            session.gateCaller = caller;
+            session.menuState = caller;
             session.sysParam.workPassword.clear();
         }
         ~Fixture()
@@ -93,11 +93,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("flags");
         QTest::addColumn<bool>("centredWhenBuilt");
         const int frameless = static_cast<int>(Qt::FramelessWindowHint | Qt::Tool);
-        QTest::newRow("terminal") << int(GateCaller::Terminal) << frameless << false;
-        QTest::newRow("processing") << int(GateCaller::Processing) << frameless << true;
-        QTest::newRow("summary") << int(GateCaller::Summary) << frameless << true;
-        QTest::newRow("staff") << int(GateCaller::Staff) << frameless << true;
-        QTest::newRow("sysdef") << int(GateCaller::SysDef)
+        QTest::newRow("terminal") << int(MenuState::Terminal) << frameless << false;
+        QTest::newRow("processing") << int(MenuState::Processing) << frameless << true;
+        QTest::newRow("summary") << int(MenuState::Summary) << frameless << true;
+        QTest::newRow("staff") << int(MenuState::Staff) << frameless << true;
+        QTest::newRow("sysdef") << int(MenuState::SysDef)
                                 << static_cast<int>(Qt::Window | Qt::CustomizeWindowHint |
                                                     Qt::WindowTitleHint)
                                 << true;
@@ -108,15 +108,15 @@ private Q_SLOTS:
         QFETCH(int, caller);
         QFETCH(int, flags);
         QFETCH(bool, centredWhenBuilt);
-        const QMap<GateCaller, Opener> openers = {
-            {GateCaller::Terminal, OpenerOf<ui::ClockInWindow>()},
-            {GateCaller::Processing, OpenerOf<ui::ProcessingWindow>()},
-            {GateCaller::Summary, OpenerOf<ui::SummaryWindow>()},
-            {GateCaller::Staff, OpenerOf<ui::StaffWindow>()},
-            {GateCaller::SysDef, OpenerOf<ui::SysDefWindow>()},
+        const QMap<MenuState, Opener> openers = {
+            {MenuState::Terminal, OpenerOf<ui::ClockInWindow>()},
+            {MenuState::Processing, OpenerOf<ui::ProcessingWindow>()},
+            {MenuState::Summary, OpenerOf<ui::SummaryWindow>()},
+            {MenuState::Staff, OpenerOf<ui::StaffWindow>()},
+            {MenuState::SysDef, OpenerOf<ui::SysDefWindow>()},
         };
-        Fixture f(static_cast<GateCaller>(caller));
-        f.window = openers.value(static_cast<GateCaller>(caller))(f.session, &f.mainMenu);
+        Fixture f(static_cast<MenuState>(caller));
+        f.window = openers.value(static_cast<MenuState>(caller))(f.session, &f.mainMenu);
         QWidget *w = f.window;
         QCOMPARE(static_cast<int>(w->windowFlags()), flags);
         QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         // Closed, the terminal by a click on its background as it is
         // left: the window goes and the menu is usable again.
-        if (static_cast<GateCaller>(caller) == GateCaller::Terminal)
+        if (static_cast<MenuState>(caller) == MenuState::Terminal)
             QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
         else
             w->close();

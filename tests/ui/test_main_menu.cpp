@@ -35,16 +35,16 @@ private:
         std::unique_ptr<ui::MainMenu> menu;
         QList<QPointer<QWidget>> opened;
 
-        explicit Fixture(const QList<GateCaller> &withWindows = AllWindows()) { Start(withWindows); }
-        static QList<GateCaller> AllWindows() { return {kMenuWindows.begin(), kMenuWindows.end()}; }
-        void Start(const QList<GateCaller> &withWindows)
+        explicit Fixture(const QList<MenuState> &withWindows = AllWindows()) { Start(withWindows); }
+        static QList<MenuState> AllWindows() { return {kMenuWindows.begin(), kMenuWindows.end()}; }
+        void Start(const QList<MenuState> &withWindows)
         {
             session = Session();
             session.programDir = dir.path();
             session.clock = &clock;
             session.prompter = &prompter;
             menu = std::make_unique<ui::MainMenu>(session);
-            for (GateCaller caller : withWindows) {
+            for (MenuState caller : withWindows) {
                 menu->SetWindowOpener(caller, [this, caller](Session &s, QWidget *mainMenu) {
                     auto *w = new QWidget;
                     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -52,7 +52,7 @@ private:
                     opened.append(w);
                     // As the function windows do: all but the terminal ask
                     // for the password when the menu opened them.
-                    if (gated && caller != GateCaller::Terminal && s.gateCaller == caller)
+                    if (gated && caller != MenuState::Terminal && s.menuState == caller)
                         gates.insert(w, ui::PasswordGate::Open(s, w, mainMenu));
                     return w;
                 });
@@ -97,7 +97,7 @@ private:
         QStringList EnabledEntries() const
         {
             QStringList names;
-            for (GateCaller caller : kMenuWindows) {
+            for (MenuState caller : kMenuWindows) {
                 if (menu->Entry(caller)->isEnabled())
                     names.append(menu->Entry(caller)->text());
             }
@@ -152,13 +152,13 @@ private Q_SLOTS:
         f.Start(Fixture::AllWindows());
         QVERIFY(f.menu->Load());
         f.session.sysParam.workPassword = QStringLiteral("Abc");
-        QWidget *staff = f.menu->OpenEntry(GateCaller::Staff);
+        QWidget *staff = f.menu->OpenEntry(MenuState::Staff);
         QVERIFY(staff);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("wrong"));
         QVERIFY(f.menu->isEnabled());
         for (int again = 0; again < 2; ++again) {
-            QCOMPARE(f.menu->OpenEntry(GateCaller::Staff), staff);
-            Click(f.menu->Entry(GateCaller::Staff));
+            QCOMPARE(f.menu->OpenEntry(MenuState::Staff), staff);
+            Click(f.menu->Entry(MenuState::Staff));
         }
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(Fixture::OpenGates(), 1);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         // Once it has gone, the entry builds a new one.
         Fixture::Answer(f.GateOf(staff), QString());
         QVERIFY(f.opened[0].isNull());
-        QVERIFY(f.menu->OpenEntry(GateCaller::Staff));
+        QVERIFY(f.menu->OpenEntry(MenuState::Staff));
         QCOMPARE(f.opened.size(), 2);
     }
 
@@ -181,37 +181,37 @@ private Q_SLOTS:
         f.session.sysParam.workPassword = QStringLiteral("Abc");
 
         // A refused staff gate, then the terminal, then the right staff password.
-        QWidget *staff = f.menu->OpenEntry(GateCaller::Staff);
+        QWidget *staff = f.menu->OpenEntry(MenuState::Staff);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("wrong"));
-        QWidget *terminal = f.menu->OpenEntry(GateCaller::Terminal);
+        QWidget *terminal = f.menu->OpenEntry(MenuState::Terminal);
         QVERIFY(terminal);
-        QCOMPARE(f.session.gateCaller, GateCaller::Terminal);
+        QCOMPARE(f.session.menuState, MenuState::Terminal);
         Fixture::Answer(f.GateOf(staff), QStringLiteral("Abc"));
         QVERIFY(staff->isEnabled());
-        QCOMPARE(f.session.gateCaller, GateCaller::Terminal); // not passed: the terminal runs no absence pass
+        QCOMPARE(f.session.menuState, MenuState::Terminal); // not passed: the terminal runs no absence pass
         QVERIFY(terminal->isVisible());
 
         // The terminal's own gate, refused; the staff entry is chosen again
         // and the system definition opened: the terminal keeps its state and
         // its gate still answers it alone.
         staff->close();
-        f.session.gateCaller = GateCaller::TerminalAsksGate;
+        f.session.menuState = MenuState::TerminalAsksGate;
         ui::PasswordGate *terminalGate = ui::PasswordGate::Open(f.session, terminal, f.menu.get());
         Fixture::Answer(terminalGate, QStringLiteral("wrong"));
-        QWidget *sysdef = f.menu->OpenEntry(GateCaller::SysDef);
+        QWidget *sysdef = f.menu->OpenEntry(MenuState::SysDef);
         QVERIFY(sysdef);
-        QCOMPARE(f.session.gateCaller, GateCaller::TerminalAsksGate);
+        QCOMPARE(f.session.menuState, MenuState::TerminalAsksGate);
         Fixture::Answer(terminalGate, QStringLiteral("Abc"));
-        QCOMPARE(f.session.gateCaller, GateCaller::TerminalGatePassed);
+        QCOMPARE(f.session.menuState, MenuState::TerminalGatePassed);
         QVERIFY(!sysdef->isEnabled());
         Fixture::Answer(f.GateOf(sysdef), QStringLiteral("Abc"));
         QVERIFY(sysdef->isEnabled());
-        QCOMPARE(f.session.gateCaller, GateCaller::TerminalGatePassed);
+        QCOMPARE(f.session.menuState, MenuState::TerminalGatePassed);
     }
 
     void entriesWithoutTheirWindowStayDisabled()
     {
-        Fixture f({GateCaller::SysDef});
+        Fixture f({MenuState::SysDef});
         f.dir.write(QStringLiteral("SYS_KQ.DAT"), QByteArray(214, '\0'));
         QVERIFY(f.menu->Load());
         QCOMPARE(f.EnabledEntries(), QStringList{QStringLiteral("系统定义")});
@@ -237,15 +237,15 @@ private Q_SLOTS:
         Fixture f;
         f.Define();
         QVERIFY(f.menu->Load());
-        Click(f.menu->Entry(GateCaller::Staff, true));
+        Click(f.menu->Entry(MenuState::Staff, true));
         QCOMPARE(f.prompter.beeps, 1);
         QVERIFY(f.opened.isEmpty());
-        Click(f.menu->Entry(GateCaller::Staff));
-        QCOMPARE(f.session.gateCaller, GateCaller::Staff);
+        Click(f.menu->Entry(MenuState::Staff));
+        QCOMPARE(f.session.menuState, MenuState::Staff);
         QCOMPARE(f.opened.size(), 1);
         QVERIFY(f.opened[0]->isVisible());
         // One function window at a time: the disabled menu opens nothing more.
-        Click(f.menu->Entry(GateCaller::Processing));
+        Click(f.menu->Entry(MenuState::Processing));
         QCOMPARE(f.opened.size(), 1);
     }
 
@@ -254,18 +254,18 @@ private Q_SLOTS:
         Fixture f;
         f.Define();
         QVERIFY(f.menu->Load());
-        const QColor normal = Colour(f.menu->Entry(GateCaller::Terminal));
+        const QColor normal = Colour(f.menu->Entry(MenuState::Terminal));
         QCOMPARE(normal, QColor(255, 224, 192));
-        MoveOver(f.menu->Entry(GateCaller::Processing));
-        MoveOver(f.menu->Entry(GateCaller::SysDef));
-        QCOMPARE(Colour(f.menu->Entry(GateCaller::Processing)), QColor(150, 200, 250));
-        QCOMPARE(Colour(f.menu->Entry(GateCaller::SysDef)), QColor(250, 150, 0));
+        MoveOver(f.menu->Entry(MenuState::Processing));
+        MoveOver(f.menu->Entry(MenuState::SysDef));
+        QCOMPARE(Colour(f.menu->Entry(MenuState::Processing)), QColor(150, 200, 250));
+        QCOMPARE(Colour(f.menu->Entry(MenuState::SysDef)), QColor(250, 150, 0));
         auto *userNo = f.menu->findChild<QLabel *>(QStringLiteral("UserNo"));
         MoveOver(userNo);
         QVERIFY(userNo->font().bold());
         QCOMPARE(Colour(userNo), QColor(200, 50, 50));
         MoveOver(f.menu->findChild<QWidget *>(QStringLiteral("Image1")));
-        for (GateCaller caller : kMenuWindows)
+        for (MenuState caller : kMenuWindows)
             QCOMPARE(Colour(f.menu->Entry(caller)), normal);
         QVERIFY(!userNo->font().bold());
         QCOMPARE(Colour(userNo), QColor(Qt::black));
@@ -338,10 +338,10 @@ private Q_SLOTS:
         QCOMPARE(name->font().pointSizeF(), 12 * sx);
         QVERIFY(qAbs(userNo->geometry().center().x() - screen.width() / 2) <= 1);
         QCOMPARE(userNo->y(), r(h / 1.9));
-        const double step = 1.3 * f.menu->Entry(GateCaller::Processing)->width();
+        const double step = 1.3 * f.menu->Entry(MenuState::Processing)->width();
         const double bandMiddle = h * 3630 / 4980;
         for (int k = 0; k < 5; ++k) {
-            const GateCaller caller = kMenuWindows[static_cast<size_t>(k)];
+            const MenuState caller = kMenuWindows[static_cast<size_t>(k)];
             QLabel *entry = f.menu->Entry(caller);
             QCOMPARE(entry->x(), r(w / 6 + k * step));
             QVERIFY2(qAbs(entry->y() + entry->height() / 2.0 - bandMiddle) <= 1,

@@ -55,7 +55,7 @@ private Q_SLOTS:
 
         // The staff editor warns that its data directory cannot be opened.
         session.dataDir = program.file(QStringLiteral("missing/deeper"));
-        session.gateCaller = GateCaller::None;
+        session.menuState = MenuState::None;
         QPointer<ui::StaffWindow> staff = new ui::StaffWindow(session, &menu);
         staff->show();
         QVERIFY(!prompter.titles.isEmpty());

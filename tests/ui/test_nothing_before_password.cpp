@@ -129,26 +129,26 @@ private:
 private Q_SLOTS:
     void nothingShowsUntilThePassword_data()
     {
-        QTest::addColumn<GateCaller>("caller");
-        QTest::newRow("员工记录") << GateCaller::Staff;
-        QTest::newRow("考勤处理") << GateCaller::Processing;
-        QTest::newRow("汇总打印") << GateCaller::Summary;
-        QTest::newRow("系统定义") << GateCaller::SysDef;
+        QTest::addColumn<MenuState>("caller");
+        QTest::newRow("员工记录") << MenuState::Staff;
+        QTest::newRow("考勤处理") << MenuState::Processing;
+        QTest::newRow("汇总打印") << MenuState::Summary;
+        QTest::newRow("系统定义") << MenuState::SysDef;
     }
 
     void nothingShowsUntilThePassword()
     {
-        QFETCH(GateCaller, caller);
+        QFETCH(MenuState, caller);
         Fixture f;
-        f.session.gateCaller = caller;
+        f.session.menuState = caller;
         switch (caller) {
-        case GateCaller::Staff:
+        case MenuState::Staff:
             f.window = new ui::StaffWindow(f.session, &f.mainMenu);
             break;
-        case GateCaller::Processing:
+        case MenuState::Processing:
             f.window = new ui::ProcessingWindow(f.session, &f.mainMenu);
             break;
-        case GateCaller::Summary:
+        case MenuState::Summary:
             f.window = new ui::SummaryWindow(f.session, &f.mainMenu);
             break;
         default:
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QTest::keyClicks(box, QStringLiteral("Abc"));
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(f.window->isEnabled());
-        if (caller == GateCaller::Staff) {
+        if (caller == MenuState::Staff) {
             QStringList all = f.personal;
             all.append(QStringLiteral("photo"));
             all.sort();

@@ -22,11 +22,11 @@ private:
         QPointer<QWidget> caller = new QWidget;
         QPointer<ui::PasswordGate> gate;
 
-        Fixture(const QString &password, GateCaller gateCaller)
+        Fixture(const QString &password, MenuState menuState)
         {
             session.prompter = &prompter;
             session.sysParam.workPassword = password;
-            session.gateCaller = gateCaller;
+            session.menuState = menuState;
             caller->setAttribute(Qt::WA_DeleteOnClose);
             caller->show();
             menu.setEnabled(false);
@@ -47,7 +47,7 @@ private:
 private Q_SLOTS:
     void opensOverADisabledCaller()
     {
-        Fixture f(QStringLiteral("Abc       "), GateCaller::SysDef);
+        Fixture f(QStringLiteral("Abc       "), MenuState::SysDef);
         QVERIFY(f.gate->isVisible());
         QVERIFY(!f.caller->isEnabled());
         QCOMPARE(f.gate->findChild<QLineEdit *>(QStringLiteral("Text0"))->echoMode(), QLineEdit::Password);
@@ -56,63 +56,63 @@ private Q_SLOTS:
     void outcomes_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<GateCaller>("gateCaller");
+        QTest::addColumn<MenuState>("menuState");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("gateOpen");
         QTest::addColumn<bool>("callerOpen");
         QTest::addColumn<bool>("callerEnabled");
         QTest::addColumn<bool>("menuEnabled");
-        QTest::addColumn<GateCaller>("gateCallerAfter");
+        QTest::addColumn<MenuState>("menuStateAfter");
         QTest::addColumn<int>("beeps");
 
         QTest::newRow("right password, blanks ignored")
-            << QStringLiteral("Abc       ") << GateCaller::SysDef << QStringLiteral(" A bc ") << false << true
-            << true << false << GateCaller::SysDef << 0;
+            << QStringLiteral("Abc       ") << MenuState::SysDef << QStringLiteral(" A bc ") << false << true
+            << true << false << MenuState::SysDef << 0;
         QTest::newRow("wrong case refused")
-            << QStringLiteral("Abc") << GateCaller::Staff << QStringLiteral("abc") << true << true << false
-            << true << GateCaller::Staff << 1;
+            << QStringLiteral("Abc") << MenuState::Staff << QStringLiteral("abc") << true << true << false
+            << true << MenuState::Staff << 1;
         QTest::newRow("empty entry backs out")
-            << QStringLiteral("Abc") << GateCaller::Processing << QString() << false << false << false << true
-            << GateCaller::Processing << 0;
+            << QStringLiteral("Abc") << MenuState::Processing << QString() << false << false << false << true
+            << MenuState::Processing << 0;
         QTest::newRow("nothing stored, empty passes")
-            << QStringLiteral("          ") << GateCaller::SysDef << QString() << false << true << true
-            << false << GateCaller::SysDef << 0;
+            << QStringLiteral("          ") << MenuState::SysDef << QString() << false << true << true
+            << false << MenuState::SysDef << 0;
         QTest::newRow("nothing stored, anything refused")
-            << QString() << GateCaller::SysDef << QStringLiteral("x") << true << true << false << true
-            << GateCaller::SysDef << 1;
+            << QString() << MenuState::SysDef << QStringLiteral("x") << true << true << false << true
+            << MenuState::SysDef << 1;
         QTest::newRow("the terminal learns its gate was passed")
-            << QStringLiteral("Abc") << GateCaller::TerminalAsksGate << QStringLiteral("Abc") << false << true
-            << false << false << GateCaller::TerminalGatePassed << 0;
+            << QStringLiteral("Abc") << MenuState::TerminalAsksGate << QStringLiteral("Abc") << false << true
+            << false << false << MenuState::TerminalGatePassed << 0;
         QTest::newRow("only the first ten characters were stored")
-            << QStringLiteral("0123456789") << GateCaller::Summary << QStringLiteral("01234567890") << true
-            << true << false << true << GateCaller::Summary << 1;
+            << QStringLiteral("0123456789") << MenuState::Summary << QStringLiteral("01234567890") << true
+            << true << false << true << MenuState::Summary << 1;
     }
 
     void outcomes()
     {
         QFETCH(QString, stored);
-        QFETCH(GateCaller, gateCaller);
+        QFETCH(MenuState, menuState);
         QFETCH(QString, typed);
         QFETCH(bool, gateOpen);
         QFETCH(bool, callerOpen);
         QFETCH(bool, callerEnabled);
         QFETCH(bool, menuEnabled);
-        QFETCH(GateCaller, gateCallerAfter);
+        QFETCH(MenuState, menuStateAfter);
         QFETCH(int, beeps);
-        Fixture f(stored, gateCaller);
+        Fixture f(stored, menuState);
         f.Enter(typed);
         QCOMPARE(!f.gate.isNull() && f.gate->isVisible(), gateOpen);
         QCOMPARE(!f.caller.isNull() && f.caller->isVisible(), callerOpen);
         if (f.caller)
             QCOMPARE(f.caller->isEnabled(), callerEnabled);
         QCOMPARE(f.menu.isEnabled(), menuEnabled);
-        QCOMPARE(f.session.gateCaller, gateCallerAfter);
+        QCOMPARE(f.session.menuState, menuStateAfter);
         QCOMPARE(f.prompter.beeps, beeps);
     }
 
     void refusedTurnsRedAndTheRightPasswordStillPasses()
     {
-        Fixture f(QStringLiteral("Abc"), GateCaller::SysDef);
+        Fixture f(QStringLiteral("Abc"), MenuState::SysDef);
         const QColor before = f.gate->grab().toImage().pixelColor(2, 2);
         QCOMPARE(before, QColor(180, 180, 120));
         f.Enter(QStringLiteral("nope"));
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void escapeDoesNotGetRoundTheGate()
     {
-        Fixture f(QStringLiteral("Abc"), GateCaller::SysDef);
+        Fixture f(QStringLiteral("Abc"), MenuState::SysDef);
         QTest::keyClick(f.gate->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Escape);
         QVERIFY(f.gate->isVisible());
         QVERIFY(!f.caller->isEnabled());
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void closesWhenItsCallerGoes()
     {
-        Fixture f(QStringLiteral("Abc"), GateCaller::SysDef);
+        Fixture f(QStringLiteral("Abc"), MenuState::SysDef);
         f.Enter(QStringLiteral("wrong"));
         delete f.caller;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -42,7 +42,7 @@ private:
             session.clock = &clock;
             session.prompter = &prompter;
             session.sound = &sound;
-            session.gateCaller = GateCaller::Terminal;
+            session.menuState = MenuState::Terminal;
             test::AddStaff(data.path(), 2, QStringLiteral("1001"), QStringLiteral("张三"));
             test::AddStaff(data.path(), 3, QStringLiteral("1003"), QStringLiteral("王五"));
             window = new ui::ClockInWindow(session, &menu);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         Session session;
         session.prompter = &prompter;
         session.sysParam.workPassword = QStringLiteral("Abc");
-        session.gateCaller = GateCaller::SysDef;
+        session.menuState = MenuState::SysDef;
         QWidget menu;
         auto *caller = new QWidget;
         caller->setAttribute(Qt::WA_DeleteOnClose);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         Session session;
         session.prompter = &prompter;
         session.sysParam.workPassword = QStringLiteral("Abc");
-        session.gateCaller = GateCaller::SysDef;
+        session.menuState = MenuState::SysDef;
         QWidget caller;
         QPointer<ui::PasswordGate> gate = ui::PasswordGate::Open(session, &caller, nullptr);
         auto *box = gate->findChild<QLineEdit *>(QStringLiteral("Text0"));

@@ -260,7 +260,7 @@ private Q_SLOTS:
         const QByteArray attendance = f.dir.read(QStringLiteral("KQ_JL.DAT"));
         f.prompter.answers = {yes};
         if (gate) {
-            f.session.gateCaller = GateCaller::Staff;
+            f.session.menuState = MenuState::Staff;
             f.session.sysParam.workPassword = QStringLiteral("Abc");
         }
         f.Open();
@@ -728,7 +728,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.AddMember(QStringLiteral("甲"), QStringLiteral("1001"));
-        f.session.gateCaller = GateCaller::Staff;
+        f.session.menuState = MenuState::Staff;
         f.session.sysParam.workPassword = QStringLiteral("Abc");
         f.Open();
         QVERIFY(!f.window->isEnabled());
@@ -752,7 +752,7 @@ private Q_SLOTS:
     void rightPasswordEnablesTheWindow()
     {
         Fixture f;
-        f.session.gateCaller = GateCaller::Staff;
+        f.session.menuState = MenuState::Staff;
         f.session.sysParam.workPassword = QStringLiteral("Abc");
         f.Open();
         QWidget *gate = nullptr;

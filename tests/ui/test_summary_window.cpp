@@ -609,7 +609,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.MakeData(2);
-        f.session.gateCaller = GateCaller::Summary;
+        f.session.menuState = MenuState::Summary;
         f.session.sysParam.workPassword = QStringLiteral("Abc");
         f.Open();
         QVERIFY(!f.window->isEnabled());

@@ -68,7 +68,7 @@ private:
                 session, ParseInstallation(QStringLiteral("[Installation]\nOrgName=示范单位\n").toUtf8()));
             session.userSerial = QStringLiteral("0042");
             menu = std::make_unique<ui::MainMenu>(session);
-            for (GateCaller caller : kMenuWindows) {
+            for (MenuState caller : kMenuWindows) {
                 menu->SetWindowOpener(caller, [this](Session &s, QWidget *mainMenu) -> QWidget * {
                     window = new ui::SysDefWindow(s, mainMenu);
                     return window;
@@ -79,7 +79,7 @@ private:
         // Opens the window from the menu and answers the gate.
         void Open(const QString &password)
         {
-            menu->OpenEntry(GateCaller::SysDef);
+            menu->OpenEntry(MenuState::SysDef);
             QVERIFY(window);
             QVERIFY(!window->isEnabled());
             QVERIFY(!menu->isEnabled());
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void firstRunToADefinedSystem()
     {
         Fixture f;
-        QCOMPARE(f.menu->Entry(GateCaller::Terminal)->isEnabled(), false);
+        QCOMPARE(f.menu->Entry(MenuState::Terminal)->isEnabled(), false);
         f.Open(QString());
 
         QCOMPARE(f.Box(0)->text(), QStringLiteral("示范单位"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         f.Close();
         QVERIFY(f.window.isNull());
         QVERIFY(f.menu->isEnabled());
-        for (GateCaller caller : kMenuWindows)
+        for (MenuState caller : kMenuWindows)
             QVERIFY(f.menu->Entry(caller)->isEnabled());
 
         const QByteArray bytes = f.program.read(QStringLiteral("SYS_KQ.DAT"));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), bytes);
 
         // An empty entry at the gate goes back to the menu.
-        f.menu->OpenEntry(GateCaller::SysDef);
+        f.menu->OpenEntry(MenuState::SysDef);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == u"ZELK_00" && w->isVisible())
                 QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("Text0")), Qt::Key_Return);
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void eachBoxStandsBesideItsCaption()
     {
         Fixture f;
-        f.menu->OpenEntry(GateCaller::SysDef);
+        f.menu->OpenEntry(MenuState::SysDef);
         QVERIFY(f.window);
         for (int i = 0; i < kSysDefBoxCount; ++i) {
             QLineEdit *box = f.Box(i);
@@ -218,7 +218,7 @@ private Q_SLOTS:
     void oneWindowHoweverOftenItIsChosen()
     {
         Fixture f;
-        QWidget *first = f.menu->OpenEntry(GateCaller::SysDef);
+        QWidget *first = f.menu->OpenEntry(MenuState::SysDef);
         QVERIFY(first);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == u"ZELK_00" && w->isVisible()) {
@@ -228,7 +228,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(f.menu->isEnabled());
-        QCOMPARE(f.menu->OpenEntry(GateCaller::SysDef), first);
+        QCOMPARE(f.menu->OpenEntry(MenuState::SysDef), first);
         int windows = 0;
         int gates = 0;
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -254,11 +254,11 @@ private Q_SLOTS:
             f.Close();
             QVERIFY(f.window.isNull());
             QVERIFY(f.menu->isEnabled());
-            for (GateCaller caller : kMenuWindows) {
-                if (caller != GateCaller::SysDef)
+            for (MenuState caller : kMenuWindows) {
+                if (caller != MenuState::SysDef)
                     QVERIFY(!f.menu->Entry(caller)->isEnabled());
             }
-            QVERIFY(f.menu->Entry(GateCaller::SysDef)->isEnabled());
+            QVERIFY(f.menu->Entry(MenuState::SysDef)->isEnabled());
             QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
             // And the definition can be taken up again.
             f.Open(QString());
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
         QCOMPARE(f.prompter.warnings, QStringList{message});
         QVERIFY(f.window && f.window->isVisible());
-        QVERIFY(!f.menu->Entry(GateCaller::Terminal)->isEnabled());
+        QVERIFY(!f.menu->Entry(MenuState::Terminal)->isEnabled());
         QCOMPARE(f.program.read(QStringLiteral("SYS_KQ.DAT")), QByteArray(214, '\0'));
         QCOMPARE(QFileInfo(QDir(f.storage.path()).filePath(QStringLiteral("KQ_Base"))).isDir(), foldersMade);
         if (box == sysdef::kDatabaseName)

@@ -40,14 +40,14 @@ bool EscapeBacksOut(GatePurpose purpose)
     return purpose == GatePurpose::LeaveKiosk;
 }
 
-GateCaller GateRequestOf(GateCaller atOpen)
+MenuState GateRequestOf(MenuState atOpen)
 {
-    return atOpen == GateCaller::TerminalAsksGate ? GateCaller::Terminal : atOpen;
+    return atOpen == MenuState::TerminalAsksGate ? MenuState::Terminal : atOpen;
 }
 
-GateCaller GateCallerAfterAccept(GateCaller request, GateCaller now)
+MenuState MenuStateAfterGate(MenuState request, MenuState now)
 {
-    return request == GateCaller::Terminal ? GateCaller::TerminalGatePassed : now;
+    return request == MenuState::Terminal ? MenuState::TerminalGatePassed : now;
 }
 
 } // namespace kq

@@ -6,10 +6,10 @@
 
 namespace kq {
 
-// Who the password gate answers, and the clock-in terminal's state while it
-// is loaded: the window the main menu opened last, or where the terminal
-// stands.
-enum class GateCaller {
+// Where the program stands: the function window the main menu opened last
+// (the one the password gate answers), or, while the clock-in terminal is
+// loaded, the terminal's own state.
+enum class MenuState {
     None, // no function window opened yet
     // The function windows, as their menu entries open them.
     Terminal, // also the terminal running: waiting or taking punches
@@ -24,13 +24,13 @@ enum class GateCaller {
 };
 
 // The function windows in the order of the main menu's entries.
-inline constexpr std::array<GateCaller, 5> kMenuWindows{
-    GateCaller::Terminal, GateCaller::Processing, GateCaller::Summary, GateCaller::Staff, GateCaller::SysDef};
+inline constexpr std::array<MenuState, 5> kMenuWindows{
+    MenuState::Terminal, MenuState::Processing, MenuState::Summary, MenuState::Staff, MenuState::SysDef};
 
 // The terminal takes no punches and may only shut the computer down.
-constexpr bool IsStopState(GateCaller c)
+constexpr bool IsStopState(MenuState c)
 {
-    return c == GateCaller::TerminalStopped || c == GateCaller::TerminalAsksGate;
+    return c == MenuState::TerminalStopped || c == MenuState::TerminalAsksGate;
 }
 
 enum class GateOutcome {
@@ -71,11 +71,11 @@ GateOutcome CheckGate(const QString &typed, const QString &storedPassword);
 // The window a gate answers, fixed when the gate opens: the session's gate
 // caller at that moment, the terminal also when it asks at its exit. Later
 // menu choices change the session's gate caller, never this one.
-GateCaller GateRequestOf(GateCaller atOpen);
+MenuState GateRequestOf(MenuState atOpen);
 
 // The session's gate caller after an accepted entry at a gate opened for
 // `request`: only the clock-in terminal's own gate tells it to run its
 // absence processing; any other gate leaves the state as it is.
-GateCaller GateCallerAfterAccept(GateCaller request, GateCaller now);
+MenuState MenuStateAfterGate(MenuState request, MenuState now);
 
 } // namespace kq

@@ -47,7 +47,7 @@ struct Session final
     QString cameraChoice;
     QString initialPassword; // offered by the first definition
 
-    GateCaller gateCaller = GateCaller::None;
+    MenuState menuState = MenuState::None;
     // The program was started straight into the clock-in window for a punch
     // PC nobody attends; the terminal opened next takes it (and clears it),
     // so a terminal opened later from the menu behaves as usual.

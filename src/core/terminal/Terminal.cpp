@@ -80,7 +80,7 @@ void ClockInTerminal::Load()
     const Result<QString> notice = LoadNotice(s.dataDir);
     s.noticeText = notice ? *notice : QString();
 
-    s.gateCaller = GateCaller::Terminal;
+    s.menuState = MenuState::Terminal;
     m_todayDate = s.clock->Now().date();
     m_view.date = ShortDate(m_todayDate);
 
@@ -124,7 +124,7 @@ void ClockInTerminal::Load()
 
     const double now = SecondsNow();
     if (now > m_schedule->DayOver()) {
-        s.gateCaller = GateCaller::TerminalStopped;
+        s.menuState = MenuState::TerminalStopped;
         m_view.marqueeVisible = true;
         m_view.marqueeColour = kOvertimeColour;
         m_view.prompt = WordsWhileStopped().prompt;
@@ -134,17 +134,17 @@ void ClockInTerminal::Load()
     }
 
     OpenRegisterAndCheckClock(now);
-    if (IsStopState(s.gateCaller))
+    if (IsStopState(s.menuState))
         m_view.prompt = WordsWhileStopped().prompt;
     m_promptPlayed = false;
     m_reader.Open();
-    m_readyForPunches = s.gateCaller == GateCaller::Terminal;
+    m_readyForPunches = s.menuState == MenuState::Terminal;
 }
 
 void ClockInTerminal::StopForSetup(const QString &notice)
 {
     m_absenceBlocked = true;
-    m_session.gateCaller = GateCaller::TerminalStopped;
+    m_session.menuState = MenuState::TerminalStopped;
     m_view.marqueeVisible = true;
     m_view.marqueeColour = kAlarmColour;
     m_view.prompt = WordsWhileStopped().prompt;
@@ -182,7 +182,7 @@ void ClockInTerminal::OpenRegisterAndCheckClock(double now)
     // check follows the date check, so its notice wins when both hold.
     const auto setBack = [&](const QString &notice) {
         s.noticeText = notice;
-        s.gateCaller = GateCaller::TerminalStopped;
+        s.menuState = MenuState::TerminalStopped;
         m_view.marqueeVisible = true;
         m_view.marqueeColour = kAlarmColour;
         m_absenceBlocked = true;
@@ -197,7 +197,7 @@ TerminalAction ClockInTerminal::Tick()
 {
     Session &s = m_session;
     const QDateTime nowAt = s.clock->Now();
-    if (m_kiosk && (s.gateCaller == GateCaller::Terminal || s.gateCaller == GateCaller::TerminalStopped) &&
+    if (m_kiosk && (s.menuState == MenuState::Terminal || s.menuState == MenuState::TerminalStopped) &&
         nowAt.date() != m_todayDate) {
         StartNewDay();
         m_lastTick = nowAt;
@@ -212,7 +212,7 @@ TerminalAction ClockInTerminal::Tick()
         m_view.todayFore = wasVisible ? Rgb{0, 0, 250} : Rgb{250, 0, 0};
     }
 
-    if (IsStopState(s.gateCaller)) {
+    if (IsStopState(s.menuState)) {
         if (m_schedule && m_shutdownSecs > 0 &&
             SecondsNow() >= static_cast<double>(m_schedule->DayOver()) + m_shutdownSecs) {
             Shutdown();
@@ -221,7 +221,7 @@ TerminalAction ClockInTerminal::Tick()
         if (!KioskResumes()) {
             // The next window comes nearer, or a terminal from the menu
             // passes it by: the prompt follows the time.
-            if (s.gateCaller == GateCaller::TerminalStopped) {
+            if (s.menuState == MenuState::TerminalStopped) {
                 m_view.prompt = WordsWhileStopped().prompt;
                 // A number or a note stands where the marquee runs; once
                 // nobody has typed for a while the marquee comes back.
@@ -236,7 +236,7 @@ TerminalAction ClockInTerminal::Tick()
         }
         ResumeFromStop();
     }
-    if (s.gateCaller == GateCaller::TerminalGatePassed) {
+    if (s.menuState == MenuState::TerminalGatePassed) {
         ProcessAbsences();
         return TerminalAction::Close;
     }
@@ -280,10 +280,10 @@ TerminalAction ClockInTerminal::Tick()
 void ClockInTerminal::EnterStopState()
 {
     Session &s = m_session;
-    if (s.gateCaller != GateCaller::TerminalStopped)
+    if (s.menuState != MenuState::TerminalStopped)
         qCInfo(kqTerminal).noquote()
             << QStringLiteral("stopped at %1").arg(s.clock->Now().toString(QStringLiteral("hh:mm:ss")));
-    s.gateCaller = GateCaller::TerminalStopped;
+    s.menuState = MenuState::TerminalStopped;
     m_kind.reset();
     m_accepting = false;
 
@@ -314,13 +314,13 @@ bool ClockInTerminal::KioskResumes() const
 {
     // Never after a clock set back or an unusable set-up: those wait for a
     // person, as a terminal opened from the menu does.
-    return m_kiosk && m_session.gateCaller == GateCaller::TerminalStopped && m_readyForPunches &&
+    return m_kiosk && m_session.menuState == MenuState::TerminalStopped && m_readyForPunches &&
            !m_absenceBlocked && m_schedule && ClassifyNow(*m_schedule, WholeSecondsNow()).has_value();
 }
 
 void ClockInTerminal::ResumeFromStop()
 {
-    m_session.gateCaller = GateCaller::Terminal;
+    m_session.menuState = MenuState::Terminal;
     m_view.result.clear();
     // The stop text replaced the panel notice only while the preview was open.
     m_session.noticeText = m_panelNotice;
@@ -364,7 +364,7 @@ void ClockInTerminal::EntryChanged(const QString &text)
 {
     // Before the first tick nothing is decided yet; while the gate is open
     // for the absence processing nothing is to be typed here.
-    if (!m_accepting && m_session.gateCaller != GateCaller::TerminalStopped) {
+    if (!m_accepting && m_session.menuState != MenuState::TerminalStopped) {
         m_view.entry.clear();
         return;
     }
@@ -381,7 +381,7 @@ void ClockInTerminal::EnterPressed()
 {
     if (m_accepting)
         HandleEntry(m_view.entry);
-    else if (m_session.gateCaller == GateCaller::TerminalStopped)
+    else if (m_session.menuState == MenuState::TerminalStopped)
         RefuseWhileStopped(m_view.entry);
 }
 
@@ -393,7 +393,7 @@ void ClockInTerminal::CardTick()
         const QString card = m_reader.Take();
         EntryChanged(card);
         HandleEntry(m_view.entry);
-    } else if (m_session.gateCaller == GateCaller::TerminalStopped) {
+    } else if (m_session.menuState == MenuState::TerminalStopped) {
         // Taken, so that it is not punched later when a kiosk terminal
         // takes punches again.
         RefuseWhileStopped(m_reader.Take());
@@ -581,16 +581,16 @@ TerminalAction ClockInTerminal::Exit()
         m_promptPlayed = false;
     }
     // Not in the stop state: the day's last close is written.
-    if (s.gateCaller != GateCaller::None && !IsStopState(s.gateCaller))
+    if (s.menuState != MenuState::None && !IsStopState(s.menuState))
         WriteLastClose(s.clock->Now());
     m_register.reset();
 
     const int bit = AbsenceBitAtExit();
-    if (bit != 0 && s.gateCaller != GateCaller::None && s.gateCaller != GateCaller::TerminalAsksGate) {
+    if (bit != 0 && s.menuState != MenuState::None && s.menuState != MenuState::TerminalAsksGate) {
         m_absenceBit = bit;
-        s.gateCaller = GateCaller::TerminalStopped;
+        s.menuState = MenuState::TerminalStopped;
         if (s.prompter->Ask(QStringLiteral(" 是否执行缺勤自动处理？！"), QStringLiteral(" 登录结束 "))) {
-            s.gateCaller = GateCaller::TerminalAsksGate;
+            s.menuState = MenuState::TerminalAsksGate;
             return TerminalAction::OpenGate;
         }
     }
@@ -602,7 +602,7 @@ TerminalAction ClockInTerminal::ExitWithPassword()
     const TerminalAction action = Exit();
     if (action != TerminalAction::OpenGate)
         return action;
-    m_session.gateCaller = GateCallerAfterAccept(GateRequestOf(m_session.gateCaller), m_session.gateCaller);
+    m_session.menuState = MenuStateAfterGate(GateRequestOf(m_session.menuState), m_session.menuState);
     ProcessAbsences();
     return TerminalAction::Close;
 }
@@ -666,7 +666,7 @@ void ClockInTerminal::ProcessAbsences()
             status = file.Write(r, rec);
         }
     }
-    s.gateCaller = GateCaller::TerminalStopped;
+    s.menuState = MenuState::TerminalStopped;
     if (!status)
         s.prompter->Warn(QStringLiteral("缺勤自动处理未能完成：%1").arg(status.error()));
 }

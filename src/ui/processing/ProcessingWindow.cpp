@@ -231,7 +231,7 @@ void ProcessingWindow::Load()
     FitPopupToItems(m_months);
 
     DisableMainMenu();
-    if (m_session.gateCaller == GateCaller::Processing) {
+    if (m_session.menuState == MenuState::Processing) {
         m_gate = PasswordGate::Open(m_session, this, Menu());
         connect(m_gate, &PasswordGate::backedOut, this, [this] {
             Release();

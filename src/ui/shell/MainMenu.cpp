@@ -150,7 +150,7 @@ MainMenu::MainMenu(Session &session)
     UpdateEntries();
 }
 
-void MainMenu::SetWindowOpener(GateCaller window, WindowOpener opener)
+void MainMenu::SetWindowOpener(MenuState window, WindowOpener opener)
 {
     if (!Entry(window))
         return;
@@ -198,13 +198,13 @@ void MainMenu::EnableAllEntries()
 void MainMenu::UpdateEntries()
 {
     for (int i = 0; i < 5; ++i) {
-        const GateCaller caller = kMenuWindows[static_cast<size_t>(i)];
-        const bool allowed = caller == GateCaller::SysDef || m_defined;
+        const MenuState caller = kMenuWindows[static_cast<size_t>(i)];
+        const bool allowed = caller == MenuState::SysDef || m_defined;
         m_entries[i]->setEnabled(allowed && m_openers.contains(caller));
     }
 }
 
-QLabel *MainMenu::Entry(GateCaller window, bool shadow) const
+QLabel *MainMenu::Entry(MenuState window, bool shadow) const
 {
     const auto at = std::find(kMenuWindows.begin(), kMenuWindows.end(), window);
     if (at == kMenuWindows.end())
@@ -213,12 +213,12 @@ QLabel *MainMenu::Entry(GateCaller window, bool shadow) const
     return shadow ? m_shadows[index] : m_entries[index];
 }
 
-QWidget *MainMenu::LoadedWindow(GateCaller window) const
+QWidget *MainMenu::LoadedWindow(MenuState window) const
 {
     return m_windows.value(window).data();
 }
 
-QWidget *MainMenu::OpenEntry(GateCaller window)
+QWidget *MainMenu::OpenEntry(MenuState window)
 {
     QLabel *entry = Entry(window);
     if (!entry || !entry->isEnabled() || !isEnabled())
@@ -237,9 +237,9 @@ QWidget *MainMenu::OpenEntry(GateCaller window)
     }
     // The clock-in terminal keeps its state in the gate caller while it is
     // loaded; another window needs the gate caller only for its own load.
-    const bool terminalLoaded = window != GateCaller::Terminal && LoadedWindow(GateCaller::Terminal);
-    const GateCaller terminalState = m_session.gateCaller;
-    m_session.gateCaller = window;
+    const bool terminalLoaded = window != MenuState::Terminal && LoadedWindow(MenuState::Terminal);
+    const MenuState terminalState = m_session.menuState;
+    m_session.menuState = window;
     // Each window sees the holiday calendar as it is on the disk now. The
     // windows that count by it refuse a bad one themselves, naming its line.
     (void)LoadHolidays(m_session);
@@ -249,7 +249,7 @@ QWidget *MainMenu::OpenEntry(GateCaller window)
         opened->show();
     }
     if (terminalLoaded)
-        m_session.gateCaller = terminalState;
+        m_session.menuState = terminalState;
     return opened;
 }
 

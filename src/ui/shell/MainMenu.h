@@ -32,7 +32,7 @@ public:
 
     explicit MainMenu(Session &session);
 
-    void SetWindowOpener(GateCaller window, WindowOpener opener);
+    void SetWindowOpener(MenuState window, WindowOpener opener);
 
     // The start-up after the instance check: builds the month table, shows
     // the menu, loads SYS_KQ.DAT and sets the entries. False after a system
@@ -45,12 +45,12 @@ public:
 
     // The entry (shadow = false) or its shadow of a function window; null
     // for a gate caller that is no menu entry.
-    QLabel *Entry(GateCaller window, bool shadow = false) const;
+    QLabel *Entry(MenuState window, bool shadow = false) const;
     // A click on an entry: sets the gate caller and opens its window, or
     // brings the window forward when it is loaded already.
-    QWidget *OpenEntry(GateCaller window);
+    QWidget *OpenEntry(MenuState window);
     // The window of an entry while it is loaded, else null.
-    QWidget *LoadedWindow(GateCaller window) const;
+    QWidget *LoadedWindow(MenuState window) const;
     // The double-click on the full-screen hot-spot; works once per run.
     void SwitchToFullScreen();
     // The exit hot-spot: closes all files and ends the program.
@@ -79,8 +79,8 @@ private:
     QLabel *m_userNo;
     std::array<QLabel *, 5> m_entries{};
     std::array<QLabel *, 5> m_shadows{};
-    QMap<GateCaller, WindowOpener> m_openers;
-    QMap<GateCaller, QPointer<QWidget>> m_windows;
+    QMap<MenuState, WindowOpener> m_openers;
+    QMap<MenuState, QPointer<QWidget>> m_windows;
     bool m_defined = false;
     QColor m_normalColour;
 };

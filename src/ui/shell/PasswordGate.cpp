@@ -43,7 +43,7 @@ PasswordGate *PasswordGate::Show(PasswordGate *gate, QWidget *caller)
 
 PasswordGate::PasswordGate(Session &session, QWidget *caller, QWidget *mainMenu, GatePurpose purpose)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
-      m_session(session), m_purpose(purpose), m_request(GateRequestOf(session.gateCaller)), m_caller(caller),
+      m_session(session), m_purpose(purpose), m_request(GateRequestOf(session.menuState)), m_caller(caller),
       m_mainMenu(mainMenu), m_back(180, 180, 120)
 {
     setObjectName(QStringLiteral("ZELK_00"));
@@ -110,8 +110,8 @@ void PasswordGate::Answer(GateOutcome outcome)
         return;
     }
     if (reply.passed) {
-        m_session.gateCaller = GateCallerAfterAccept(m_request, m_session.gateCaller);
-        if (m_request != GateCaller::Terminal && m_caller)
+        m_session.menuState = MenuStateAfterGate(m_request, m_session.menuState);
+        if (m_request != MenuState::Terminal && m_caller)
             m_caller->setEnabled(true);
         Q_EMIT accepted();
     } else {

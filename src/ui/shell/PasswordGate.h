@@ -52,7 +52,7 @@ private:
     GatePurpose m_purpose;
     // The window this gate answers, fixed at its opening: while a refused
     // gate leaves the menu usable, other windows change the session's number.
-    GateCaller m_request;
+    MenuState m_request;
     // The menu is usable again after a refused entry, so the caller may be
     // gone before the gate is answered.
     QPointer<QWidget> m_caller;

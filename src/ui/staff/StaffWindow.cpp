@@ -209,7 +209,7 @@ void StaffWindow::Load()
 
     DisableMainMenu();
     PasswordGate *gate = nullptr;
-    if (m_session.gateCaller == GateCaller::Staff) {
+    if (m_session.menuState == MenuState::Staff) {
         gate = PasswordGate::Open(m_session, this, Menu());
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();

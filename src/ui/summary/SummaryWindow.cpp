@@ -226,7 +226,7 @@ void SummaryWindow::Load()
     FitPopupToItems(m_months);
 
     DisableMainMenu();
-    if (m_session.gateCaller == GateCaller::Summary) {
+    if (m_session.menuState == MenuState::Summary) {
         PasswordGate *gate = PasswordGate::Open(m_session, this, Menu());
         connect(gate, &PasswordGate::backedOut, this, [this] {
             Release();

@@ -263,7 +263,7 @@ void SysDefWindow::Load()
     }
 
     DisableMainMenu();
-    if (m_session.gateCaller == GateCaller::SysDef) {
+    if (m_session.menuState == MenuState::SysDef) {
         PasswordGate *gate = PasswordGate::Open(m_session, this, Menu());
         // Backing out at the gate leaves even before the first definition.
         connect(gate, &PasswordGate::backedOut, this, &SysDefWindow::Leave);
