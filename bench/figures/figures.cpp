@@ -1,5 +1,6 @@
 // The figures ./benchmark prints: each operation on registers made here,
 // beside the floor it cannot beat, both measured in the same run.
+#include "core/journal/Journal.h"
 #include "core/processing/ProcessingDesk.h"
 #include "core/records/Attendance.h"
 #include "core/records/BlockReader.h"
@@ -8,6 +9,7 @@
 #include "core/records/Staff.h"
 #include "core/register/Compaction.h"
 #include "core/register/CompactionRecovery.h"
+#include "core/register/Register.h"
 #include "core/shell/Session.h"
 #include "core/staff/StaffIndex.h"
 #include "core/staff/StaffRegister.h"
@@ -301,6 +303,36 @@ void Punches(const QString &dataDir, int members, const QString &scratch)
     const QByteArray what =
         QStringLiteral("punch, %1 members (lookup + durable write)").arg(members).toUtf8();
     Line(what.constData(), punch, "read RD_XX.DAT + write & sync", floor, 1.5);
+}
+
+// A punch as the terminal files it: its journal line on the disk first, then
+// the record, against the one durable record write it costs without one.
+void JournaledPunches(const QString &dataDir, int members, const QString &scratch)
+{
+    kq::Result<std::unique_ptr<kq::reg::Register>> opened = kq::reg::Register::OpenForWriting(dataDir, {});
+    if (!opened)
+        return;
+    kq::reg::Register &reg = **opened;
+    const kq::DayPlace today = kq::PlaceOf(QDate(kYear, 6, 15), kCutoff);
+    kq::PunchKind kind;
+    kind.bit = 1 << 7;
+    kind.flag = 8;
+    kq::AttendanceRecord buffer;
+    int recordNo = std::min(members, reg.Staff().LastRecordNo());
+    const double punch = Median(9, [&] {
+        const auto journaled = [&](int r, const kq::AttendanceRecord &record, std::int32_t before,
+                                   std::int32_t after) {
+            return reg.WriteJournaled(r, record,
+                                      kq::journal::DayWordChange(QStringLiteral("punch"),
+                                                                 QStringLiteral("1001"), today.month.year,
+                                                                 today.month.index, today.position,
+                                                                 QDate(kYear, 6, 15), before, after));
+        };
+        (void)kq::RecordPunch(reg.Attendance(), buffer, recordNo, today, kind, journaled);
+        --recordNo;
+    });
+    const double floor = Median(9, [&] { WriteOneRecordAndSync(scratch); });
+    Line("punch with its journal line", punch, "one record write & sync", floor, 2.0);
 }
 
 // The windows that open on the register: the staff editor up to its first
@@ -620,6 +652,7 @@ int main(int argc, char **argv)
     std::printf("\n%-46s %12s  %-34s %12s  %7s\n", "figure", "time", "floor", "time", "ratio");
     Punches(smallData, 1000, scratch);
     Punches(bigData, bigMembers, scratch);
+    JournaledPunches(smallData, 1000, scratch);
 
     const kq::AttendanceMonth month{6, kYear};
     {

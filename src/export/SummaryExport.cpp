@@ -141,6 +141,15 @@ void WriteSheet(lxw_workbook *book, const Formats &f, const DepartmentSummary &s
     worksheet_write_blank(sheet, row, 0, f.totalsText);
     WriteText(sheet, row, 1, kDepartmentTotalsCaption, f.totalsText);
     WriteTotals(sheet, row, summary.totals, f.totalsCount, f.totalsRate);
+    if (!heading.journalMark.isEmpty()) {
+        worksheet_merge_range(sheet, row + 2, 0, row + 2, kColumns - 1,
+                              heading.journalMark.toUtf8().constData(), f.subtitle);
+        // On paper too, at the foot of every page; "&" is the footer's own.
+        const QString footer = QStringLiteral("&L") +
+                               QString(heading.journalMark).replace(u'&', QStringLiteral("&&")) +
+                               QStringLiteral("&R第 &P 页 共 &N 页");
+        worksheet_set_footer(sheet, footer.toUtf8().constData());
+    }
 }
 
 // libxlsxwriter reports a failure on standard error besides returning it

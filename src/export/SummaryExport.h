@@ -16,6 +16,8 @@ struct WorkbookHeading final
     QString orgName;
     AttendanceMonth month;
     int cutoff = 31;
+    // The change journal's state the workbook was made from (empty: none).
+    QString journalMark;
 };
 
 // One worksheet per department, ready to print on A4: a title row with the

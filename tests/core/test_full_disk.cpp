@@ -289,11 +289,12 @@ TEST(FullDisk, TheSystemDefinitionSaysWhatItCouldNotSave)
         rlim_t limit;      // the size no file may grow beyond
         const char *names; // the file the message names
     };
-    // A notice of 10 characters fits in 100 bytes, SYS_KQ.DAT does not; one of
-    // 200 does not fit either.
+    // The change journal's line comes before every file of the save, and is
+    // longer than each: a disk that takes less refuses the save there, with
+    // a short notice or a long one.
     const Case cases[] = {
-        {"the definition", 10, 100, "SYS_KQ.DAT"},
-        {"the notice", 200, 300, "KQ_GS.DAT"},
+        {"a short notice", 10, 100, "KQ_RZ_"},
+        {"a long notice", 200, 300, "KQ_RZ_"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -196,8 +196,12 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
             n == 44 ? std::nullopt : std::optional<MonthTotals>(MonthTotals{double(n), 1, 0, 3, 0});
         summary.rows.push_back(Member(n, totals));
     }
-    const SheetHeading heading{QStringLiteral("示范单位"), QStringLiteral("0042"), QDate(2024, 4, 3), kMarch,
-                               31};
+    const SheetHeading heading{QStringLiteral("示范单位"),
+                               QStringLiteral("0042"),
+                               QDate(2024, 4, 3),
+                               kMarch,
+                               31,
+                               QStringLiteral("更改日志 第 7 条 3f0c9a1e")};
     const PrintDocument sheet = BuildSummarySheet(summary, heading);
     ASSERT_EQ(sheet.pages.size(), 3u);
     EXPECT_EQ(sheet.width, kSheetWidth);
@@ -219,6 +223,7 @@ TEST(SummarySheet, FortyFiveMembersGivePagesOfTwentyTwentyAndFive)
             EXPECT_TRUE(HasText(page, QString::fromUtf16(h))) << p;
         EXPECT_TRUE(HasText(page, QStringLiteral("2024-3-1 至 2024-3-31"))) << p;
         EXPECT_TRUE(HasText(page, QStringLiteral("第 %1 页 共 3 页").arg(p + 1))) << p;
+        EXPECT_TRUE(HasText(page, QStringLiteral("更改日志 第 7 条 3f0c9a1e"))) << p;
         // The ruling, and on the last page the rule above the totals.
         EXPECT_EQ(page.lines.size(), p == 2 ? 9u : 8u);
 
@@ -287,7 +292,7 @@ TEST(SummarySheet, TheTotalsTakeAPageOfTheirOwnAfterAFullLastPage)
             summary.totals += MonthTotals{84, 0, 0, 0, 0};
         }
         const PrintDocument sheet =
-            BuildSummarySheet(summary, SheetHeading{{}, {}, QDate(2024, 4, 3), kMarch, 31});
+            BuildSummarySheet(summary, SheetHeading{{}, {}, QDate(2024, 4, 3), kMarch, 31, {}});
         ASSERT_EQ(sheet.pages.size(), c.pages) << c.members;
         int totalsRows = 0;
         for (size_t p = 0; p < sheet.pages.size(); ++p) {
@@ -308,7 +313,8 @@ TEST(SummarySheet, DepartmentWithoutMembersPrintsOneEmptyTable)
 {
     DepartmentSummary empty;
     empty.department = QStringLiteral(" 仓 库 ");
-    const PrintDocument sheet = BuildSummarySheet(empty, SheetHeading{{}, {}, QDate(2024, 3, 9), kMarch, 31});
+    const PrintDocument sheet =
+        BuildSummarySheet(empty, SheetHeading{{}, {}, QDate(2024, 3, 9), kMarch, 31, {}});
     ASSERT_EQ(sheet.pages.size(), 1u);
     EXPECT_TRUE(HasText(sheet.pages[0], QStringLiteral("部门：仓库")));
     // The heading, the signature and the totals row, whose rate is undefined.

@@ -1,3 +1,4 @@
+#include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
 #include "core/records/DayStatus.h"
 #include "core/records/Notice.h"
@@ -28,11 +29,11 @@ constexpr int kMonth = 3;
 class Diary final
 {
 public:
-    Diary() : m_previous(qInstallMessageHandler(&Diary::Take)) { s_lines = &lines; }
+    Diary() : m_previous(qInstallMessageHandler(&Diary::Take)) { g_lines = &lines; }
     ~Diary()
     {
         qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
+        g_lines = nullptr;
     }
     Diary(const Diary &) = delete;
     Diary &operator=(const Diary &) = delete;
@@ -41,10 +42,10 @@ public:
 private:
     static void Take(QtMsgType, const QMessageLogContext &context, const QString &message)
     {
-        if (s_lines && context.category && qstrcmp(context.category, "kq.terminal") == 0)
-            s_lines->append(message);
+        if (g_lines && context.category && qstrcmp(context.category, "kq.terminal") == 0)
+            g_lines->append(message);
     }
-    static inline QStringList *s_lines = nullptr;
+    static inline QStringList *g_lines = nullptr;
     QtMessageHandler m_previous;
 };
 
@@ -340,6 +341,7 @@ TEST_F(TerminalCycle, ShutsDownAfterTheWorkingDayPlusTheDelay)
 TEST_F(TerminalCycle, PunchByKeyboard)
 {
     MakeSounds();
+    session.terminalName = QStringLiteral("东门");
     ClockInTerminal &t = Open(7, 55);
     TickAt(8, 5);
     t.EntryChanged(QStringLiteral("10"));
@@ -347,6 +349,18 @@ TEST_F(TerminalCycle, PunchByKeyboard)
     EXPECT_EQ(t.View().resultColour, (Rgb{228, 228, 128}));
     Type(QStringLiteral("1001"));
     EXPECT_EQ(t.View().result, QStringLiteral("OK!"));
+    // "OK!" comes once the punch is in the journal, which names the terminal.
+    std::vector<journal::Line> journaled;
+    (void)journal::Read(session.dataDir, [&journaled](const journal::Line &l) {
+        journaled.push_back(l);
+        return true;
+    });
+    ASSERT_EQ(journaled.size(), 1u);
+    EXPECT_EQ(journaled[0].change.what, QStringLiteral("punch"));
+    EXPECT_EQ(journaled[0].change.staff, QStringLiteral("1001"));
+    EXPECT_EQ(journaled[0].change.after.toInt(), kMorningOn);
+    EXPECT_EQ(journaled[0].who.place, QStringLiteral("打卡"));
+    EXPECT_EQ(journaled[0].who.terminal, QStringLiteral("东门"));
     EXPECT_TRUE(t.View().entry.isEmpty());
     EXPECT_EQ(Word(2), kMorningOn);
     EXPECT_EQ(t.View().name, QStringLiteral("张三\n\n当月出勤示意"));

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "core/journal/Journal.h"
 #include "core/records/Calendar.h"
 #include "core/records/Remarks.h"
 #include "core/register/Repair.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -52,6 +54,7 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
     for (const QString &a : arguments)
         args.push_back(a.toUtf8());
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -73,8 +76,7 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
     const auto deadline = Clock::now() + std::chrono::milliseconds(killAfterMs);
     const auto giveUp = Clock::now() + std::chrono::seconds(120);
     QByteArray pending;
-    bool open = true;
-    while (open) {
+    for (;;) {
         const auto now = Clock::now();
         if (!run.killed && now >= deadline) {
             ::kill(pid, SIGKILL);
@@ -93,10 +95,8 @@ HelperRun RunHelper(const QStringList &arguments, int killAfter, int killAfterMs
             continue;
         char buffer[4096];
         const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            open = false;
-            break;
-        }
+        if (n <= 0)
+            break; // the helper closed its end: it has ended
         pending.append(buffer, n);
         qsizetype eol;
         while ((eol = pending.indexOf('\n')) >= 0) {
@@ -133,15 +133,38 @@ void ExpectEndedCleanly(const HelperRun &run)
 // an add cut short between its records and the header leaves them beyond the
 // header, where writers refuse to go on until the header is raised (the
 // editor offers that mend, as `kqctl repair --apply` makes it). Gives how many such findings there were.
+// A kill between a change's journal line and its record leaves the change
+// journaled and not made (nobody was told it was): `kqctl repair --apply`
+// makes it, after which nothing of it is left.
 int ExpectCheckClean(const Home &home, int strayAt = 0)
 {
-    const kqctl::test::RunResult r = home.Run(
-        {QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, QDate(2023, 3, 31));
+    const QDate today(2023, 3, 31);
+    kqctl::test::RunResult r =
+        home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, today);
+    const auto hasCode = [](const kqctl::test::RunResult &run, const QString &code) {
+        const QJsonArray findings = run.Json().value(QStringLiteral("findings")).toArray();
+        return std::any_of(findings.begin(), findings.end(), [&code](const QJsonValue &f) {
+            return f.toObject().value(QStringLiteral("code")).toString() == code;
+        });
+    };
+    if (hasCode(r, QStringLiteral("journal_not_applied"))) {
+        const kqctl::test::RunResult repaired =
+            home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}, today);
+        EXPECT_TRUE(repaired.code == 0 || strayAt > 0)
+            << qPrintable(repaired.Out()) << qPrintable(repaired.Err());
+        r = home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, today);
+        EXPECT_FALSE(hasCode(r, QStringLiteral("journal_not_applied"))) << qPrintable(r.Out());
+    }
     int strays = 0;
     const QJsonArray findings = r.Json().value(QStringLiteral("findings")).toArray();
-    for (const QJsonValue &f : findings) {
+    for (const auto &f : findings) {
         const QJsonObject finding = f.toObject();
         const QString code = finding.value(QStringLiteral("code")).toString();
+        // A journal line the kill cut short: its change was never made, and
+        // the next writer cuts it off.
+        if (code == QStringLiteral("journal_broken") &&
+            finding.value(QStringLiteral("message")).toString().contains(QStringLiteral("unended_line")))
+            continue;
         // The start of an add (its staff record), or a whole pair the header
         // does not count yet: the header is then one short of it.
         const bool stray = (code == QStringLiteral("record_beyond_header") &&
@@ -187,7 +210,7 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
     for (int round = 0; round < 32; ++round) {
         SCOPED_TRACE(round);
         const QDate day = QDate(2023, 2, 27).addDays(round / static_cast<int>(times.size()));
-        const QString time = times[round % times.size()];
+        const QString &time = times[round % times.size()];
         const QTime clock = QTime::fromString(time, QStringLiteral("hh:mm"));
         const std::optional<kq::PunchKind> kind =
             kq::ClassifyNow(*schedule, clock.msecsSinceStartOfDay() / 1000);
@@ -200,6 +223,14 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
         const kq::DayPlace place = kq::PlaceOf(day, 25);
         kq::AttendanceFile attendance(home.dataDir);
         ASSERT_TRUE(attendance.OpenReadOnly().ok());
+        // Each punch journaled, as the day and bit it set.
+        QSet<QString> journaled;
+        (void)kq::journal::Read(home.dataDir, [&](const kq::journal::Line &l) {
+            if (l.change.what == QStringLiteral("punch") && l.change.date == day &&
+                (l.change.after.toInt() & kind->bit))
+                journaled.insert(l.change.staff);
+            return true;
+        });
         for (const QString &line : run.lines) {
             const QString number = line.section(u' ', 1);
             ASSERT_TRUE(line.startsWith(QStringLiteral("OK ")) && recordOf.contains(number))
@@ -208,6 +239,7 @@ TEST_F(KillTest, EveryPunchTheTerminalAcknowledgedIsOnTheDisk)
             EXPECT_TRUE(record.StatusWordFor(place.position, place.month.index, place.month.year) & kind->bit)
                 << qPrintable(number) << " " << qPrintable(day.toString(Qt::ISODate)) << " "
                 << qPrintable(time);
+            EXPECT_TRUE(journaled.contains(number)) << "not journaled: " << qPrintable(number);
             ++acknowledged;
         }
         ExpectCheckClean(home);

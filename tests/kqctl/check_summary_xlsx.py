@@ -64,6 +64,7 @@ with tempfile.TemporaryDirectory() as tmp:
         kqctl("summary", month, "--home", home, "--today", TODAY, "--format", "xlsx", "--output", book_path)
         report = json.loads(kqctl("summary", month, "--home", home, "--today", TODAY, "--format", "json"))
         book = openpyxl.load_workbook(book_path)
+        journal = json.loads(kqctl("journal", "verify", "--home", home, "--format", "json"))
         departments = report["department_totals"]
         check(len(book.worksheets) == len(departments),
               f"{len(book.worksheets)} sheets for {len(departments)} departments")
@@ -92,7 +93,13 @@ with tempfile.TemporaryDirectory() as tmp:
             check(sheet.cell(row=totals_row, column=1).value is None, f"{what}: totals A")
             check(sheet.cell(row=totals_row, column=2).value == "部门月计", f"{what}: totals caption")
             compare_counts(sheet, totals_row, department, f"{what} totals")
-            check(sheet.max_row == totals_row and sheet.max_column == 8,
+            # Two rows below the totals, and at the foot of every printed
+            # page: where the change journal stood when the workbook was made.
+            mark = f"更改日志 第 {journal['last_seq']} 条 {journal['last_h'][:8]}"
+            check(sheet.cell(row=totals_row + 2, column=1).value == mark,
+                  f"{what}: journal mark {sheet.cell(row=totals_row + 2, column=1).value!r}, not {mark!r}")
+            check(mark in str(sheet.oddFooter.left.text), f"{what}: footer {sheet.oddFooter.left.text!r}")
+            check(sheet.max_row == totals_row + 2 and sheet.max_column == 8,
                   f"{what}: {sheet.max_row} rows, {sheet.max_column} columns")
             check(int(sheet.page_setup.paperSize) == 9 and sheet.page_setup.orientation == "portrait",
                   f"{what}: page setup {sheet.page_setup.paperSize} {sheet.page_setup.orientation}")

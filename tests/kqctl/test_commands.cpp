@@ -58,8 +58,13 @@ TEST(KqctlCommands, EachCommandTakesTheOptionsItsHelpNamesAndNoOther)
                 continue;
             }
             QStringList args = ValidArguments(c, home) << o.name;
+            // A value the option itself takes, so that only the command refuses it.
+            static const std::map<QString, QString> values = {
+                {QStringLiteral("--year"), QStringLiteral("2023")},
+                {QStringLiteral("--month"), QStringLiteral("3")},
+                {QStringLiteral("--since"), QStringLiteral("2023-3-1")}};
             if (!o.value.isEmpty())
-                args << (o.name == QStringLiteral("--year") ? QStringLiteral("2023") : QStringLiteral("x"));
+                args << (values.contains(o.name) ? values.at(o.name) : QStringLiteral("x"));
             const RunResult r = home.Run(args);
             EXPECT_EQ(r.code, kqctl::kExitUsage) << args.join(u' ').toStdString();
             EXPECT_EQ(r.Err(), QStringLiteral("kqctl: 命令 %1 不接受选项 %2\n").arg(c.name, o.name));

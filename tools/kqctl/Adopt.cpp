@@ -27,10 +27,34 @@ int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, *failure);
     }
     const QDate today = Today(options, io);
+    // The adoption is journaled in the folder it takes once its checks have
+    // passed and before it changes anything there.
+    std::optional<qint64> journaled;
+    const auto journal = [&](const kq::adopt::AdoptionReport &planned) -> kq::Status {
+        if (!run.HeldRegister())
+            return {};
+        kq::journal::Change change;
+        change.what = QStringLiteral("adopt");
+        change.before = QJsonObject{{QStringLiteral("storage_path"), planned.oldStoragePath},
+                                    {QStringLiteral("database_name"), planned.oldDatabaseName}};
+        change.after = QJsonObject{{QStringLiteral("program_dir"), programDir},
+                                   {QStringLiteral("storage_path"), planned.storagePath},
+                                   {QStringLiteral("database_name"), planned.databaseName},
+                                   {QStringLiteral("members"), planned.members},
+                                   {QStringLiteral("records_stamped"), planned.stamps.records}};
+        const kq::Result<qint64> seq = run.HeldRegister()->JournalChange(change);
+        if (!seq)
+            return kq::Status::failure(seq.error());
+        journaled = *seq;
+        return {};
+    };
     const kq::Result<kq::adopt::AdoptionReport> adopted =
-        kq::adopt::Adopt(programDir, options.positional[0], today, options.dryRun);
-    if (!adopted)
+        kq::adopt::Adopt(programDir, options.positional[0], today, options.dryRun, journal);
+    if (!adopted) {
+        if (journaled)
+            run.HeldRegister()->WithdrawChange(*journaled);
         return Fail(io, kExitError, adopted.error());
+    }
     const kq::adopt::AdoptionReport &r = *adopted;
 
     QJsonArray renamed;

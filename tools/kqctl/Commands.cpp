@@ -36,6 +36,16 @@ int RunCheck(const Options &o, const ToolIo &io, Run &)
 {
     return CmdCheck(o, io);
 }
+int RunJournalList(const Options &o, const ToolIo &io, Run &)
+{
+    if (o.format == Format::Xlsx)
+        return Fail(io, kExitUsage, QStringLiteral("journal list 没有 xlsx 格式"));
+    return CmdJournalList(o, io);
+}
+int RunJournalVerify(const Options &o, const ToolIo &io, Run &)
+{
+    return CmdJournalVerify(o, io);
+}
 int RunHolidaysList(const Options &o, const ToolIo &io, Run &)
 {
     return CmdHolidaysList(o, io);
@@ -120,6 +130,16 @@ std::vector<Command> MakeCommands()
                          "（默认只列出要做的修复；--apply 才写入，先保留副本）")}},
         0, 0, Access::Writes, CmdRepair)
         ->options = {QStringLiteral("--apply")};
+    add(QStringLiteral("journal list"),
+        {{QStringLiteral("[--staff STAFFNO] [--month M [--year Y]] [--since T]"),
+          QStringLiteral("更改日志：谁在何时改了什么（--staff 一名职工，--month 一个考勤月，\n"
+                         "--since 某一时刻以来，T 为 年-月-日 或 年-月-日T时:分）")}},
+        0, 0, Access::Reads, RunJournalList)
+        ->options = {QStringLiteral("--staff"), QStringLiteral("--month"), QStringLiteral("--year"),
+                     QStringLiteral("--since")};
+    add(QStringLiteral("journal verify"),
+        {{QString(), QStringLiteral("检查更改日志：校验链、序号和每一行能否读出")}}, 0, 0, Access::Reads,
+        RunJournalVerify);
     add(QStringLiteral("holidays list"),
         {{QStringLiteral("[--year Y]"), QStringLiteral("节假日与调休（数据目录中的 KQ_JJR.TXT）")}}, 0, 0,
         Access::Reads, RunHolidaysList)
@@ -201,6 +221,39 @@ std::optional<Failure> SetOutput(Options &o, const QString &value)
     return std::nullopt;
 }
 
+std::optional<Failure> SetStaff(Options &o, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return Usage(QStringLiteral("--staff 需要一个职工工号"));
+    o.staff = value;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetMonth(Options &o, const QString &value)
+{
+    bool ok = false;
+    const int month = value.toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return Usage(QStringLiteral("月份无效：“%1”（应为 1 到 12）").arg(value));
+    o.month = month;
+    return std::nullopt;
+}
+
+std::optional<Failure> SetSince(Options &o, const QString &value)
+{
+    const QString text = value.trimmed();
+    QDateTime at = QDateTime::fromString(text, Qt::ISODate);
+    if (!at.isValid()) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-M-d"));
+        if (date.isValid())
+            at = date.startOfDay();
+    }
+    if (!at.isValid())
+        return Usage(QStringLiteral("时刻无效：“%1”（应为 年-月-日 或 年-月-日T时:分）").arg(value));
+    o.since = at;
+    return std::nullopt;
+}
+
 std::optional<Failure> SetPassword(Options &o, const QString &value)
 {
     o.password = value;
@@ -263,6 +316,9 @@ std::vector<OptionSpec> MakeOptions()
         own(QStringLiteral("--department"), QStringLiteral("NAME"), SetDepartment),
         own(QStringLiteral("--output"), QStringLiteral("FILE"), SetOutput, ArgumentKind::File),
         own(QStringLiteral("--password"), QStringLiteral("PW"), SetPassword),
+        own(QStringLiteral("--staff"), QStringLiteral("STAFFNO"), SetStaff),
+        own(QStringLiteral("--month"), QStringLiteral("M"), SetMonth),
+        own(QStringLiteral("--since"), QStringLiteral("T"), SetSince),
         flag(QStringLiteral("--all"), &Options::all),
         flag(QStringLiteral("--dry-run"), &Options::dryRun),
         flag(QStringLiteral("--apply"), &Options::apply),

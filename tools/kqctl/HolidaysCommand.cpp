@@ -27,9 +27,16 @@ std::optional<Failure> OpenForWriting(Run &run, Home &home, kq::HolidayCalendar 
     return LoadCalendar(home, calendar);
 }
 
-std::optional<Failure> Save(const Home &home, const kq::HolidayCalendar &calendar)
+// The calendar as the run found it is read again under the lock it holds,
+// so that the journal names what this run changed.
+std::optional<Failure> Save(Run &run, const Home &home, const kq::HolidayCalendar &calendar)
 {
-    if (kq::Status s = kq::SaveHolidayCalendar(home.dataDir, calendar); !s)
+    kq::Result<kq::HolidayCalendar> before = kq::LoadHolidayCalendar(home.dataDir);
+    if (!before)
+        return Failure{kExitError, before.error()};
+    kq::reg::Register *held = run.HeldRegister();
+    Q_ASSERT(held);
+    if (kq::Status s = kq::reg::SaveHolidaysJournaled(*held, *before, calendar); !s)
         return Failure{kExitError, s.error()};
     return std::nullopt;
 }
@@ -151,7 +158,7 @@ int CmdHolidaysAdd(const Options &options, const ToolIo &io, Run &run)
         return kExitOk;
     }
     calendar.Set(entry);
-    if (auto failure = Save(home, calendar))
+    if (auto failure = Save(run, home, calendar))
         return Fail(io, *failure);
     EmitChange(io, options, home, before ? QStringLiteral("changed") : QStringLiteral("added"), entry,
                (before ? QStringLiteral("已修改：") : QStringLiteral("已加入：")) + Describe(entry));
@@ -171,7 +178,7 @@ int CmdHolidaysDelete(const Options &options, const ToolIo &io, Run &run)
     if (!before)
         return Fail(io, kExitError, QStringLiteral("节假日文件中没有 %1").arg(kq::HolidayDateText(date)));
     calendar.Remove(date);
-    if (auto failure = Save(home, calendar))
+    if (auto failure = Save(run, home, calendar))
         return Fail(io, *failure);
     EmitChange(io, options, home, QStringLiteral("deleted"), *before,
                QStringLiteral("已删除：") + Describe(*before));
@@ -214,7 +221,7 @@ int CmdHolidaysImport(const Options &options, const ToolIo &io, Run &run)
     const int total = count.added + count.changed + count.unchanged;
     kq::ImportHolidays(calendar, source, years);
     if (added + changed > 0) {
-        if (auto failure = Save(home, calendar))
+        if (auto failure = Save(run, home, calendar))
             return Fail(io, *failure);
     }
     const QJsonObject json{{QStringLiteral("file"), kq::HolidayCalendarPath(home.dataDir)},

@@ -355,8 +355,9 @@ std::optional<QString> CheckPunchRow(const CsvRow &row)
 // its punches, and reported.
 std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNumberIndex &index,
                                     kq::StaffFile &staff, kq::AttendanceFile &attendance,
-                                    const kq::Schedule &schedule, int cutoff, const QDate &today,
-                                    const ToolIo &io, ImportReport &report, qint64 &recorded, qint64 &rows)
+                                    kq::reg::Register &journal, const kq::Schedule &schedule, int cutoff,
+                                    const QDate &today, const ToolIo &io, ImportReport &report,
+                                    qint64 &recorded, qint64 &rows)
 {
     const QString &path = input.Path();
     qint64 recordedSynced = 0;
@@ -371,6 +372,13 @@ std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNu
                            .arg(s.error())};
     };
     attendance.Raw().SetDeferredSync(true);
+    journal.DeferJournalSync(true);
+    // The journal's lines go to the disk before the records they describe.
+    const auto syncBoth = [&]() -> kq::Status {
+        if (kq::Status s = journal.SyncJournal(); !s)
+            return s;
+        return SyncIfWritten(attendance.Raw());
+    };
     CsvRow csvRow;
     while (input.Next(csvRow)) {
         const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
@@ -383,10 +391,22 @@ std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNu
         } else {
             const kq::PunchKind &kind = plan->kind;
             const kq::DayPlace &place = plan->place;
+            const auto journaled = [&](int recordNo, const kq::AttendanceRecord &record, std::int32_t before,
+                                       std::int32_t after) {
+                const kq::Result<qint64> seq = journal.JournalChange(
+                    kq::journal::DayWordChange(QStringLiteral("punch"), p.number, place.month.year,
+                                               place.month.index, place.position, p.date, before, after));
+                if (!seq)
+                    return kq::Status::failure(seq.error());
+                kq::Status written = attendance.Write(recordNo, record);
+                if (!written)
+                    journal.WithdrawChange(*seq);
+                return written;
+            };
             const kq::Result<kq::PunchResult> punch =
-                kq::RecordPunch(attendance, buffer, plan->member.attendanceRecord, place, kind);
+                kq::RecordPunch(attendance, buffer, plan->member.attendanceRecord, place, kind, journaled);
             if (!punch) {
-                if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
+                if (kq::Status s = syncBoth(); !s)
                     return syncFailure(s);
                 progress.Finish();
                 return Failure{kExitError, QStringLiteral("%1:%2: 写入失败，此前的 %3 次打卡已写入：%4")
@@ -410,13 +430,13 @@ std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNu
         }
         report.Add(line);
         if (++rows % kRowsPerSync == 0) {
-            if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
+            if (kq::Status s = syncBoth(); !s)
                 return syncFailure(s);
             recordedSynced = recorded;
         }
         progress.Step(rows);
     }
-    if (kq::Status s = SyncIfWritten(attendance.Raw()); !s)
+    if (kq::Status s = syncBoth(); !s)
         return syncFailure(s);
     attendance.Raw().SetDeferredSync(false);
     progress.Finish();
@@ -523,8 +543,10 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
         rows = 0;
         if (auto failure = input.Rewind())
             return Fail(io, *failure);
-        if (auto failure = WritePunches(input, index, staff, attendance, *schedule, cutoff, today, io, report,
-                                        recorded, rows))
+        kq::reg::Register *held = run.HeldRegister();
+        Q_ASSERT(held);
+        if (auto failure = WritePunches(input, index, staff, attendance, *held, *schedule, cutoff, today, io,
+                                        report, recorded, rows))
             return Fail(io, *failure);
     }
 

@@ -25,9 +25,29 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, kExitError,
                         QStringLiteral("%1：文件不存在；请从备份恢复它（修复不会新建一个空文件）").arg(path));
     }
+    // What a repair will mend is journaled before it is mended: looked at
+    // first without writing, under the lock the run holds.
+    std::optional<qint64> journaled;
+    if (options.apply) {
+        const kq::Result<kq::reg::RepairReport> planned = kq::reg::RepairRegister(home.dataDir, false);
+        if (!planned)
+            return Fail(io, kExitError, planned.error());
+        if (!planned->mended.isEmpty()) {
+            kq::journal::Change change;
+            change.what = QStringLiteral("repair");
+            change.after = QJsonArray::fromStringList(planned->mended);
+            const kq::Result<qint64> seq = run.HeldRegister()->JournalChange(change);
+            if (!seq)
+                return Fail(io, kExitError, seq.error());
+            journaled = *seq;
+        }
+    }
     const kq::Result<kq::reg::RepairReport> repaired = kq::reg::RepairRegister(home.dataDir, options.apply);
-    if (!repaired)
+    if (!repaired) {
+        if (journaled)
+            run.HeldRegister()->WithdrawChange(*journaled);
         return Fail(io, kExitError, repaired.error());
+    }
     const kq::reg::RepairReport &r = *repaired;
 
     const auto tableOf = [](const std::vector<kq::reg::RegisterFault> &faults) {

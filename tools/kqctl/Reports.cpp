@@ -1,6 +1,7 @@
 // The read commands: decode, month, summary, staff list and staff export.
 #include "Tool.h"
 
+#include "core/journal/Journal.h"
 #include "core/processing/MonthDays.h"
 #include "core/records/Attendance.h"
 #include "core/records/BlockReader.h"
@@ -332,7 +333,8 @@ int CmdSummary(const Options &options, const ToolIo &io)
         kq::Session shown;
         kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
         shown.sysParam = home.sys;
-        const kq::WorkbookHeading heading{kq::ShownOrgName(shown), month, cutoff};
+        const kq::WorkbookHeading heading{kq::ShownOrgName(shown), month, cutoff,
+                                          kq::journal::AnchorText(home.dataDir)};
         if (kq::Status s = kq::WriteSummaryWorkbook(*options.output, summaries, heading); !s)
             return Fail(io, kExitError, s.error());
         return kExitOk;

@@ -264,8 +264,8 @@ std::optional<Failure> RequireRegisterFiles(const Home &home)
     return std::nullopt;
 }
 
-Run::Run(const Options &options, const ToolIo &io, Access access)
-    : m_options(options), m_io(io), m_access(access)
+Run::Run(const Options &options, const ToolIo &io, Access access, QString command)
+    : m_options(options), m_io(io), m_access(access), m_command(std::move(command))
 {}
 
 std::optional<Failure> Run::LockProgramDir(const QString &programDir)
@@ -282,7 +282,8 @@ std::optional<Failure> Run::LockDataDir(const QString &dataDir)
     if (m_access == Access::Reads)
         return std::nullopt;
     Q_ASSERT(!m_register);
-    kq::Result<std::unique_ptr<kq::reg::Register>> held = kq::reg::Register::Hold(dataDir);
+    kq::Result<std::unique_ptr<kq::reg::Register>> held =
+        kq::reg::Register::Hold(dataDir, kq::journal::ThisProcess(m_command));
     if (!held)
         return FailureOf(kq::Status::failure(held.code(), held.error()));
     m_register = std::move(*held);
@@ -303,7 +304,8 @@ std::optional<Failure> Run::OpenHome(Home &home)
     // written onto a damaged register, and the old program's records get
     // their years first.
     kq::Result<std::unique_ptr<kq::reg::Register>> opened = kq::reg::Register::OpenForWriting(
-        home.dataDir, {Today(m_options, m_io), home.sys.cutoffDay, nullptr, {}});
+        home.dataDir,
+        {Today(m_options, m_io), home.sys.cutoffDay, nullptr, {}, kq::journal::ThisProcess(m_command)});
     if (!opened)
         return FailureOf(kq::Status::failure(opened.code(), opened.error()));
     m_register = std::move(*opened);
@@ -361,7 +363,7 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
         shownIo.out = &*terminal;
     }
     // A dry run writes nothing, so it locks nothing either.
-    Run run(o, shownIo, o.dryRun ? Access::Reads : command->access);
+    Run run(o, shownIo, o.dryRun ? Access::Reads : command->access, command->name);
     return command->run(o, shownIo, run);
 }
 

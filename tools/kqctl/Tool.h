@@ -10,6 +10,7 @@
 #include "core/shell/Startup.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,10 @@ struct Options final
     bool formatGiven = false;
     std::optional<int> year;
     std::optional<QString> department;
-    std::optional<QString> output; // a file instead of standard output
+    std::optional<QString> staff;   // journal list: one member's changes
+    std::optional<int> month;       // journal list: one attendance month's
+    std::optional<QDateTime> since; // journal list: changes from then on
+    std::optional<QString> output;  // a file instead of standard output
     bool all = false;
     bool dryRun = false;
     bool apply = false;   // repair writes only when asked
@@ -107,7 +111,7 @@ enum class Access {
 class Run final
 {
 public:
-    Run(const Options &options, const ToolIo &io, Access access);
+    Run(const Options &options, const ToolIo &io, Access access, QString command = {});
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
@@ -120,11 +124,15 @@ public:
     // For the commands that name their own directories (demo, adopt).
     std::optional<Failure> LockProgramDir(const QString &programDir);
     std::optional<Failure> LockDataDir(const QString &dataDir);
+    // The register a writer's run holds, through which its changes are
+    // journaled; none before OpenHome, or in a run that only reads.
+    kq::reg::Register *HeldRegister() const { return m_register.get(); }
 
 private:
     const Options &m_options;
     const ToolIo &m_io;
     Access m_access;
+    QString m_command;
     std::optional<kq::InstanceLock> m_programLock;
     std::unique_ptr<kq::reg::Register> m_register;
 };
@@ -151,6 +159,8 @@ int CmdHolidaysAdd(const Options &options, const ToolIo &io, Run &run);
 int CmdHolidaysDelete(const Options &options, const ToolIo &io, Run &run);
 
 int CmdRepair(const Options &options, const ToolIo &io, Run &run);
+int CmdJournalList(const Options &options, const ToolIo &io);
+int CmdJournalVerify(const Options &options, const ToolIo &io);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);

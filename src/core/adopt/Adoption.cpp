@@ -180,7 +180,7 @@ Status StampBeforeWriting(const Session &session)
 }
 
 Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, const QDate &today,
-                             bool dryRun)
+                             bool dryRun, const std::function<Status(const AdoptionReport &)> &beforeChanging)
 {
     using R = Result<AdoptionReport>;
     const QString sysPath = SysParamPath(programDir);
@@ -296,6 +296,9 @@ Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, c
         return report;
     if (Status s = CheckWritable(report, sysPath, attendancePath); !s)
         return R::failure(s.error());
+    if (beforeChanging && report.Changed())
+        if (Status s = beforeChanging(report); !s)
+            return R::failure(s.error());
 
     for (const Rename &r : report.renames) {
         if (Status s = RenameToUsual(r); !s)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace kq {
 struct Session;
@@ -50,9 +51,13 @@ struct AdoptionReport final
 // with years as on `today`. Refused, with a message saying what to do and
 // nothing changed, when the folder cannot be recorded in SYS_KQ.DAT, holds
 // the same file under two letter cases or a file it must write cannot be
-// written. Running it again changes nothing.
+// written. Running it again changes nothing. `beforeChanging` is told
+// what will be done once every check has passed and before the first
+// change (the change journal takes it there); a refusal from it changes
+// nothing.
 Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, const QDate &today,
-                             bool dryRun = false);
+                             bool dryRun = false,
+                             const std::function<Status(const AdoptionReport &)> &beforeChanging = {});
 
 // The start-up's offer when SYS_KQ.DAT holds a definition whose data
 // directory is missing.

@@ -85,6 +85,32 @@ Status CreateNewFile(QFile &file, const QString &path)
     return Adopt(file, fd, QIODevice::ReadWrite | QIODevice::Unbuffered, path);
 }
 
+Status OpenForAppend(QFile &file, const QString &path)
+{
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(),
+                    O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return Status::failure(QStringLiteral("%1 是符号链接，不写入").arg(Shown(path)));
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(Shown(path), Reason(error)));
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Status::failure(
+            QStringLiteral("%1 不是普通文件（是目录、设备或管道），不写入").arg(Shown(path)));
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return Adopt(file, fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, path);
+}
+
 bool IsLink(const QString &path)
 {
     struct stat info

@@ -71,4 +71,19 @@ Status CreateNewFile(QFile &file, const QString &path)
     return {};
 }
 
+Status OpenForAppend(QFile &file, const QString &path)
+{
+    if (IsLink(path))
+        return Status::failure(QStringLiteral("%1 是符号链接，不写入").arg(Shown(path)));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return Status::failure(QStringLiteral("无法打开文件 %1：%2").arg(Shown(path), file.errorString()));
+    if (!IsDiskFile(file)) {
+        file.close();
+        return Status::failure(
+            QStringLiteral("%1 不是普通文件（是目录、设备或管道），不写入").arg(Shown(path)));
+    }
+    return {};
+}
+
 } // namespace kq

@@ -5,6 +5,8 @@
 #include "core/records/Text.h"
 #include "core/register/Register.h"
 
+#include <QJsonObject>
+
 namespace kq {
 
 Result<std::int32_t> SaveDayRemark(const QString &dataDir, const RemarkTarget &target, const QString &text,
@@ -12,7 +14,11 @@ Result<std::int32_t> SaveDayRemark(const QString &dataDir, const RemarkTarget &t
 {
     using R = Result<std::int32_t>;
     Result<std::unique_ptr<reg::Register>> opened =
-        reg::Register::OpenForWriting(dataDir, {saving.today, saving.cutoffDay, saving.prompter, {}});
+        reg::Register::OpenForWriting(dataDir, {saving.today,
+                                                saving.cutoffDay,
+                                                saving.prompter,
+                                                {},
+                                                journal::ThisProcess(QStringLiteral("考勤处理"))});
     if (!opened)
         return R::failure(opened.code(), opened.error());
     reg::Register &reg = **opened;
@@ -35,8 +41,24 @@ Result<std::int32_t> SaveDayRemark(const QString &dataDir, const RemarkTarget &t
             reg.Attendance().PrepareMonthForWrite(buffer, target.recordNo, month, target.place.month.year);
         !s)
         return R::failure(s.error());
-    buffer.SetRemarkPointer(target.place.position, month, *pointer);
-    if (Status s = reg.Attendance().Write(target.recordNo, buffer); !s)
+    const int position = target.place.position;
+    const std::int32_t before = buffer.RemarkPointer(position, month);
+    buffer.SetRemarkPointer(position, month, *pointer);
+    // The remark is the change's reason: a correction it makes ("@上",
+    // "@下", "@@") changes the month's figures and needs no other.
+    journal::Change change;
+    change.what = QStringLiteral("remark");
+    change.staff = target.staffKey.isEmpty() ? StripSpaces(buffer.StaffKey()) : target.staffKey;
+    change.year = target.place.month.year;
+    change.month = month;
+    change.position = position;
+    change.before =
+        QJsonObject{{QStringLiteral("pointer"), before},
+                    {QStringLiteral("text"), before > 0 ? reg.Remarks().Read(before) : QString()}};
+    change.after =
+        QJsonObject{{QStringLiteral("pointer"), *pointer}, {QStringLiteral("text"), NormalizeSpaces(text)}};
+    change.reason = NormalizeSpaces(text);
+    if (Status s = reg.WriteJournaled(target.recordNo, buffer, change); !s)
         return R::failure(s.error());
     return *pointer;
 }

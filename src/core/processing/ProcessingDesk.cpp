@@ -1,5 +1,6 @@
 #include "core/processing/ProcessingDesk.h"
 
+#include "core/journal/DayHistory.h"
 #include "core/ports/Clock.h"
 #include "core/ports/Prompter.h"
 #include "core/processing/Corrections.h"
@@ -213,6 +214,9 @@ bool ProcessingDesk::OpenEditor(int cell)
         m_editor.target = {m_recordNo, m_staffRecordNo, m_staffKey, DayPlace{m_month, position}};
     m_editor.caption =
         RemarkCaption(m_editor.target.recordNo >= 2 ? m_name : QString(), m_staffKey, day.date);
+    if (m_editor.target.recordNo >= 2)
+        m_editor.history =
+            journal::DayHistory(m_session.dataDir, m_staffKey, m_month.year, m_month.index, position);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -41,6 +42,8 @@ struct RemarkEditor final
     // Whose day the editor writes to, shown beside it: the member and the
     // day stay those it was opened for while the window goes on to others.
     QString caption;
+    // The day's changes as the journal has them, oldest first.
+    QStringList history;
 };
 
 // What a key typed into a locked remark is answered with.

@@ -4,11 +4,14 @@
 #include "core/records/SysParam.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace kq {
@@ -150,5 +153,28 @@ const SysParamField *SysParamFieldOfBox(int box);
 // recognises one.
 QStringList StaffBoxKeys();
 QStringList StaffBoxCaptions();
+
+// A record field by field, as the change journal keeps it: texts without
+// their padding. Fields named in `hidden` are only said to be set or empty
+// (a password is never written out).
+template <typename Record, size_t N>
+QJsonObject RecordJson(const std::array<RecordField<Record>, N> &fields, const Record &record,
+                       std::initializer_list<std::string_view> hidden = {})
+{
+    QJsonObject o;
+    for (const RecordField<Record> &f : fields) {
+        const bool secret = std::find(hidden.begin(), hidden.end(), f.key) != hidden.end();
+        if (f.text && secret)
+            o.insert(f.Key(),
+                     (record.*f.text).trimmed().isEmpty() ? QStringLiteral("") : QStringLiteral("***"));
+        else if (f.text)
+            o.insert(f.Key(), (record.*f.text).trimmed());
+        else if (f.number)
+            o.insert(f.Key(), record.*f.number);
+        else if (f.flag)
+            o.insert(f.Key(), record.*f.flag);
+    }
+    return o;
+}
 
 } // namespace kq

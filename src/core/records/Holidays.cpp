@@ -356,7 +356,7 @@ Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir)
     return HolidayCalendar::Parse(*bytes, path);
 }
 
-Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar)
+Status CheckHolidayCalendarWritable(const QString &dataDir, const HolidayCalendar &calendar)
 {
     const QString path = HolidayCalendarPath(dataDir);
     // Replacing a link would write wherever it leads, outside the data
@@ -372,9 +372,16 @@ Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calend
             QStringLiteral("节假日文件将超过 %1 字节，读取时会被拒绝，没有写入").arg(kMaxFileBytes));
     if (const Result<HolidayCalendar> again = HolidayCalendar::Parse(bytes, path); !again)
         return Status::failure(QStringLiteral("节假日文件将无法读取（%1），没有写入").arg(again.error()));
+    return {};
+}
+
+Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar)
+{
+    if (Status s = CheckHolidayCalendarWritable(dataDir, calendar); !s)
+        return s;
     // Under a name of its own made afresh beside the file, then renamed over
     // it: a stop at any moment leaves the old or the new calendar.
-    return WriteWholeFile(path, bytes);
+    return WriteWholeFile(HolidayCalendarPath(dataDir), calendar.ToBytes());
 }
 
 const HolidayCalendar &ShippedHolidays()

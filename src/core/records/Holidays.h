@@ -100,6 +100,9 @@ Result<HolidayCalendar> LoadHolidayCalendar(const QString &dataDir);
 // refuse (too large), and a link standing under the file's name. The caller
 // holds the data directory's lock and changed what it read under it.
 Status SaveHolidayCalendar(const QString &dataDir, const HolidayCalendar &calendar);
+// What SaveHolidayCalendar refuses before it writes: a link under the name,
+// a file its readers would refuse.
+Status CheckHolidayCalendarWritable(const QString &dataDir, const HolidayCalendar &calendar);
 
 // The State Council's holidays and make-up days shipped with the program.
 const HolidayCalendar &ShippedHolidays();

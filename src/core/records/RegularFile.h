@@ -24,6 +24,11 @@ Status OpenRegularFile(QFile &file, const QString &path, bool *missing = nullptr
 // refused, so nothing is ever written through a name someone planted.
 Status CreateNewFile(QFile &file, const QString &path);
 
+// Opens `path` for reading and appending, making it when nothing has the
+// name: a link, a device, a FIFO or a directory under the name is refused.
+// Every write lands at the file's end, whatever was read before it.
+Status OpenForAppend(QFile &file, const QString &path);
+
 // Whether `path` is a symbolic link (or, on Windows, a shortcut or a
 // junction), however it ends.
 bool IsLink(const QString &path);

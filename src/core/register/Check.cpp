@@ -1,5 +1,6 @@
 #include "core/register/Check.h"
 
+#include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
 #include "core/records/BlockReader.h"
 #include "core/records/Bytes.h"
@@ -12,6 +13,7 @@
 #include "core/records/Text.h"
 #include "core/register/CompactionRecovery.h"
 #include "core/register/Inspection.h"
+#include "core/register/Replay.h"
 #include "core/register/YearStamps.h"
 
 #include <QDir>
@@ -67,6 +69,7 @@ public:
         CheckStaff(staff, attendance);
         CheckAttendance(attendance, staff.LastRecordNo());
         CheckLeftovers();
+        CheckJournal();
         return m_faults;
     }
 
@@ -75,6 +78,36 @@ private:
              bool mendable = false)
     {
         m_faults.push_back({file, record, RegisterErrorName(error), message, mendable, error});
+    }
+
+    // The journal's end, which every writer needs whole, and the chain from
+    // its first line, which only a check follows.
+    void CheckJournal()
+    {
+        if (Status s = journal::CheckEnd(m_scope.dataDir); !s)
+            Add(journal::FileName(journal::Years(m_scope.dataDir).back()), 0,
+                RegisterError::JournalEndDamaged, s.error());
+        const journal::Reading reading = journal::Read(m_scope.dataDir);
+        for (const journal::Problem &p : reading.problems) {
+            const QString what = p.kind == journal::Problem::Kind::UnendedLine
+                                     ? QStringLiteral("最后一行没有写完（写入时中断，那次更改没有做；"
+                                                      "下次记下更改时去掉）")
+                                     : p.detail;
+            Add(p.file, p.lineNo, RegisterError::JournalBroken,
+                QStringLiteral("更改日志 %1（%2）").arg(what, journal::NameOf(p.kind)));
+        }
+        // Only on a pair sound enough to find the members by.
+        for (const RegisterFault &f : m_faults) {
+            if (BlocksWriting(f.error))
+                return;
+        }
+        const Result<std::vector<UnappliedChange>> missing = FindUnappliedChanges(m_scope.dataDir);
+        if (!missing)
+            return;
+        for (const UnappliedChange &u : *missing)
+            Add(QStringLiteral("KQ_JL.DAT"), u.recordNo, RegisterError::JournalNotApplied,
+                QStringLiteral("更改日志有而记录中没有：%1（kqctl repair --apply 补上）").arg(u.description),
+                true);
     }
 
     void CheckParameters()

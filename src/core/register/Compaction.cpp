@@ -253,14 +253,32 @@ Result<int> CompactRegister(const QString &dataDir, const QDate &today, int last
     // Through the register's door, its files closed again at once: the
     // compaction reads and writes files of its own. A damaged register is
     // never rewritten: that would drop members.
-    Result<std::unique_ptr<Register>> held = Register::OpenForWriting(dataDir, {});
+    Register::Options options;
+    options.actor.place = QStringLiteral("compact");
+    Result<std::unique_ptr<Register>> held = Register::OpenForWriting(dataDir, options);
     if (!held)
         return Result<int>::failure(held.code(), held.error());
     (*held)->CloseFiles();
     Boundaries steps(hook);
     const Result<int> built = BuildNewPair(dataDir, today, lastRecordNo, steps);
+    // The members' records move and the deleted ones go; no day changes.
+    std::optional<qint64> journaled;
+    if (built) {
+        journal::Change change;
+        change.what = QStringLiteral("compact");
+        change.before = lastRecordNo;
+        change.after = *built;
+        const Result<qint64> seq = (*held)->JournalChange(change);
+        if (!seq) {
+            (void)RecoverInterruptedCompaction(dataDir);
+            return Result<int>::failure(seq.error());
+        }
+        journaled = *seq;
+    }
     bool committed = false;
     const Status switched = built ? Switch(dataDir, steps, committed) : Status::failure(built.error());
+    if (!switched && !committed && journaled)
+        (*held)->WithdrawChange(*journaled);
     if (!switched) {
         // Undo a build or finish a switch, so the directory holds one pair;
         // once committed, a finished switch is a finished compaction.

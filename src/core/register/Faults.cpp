@@ -27,6 +27,8 @@ QString RegisterErrorName(RegisterError error)
         return QStringLiteral("attendance_without_staff");
     case RegisterError::StaffNumberMissing:
         return QStringLiteral("staff_number_missing");
+    case RegisterError::JournalEndDamaged:
+        return QStringLiteral("journal_end_damaged");
     case RegisterError::CompactionBroken:
         return QStringLiteral("compaction_broken");
     case RegisterError::RecordBeyondHeader:
@@ -57,6 +59,10 @@ QString RegisterErrorName(RegisterError error)
         return QStringLiteral("archive_leftover");
     case RegisterError::ParameterFileSize:
         return QStringLiteral("parameter_file_size");
+    case RegisterError::JournalBroken:
+        return QStringLiteral("journal_broken");
+    case RegisterError::JournalNotApplied:
+        return QStringLiteral("journal_not_applied");
     }
     return {};
 }

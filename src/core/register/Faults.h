@@ -22,6 +22,7 @@ enum class RegisterError {
     StaffFileShort,
     AttendanceWithoutStaff,
     StaffNumberMissing,
+    JournalEndDamaged,
     CompactionBroken,
 
     RecordBeyondHeader,
@@ -38,6 +39,8 @@ enum class RegisterError {
     CompactionLeftover,
     ArchiveLeftover,
     ParameterFileSize,
+    JournalBroken,
+    JournalNotApplied,
 };
 
 // The kind's stable English name, as kqctl shows it ("header_below_pairs").

@@ -7,6 +7,12 @@
 #include "core/register/YearStamps.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
 
 namespace kq::reg {
 
@@ -47,10 +53,11 @@ Register::~Register()
     Close();
 }
 
-Result<std::unique_ptr<Register>> Register::Hold(const QString &dataDir)
+Result<std::unique_ptr<Register>> Register::Hold(const QString &dataDir, const journal::Actor &actor)
 {
     using R = Result<std::unique_ptr<Register>>;
     std::unique_ptr<Register> held(new Register(dataDir));
+    held->m_options.actor = actor;
     if (Status s = held->m_lock.TakeOrRefuse(); !s)
         return R::failure(s.code(), s.error());
     return held;
@@ -79,7 +86,74 @@ Status Register::PrepareAndOpen()
         return s;
     if (Status s = StampIfDue(dataDir, m_options.today, m_options.cutoffDay); !s)
         return s;
-    return OpenFiles();
+    if (Status s = OpenFiles(); !s)
+        return s;
+    // A writer learns that its changes cannot be journaled when it opens,
+    // not when the first punch or remark is refused.
+    return OpenJournal();
+}
+
+Status Register::OpenJournal()
+{
+    if (m_journal)
+        return {};
+    Result<std::unique_ptr<journal::Journal>> opened = journal::Journal::Open(m_dataDir);
+    if (!opened)
+        return Status::failure(opened.error());
+    m_journal = std::move(*opened);
+    m_journal->SetDeferredSync(m_journalDeferred);
+    return {};
+}
+
+journal::Actor Register::Who() const
+{
+    // A writer that names only its place is this process there.
+    journal::Actor who = m_options.actor;
+    if (who.program.isEmpty()) {
+        const journal::Actor process = journal::ThisProcess(who.place);
+        who.program = process.program;
+        who.user = process.user;
+        who.host = process.host;
+    }
+    return who;
+}
+
+Result<qint64> Register::JournalChange(const journal::Change &change)
+{
+    if (Status s = OpenJournal(); !s)
+        return Result<qint64>::failure(s.error());
+    return m_journal->Append(Who(), change, QDateTime::currentDateTime());
+}
+
+void Register::WithdrawChange(qint64 seq)
+{
+    if (m_journal)
+        (void)m_journal->Withdraw(seq, Who(), QDateTime::currentDateTime());
+}
+
+void Register::DeferJournalSync(bool deferred)
+{
+    m_journalDeferred = deferred;
+    if (m_journal)
+        m_journal->SetDeferredSync(deferred);
+}
+
+Status Register::SyncJournal()
+{
+    if (Status s = OpenJournal(); !s)
+        return s;
+    return m_journal->Sync();
+}
+
+Status Register::WriteJournaled(int recordNo, const AttendanceRecord &record, const journal::Change &change)
+{
+    const Result<qint64> seq = JournalChange(change);
+    if (!seq)
+        return Status::failure(seq.error());
+    Status written = m_attendance->Write(recordNo, record);
+    if (!written)
+        WithdrawChange(*seq);
+    return written;
 }
 
 Status Register::OpenFiles()
@@ -126,7 +200,75 @@ void Register::CloseFiles()
 void Register::Close()
 {
     CloseFiles();
+    m_journal.reset();
     m_lock.Release();
+}
+
+namespace {
+QJsonArray EntriesJson(const std::vector<HolidayEntry> &entries)
+{
+    QJsonArray list;
+    for (const HolidayEntry &e : entries)
+        list.append(QJsonObject{{QStringLiteral("date"), HolidayDateText(e.date)},
+                                {QStringLiteral("kind"), HolidayKindWord(e.kind)},
+                                {QStringLiteral("name"), e.name}});
+    return list;
+}
+} // namespace
+
+Status SaveHolidaysJournaled(Register &reg, const HolidayCalendar &before, const HolidayCalendar &after)
+{
+    // What the save would refuse is refused before anything is journaled.
+    if (Status s = CheckHolidayCalendarWritable(reg.DataDir(), after); !s)
+        return s;
+    // Only what differs: a calendar holds decades of dates, a change a few.
+    const std::vector<HolidayEntry> old = before.Entries();
+    const std::vector<HolidayEntry> now = after.Entries();
+    const auto byValue = [](const HolidayEntry &a, const HolidayEntry &b) {
+        return std::tie(a.date, a.kind, a.name) < std::tie(b.date, b.kind, b.name);
+    };
+    std::vector<HolidayEntry> removed;
+    std::vector<HolidayEntry> added;
+    std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(removed), byValue);
+    std::set_difference(now.begin(), now.end(), old.begin(), old.end(), std::back_inserter(added), byValue);
+    // An import of many years takes several lines, each well within a
+    // line's size, all on the disk before the calendar is replaced.
+    constexpr size_t kEntriesPerLine = 200;
+    const auto slice = [](const std::vector<HolidayEntry> &all, size_t from) {
+        const size_t end = std::min(all.size(), from + kEntriesPerLine);
+        return std::vector<HolidayEntry>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, end)),
+                                         all.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    std::vector<qint64> lines;
+    const auto withdrawAll = [&reg, &lines] {
+        for (const qint64 seq : lines)
+            reg.WithdrawChange(seq);
+    };
+    reg.DeferJournalSync(true);
+    Status journaled;
+    for (size_t from = 0; journaled && (from == 0 || from < std::max(removed.size(), added.size()));
+         from += kEntriesPerLine) {
+        journal::Change change;
+        change.what = QStringLiteral("holidays");
+        change.before = EntriesJson(slice(removed, from));
+        change.after = EntriesJson(slice(added, from));
+        const Result<qint64> seq = reg.JournalChange(change);
+        if (seq)
+            lines.push_back(*seq);
+        else
+            journaled = Status::failure(seq.error());
+    }
+    if (journaled)
+        journaled = reg.SyncJournal();
+    reg.DeferJournalSync(false);
+    if (!journaled) {
+        withdrawAll();
+        return journaled;
+    }
+    Status saved = SaveHolidayCalendar(reg.DataDir(), after);
+    if (!saved)
+        withdrawAll();
+    return saved;
 }
 
 } // namespace kq::reg

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
+#include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
@@ -50,13 +52,15 @@ public:
         // behind; without one that fault is refused like any other.
         Prompter *prompter = nullptr;
         QString title;
+        // Who the journal names for the changes made through this door.
+        journal::Actor actor;
     };
 
     static Result<std::unique_ptr<Register>> OpenForWriting(const QString &dataDir, const Options &options);
     // The lock alone: for the work that looks at or mends a register a
     // writer would refuse (repair, adoption), or that writes no record (the
     // holiday calendar, the panel notice). It opens no file.
-    static Result<std::unique_ptr<Register>> Hold(const QString &dataDir);
+    static Result<std::unique_ptr<Register>> Hold(const QString &dataDir, const journal::Actor &actor = {});
 
     ~Register();
     Register(const Register &) = delete;
@@ -78,6 +82,20 @@ public:
     // from the old ones (a header, an index) must be read again.
     bool Reopened() const { return m_reopened; }
 
+    // Every change goes into the journal, and is on the disk there, before
+    // the change itself is written; a journal that cannot take it refuses
+    // the change. The answer is the line's number, for WithdrawChange.
+    Result<qint64> JournalChange(const journal::Change &change);
+    // Takes back a journaled change the writer then failed to make.
+    void WithdrawChange(qint64 seq);
+    // In a batch the journal's lines are pushed to the disk together, by
+    // SyncJournal, before the batch's records are and before the batch is
+    // reported.
+    void DeferJournalSync(bool deferred);
+    Status SyncJournal();
+    // Writes an attendance record changed as `change` says, journaled first.
+    Status WriteJournaled(int recordNo, const AttendanceRecord &record, const journal::Change &change);
+
     // Closes the files and keeps the lock, for work that opens files of
     // its own (the compaction).
     void CloseFiles();
@@ -88,6 +106,8 @@ private:
     explicit Register(QString dataDir);
     Status PrepareAndOpen();
     Status OpenFiles();
+    Status OpenJournal();
+    journal::Actor Who() const;
 
     QString m_dataDir;
     Options m_options;
@@ -95,7 +115,13 @@ private:
     std::unique_ptr<StaffFile> m_staff;
     std::unique_ptr<AttendanceFile> m_attendance;
     std::unique_ptr<RemarksFile> m_remarks;
+    std::unique_ptr<journal::Journal> m_journal;
     bool m_reopened = false;
+    bool m_journalDeferred = false;
 };
+
+// Saves the holiday calendar `after` in place of `before`, the dates it
+// adds, changes and removes journaled first.
+Status SaveHolidaysJournaled(Register &reg, const HolidayCalendar &before, const HolidayCalendar &after);
 
 } // namespace kq::reg

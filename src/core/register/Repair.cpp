@@ -7,6 +7,7 @@
 #include "core/register/CompactionRecovery.h"
 #include "core/register/DataLock.h"
 #include "core/register/Inspection.h"
+#include "core/register/Replay.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -187,10 +188,26 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
         report.mended.append(QStringLiteral("去掉表头的最后记录号 %1 之后未完成的新增（记录 %2）")
                                  .arg(kept)
                                  .arg(structure.leftover));
+    // Changes the journal holds and the records lack, once the pair is
+    // sound enough to find the members by.
+    const auto unapplied = [&dataDir]() -> Result<std::vector<UnappliedChange>> {
+        for (const RegisterFault &f : InspectRegister(dataDir).faults) {
+            if (BlocksWriting(f.error))
+                return std::vector<UnappliedChange>{};
+        }
+        return FindUnappliedChanges(dataDir);
+    };
     if (!apply) {
         for (const RegisterFault &f : structure.faults) {
             if (!f.mendable)
                 report.left.push_back(f);
+        }
+        if (state.kind == CompactionState::Kind::None) {
+            const Result<std::vector<UnappliedChange>> missing = unapplied();
+            if (!missing)
+                return R::failure(missing.error());
+            for (const UnappliedChange &u : *missing)
+                report.mended.append(u.description);
         }
         return report;
     }
@@ -243,6 +260,17 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
             if (Status s = attendance.Raw().Sync(); !s)
                 return R::failure(s.error());
         }
+    }
+    const Result<std::vector<UnappliedChange>> missing = unapplied();
+    if (!missing)
+        return R::failure(missing.error());
+    if (!missing->empty()) {
+        if (Status s = keepCopy(AttendanceFile::PathIn(dataDir)); !s)
+            return R::failure(s.error());
+        if (Status s = ReplayChanges(dataDir, *missing); !s)
+            return R::failure(s.error());
+        for (const UnappliedChange &u : *missing)
+            report.mended.append(u.description);
     }
     report.left = InspectRegister(dataDir).faults;
     return report;

@@ -61,6 +61,8 @@ Installation ParseInstallation(const QByteArray &content)
                 inst.cameraChoice = value;
             else if (key == u"initialpassword")
                 inst.initialPassword = value;
+            else if (key == u"terminal")
+                inst.terminalName = value;
         } else if (section == u"serial" && key.startsWith(u"com")) {
             bool ok = false;
             const int port = key.sliced(3).toInt(&ok);
@@ -96,6 +98,7 @@ void ApplyInstallation(Session &session, const Installation &installation)
     session.cameraChoice = installation.cameraChoice;
     session.serialDevices = installation.serialDevices;
     session.initialPassword = installation.initialPassword;
+    session.terminalName = installation.terminalName;
 }
 
 } // namespace kq

@@ -16,6 +16,7 @@ struct Session;
 //   UserSerial=...       the user number of the installation
 //   Camera=...           which camera the clock-in terminal uses (empty: the first)
 //   InitialPassword=...  the work password the first definition offers
+//   Terminal=...         this clock-in terminal's name in the change journal
 //   [Serial]
 //   COM1=/dev/ttyUSB0    the device of card reader port 1 (default: COM1 as
 //                        the system names it, /dev/ttyS0 on Linux)
@@ -25,6 +26,7 @@ struct Installation final
     QString userSerial;
     QString cameraChoice;
     QString initialPassword;
+    QString terminalName;
     // The ports the file names; the others are "COM n" to the platform.
     QMap<int, QString> serialDevices;
 };

@@ -45,6 +45,7 @@ struct Session final
     QString userSerial;
     QMap<int, QString> serialDevices; // COM n -> device path
     QString cameraChoice;
+    QString terminalName;    // kq.ini's name of this clock-in terminal
     QString initialPassword; // offered by the first definition
 
     MenuState menuState = MenuState::None;

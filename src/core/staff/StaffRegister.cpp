@@ -7,6 +7,8 @@
 #include "core/register/Compaction.h"
 #include "core/register/Register.h"
 
+#include <QJsonObject>
+
 #include <algorithm>
 #include <limits>
 
@@ -196,6 +198,22 @@ Status StaffRegister::WriteHeaderCount(int lastRecordNo)
 }
 
 namespace {
+QJsonObject JournalValueOf(const StaffRecord &r)
+{
+    return RecordJson(kStaffFields, r);
+}
+
+journal::Change StaffChange(const QString &what, const QString &number, const QJsonValue &before,
+                            const QJsonValue &after)
+{
+    journal::Change c;
+    c.what = what;
+    c.staff = number;
+    c.before = before;
+    c.after = after;
+    return c;
+}
+
 // The form as it is stored: the number's full-width characters as ASCII.
 StaffForm WithFoldedNumber(const StaffForm &typed)
 {
@@ -278,18 +296,26 @@ EditResult StaffRegister::Add(const StaffForm &typed)
         return Failed(undone ? failed
                              : Status::failure(failed.error() + QStringLiteral("\n") + undone.error()));
     };
+    const Result<qint64> journaled = m_register->JournalChange(
+        StaffChange(QStringLiteral("staff_add"), number, {}, JournalValueOf(record)));
+    if (!journaled)
+        return Failed(Status::failure(journaled.error()));
+    const auto undoJournaled = [&](const Status &failed) {
+        m_register->WithdrawChange(*journaled);
+        return undo(failed);
+    };
     m_current = record;
     if (Status s = m_staff->Write(n, m_current); !s)
-        return undo(s);
+        return undoJournaled(s);
     m_attendance = m_attendanceFile->Read(n);
     SetUpAttendance(m_attendance, number, seniority);
     KeepWholeTexts(m_attendance, form);
     if (Status s = m_attendanceFile->Write(n, m_attendance); !s)
-        return undo(s);
+        return undoJournaled(s);
     // The count goes to the disk with every add: after a crash the next add
     // must not overwrite this member.
     if (Status s = WriteHeaderCount(n); !s)
-        return undo(s);
+        return undoJournaled(s);
     m_lastRecordNo = n;
     Reindex(n);
     return {};
@@ -316,12 +342,19 @@ EditResult StaffRegister::Modify(const StaffForm &typed)
     if (!FillRecord(record, form))
         return {EditOutcome::Silent, {}, StaffEditError::WageGradeOutOfRange};
     AnnounceCuts(form);
+    const StaffRecord before = m_staff->Read(m_cursor);
+    const Result<qint64> journaled = m_register->JournalChange(
+        StaffChange(QStringLiteral("staff_change"), number, JournalValueOf(before), JournalValueOf(record)));
+    if (!journaled)
+        return Failed(Status::failure(journaled.error()));
     m_current = record;
     const Status written = m_staff->Write(m_cursor, m_current);
     // A failed write may still have changed the record.
     Reindex(m_cursor);
-    if (!written)
+    if (!written) {
+        m_register->WithdrawChange(*journaled);
         return Failed(written);
+    }
     // A RecordNo of 1 names the attendance header, which is nobody's pair.
     const int pair = m_current.recordNo;
     if (pair < 2)
@@ -342,12 +375,19 @@ EditResult StaffRegister::Delete()
     if (std::optional<EditResult> replaced = FilesReplaced(true))
         return *replaced;
     const int pair = m_current.recordNo;
+    const StaffRecord before = m_staff->Read(m_cursor);
+    const Result<qint64> journaled = m_register->JournalChange(StaffChange(
+        QStringLiteral("staff_delete"), StripSpaces(before.staffNumber), JournalValueOf(before), {}));
+    if (!journaled)
+        return Failed(Status::failure(journaled.error()));
     // The record as read or as last modified: text typed and not saved goes.
     m_current.staffNumber = kDeletedMark;
     const Status written = m_staff->Write(m_cursor, m_current);
     Reindex(m_cursor);
-    if (!written)
+    if (!written) {
+        m_register->WithdrawChange(*journaled);
         return Failed(written);
+    }
     if (pair >= 2) {
         m_attendance = m_attendanceFile->Read(pair);
         m_attendance.SetStaffKey(kDeletedMark);
@@ -429,6 +469,7 @@ void StaffRegister::BeginBatch()
         return;
     m_staff->Raw().SetDeferredSync(true);
     m_attendanceFile->Raw().SetDeferredSync(true);
+    m_register->DeferJournalSync(true);
     m_inBatch = true;
 }
 
@@ -441,6 +482,9 @@ Status StaffRegister::EndBatch()
         return {};
     m_staff->Raw().SetDeferredSync(false);
     m_attendanceFile->Raw().SetDeferredSync(false);
+    // The journal first: a change reported as made is in it.
+    if (Status s = m_register->SyncJournal(); !s)
+        return s;
     // Both files are pushed even when the first one fails; one that took no
     // write (a batch of duplicates) has nothing to wait for.
     const auto push = [](RecordFile &file) { return file.HasUnsyncedWrites() ? file.Sync() : Status{}; };
@@ -477,8 +521,15 @@ Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber
     if (!found)
         return Result<int>::failure(StaffEditError::NotFound,
                                     QStringLiteral("没有工号为 %1 的职工。").arg(wanted));
-    if (Status s = MarkDeleted(staff, attendance, *found); !s)
+    const StaffRecord before = staff.Read(*found);
+    const Result<qint64> journaled = (*opened)->JournalChange(
+        StaffChange(QStringLiteral("staff_delete"), wanted, JournalValueOf(before), {}));
+    if (!journaled)
+        return Result<int>::failure(journaled.error());
+    if (Status s = MarkDeleted(staff, attendance, *found); !s) {
+        (*opened)->WithdrawChange(*journaled);
         return Result<int>::failure(s.error());
+    }
     return *found;
 }
 

@@ -1,5 +1,6 @@
 #include "core/summary/SummaryBrowser.h"
 
+#include "core/journal/Journal.h"
 #include "core/records/Text.h"
 
 #include <QDir>
@@ -185,7 +186,8 @@ DepartmentSummary SummaryBrowser::Recount(const AsOf &asOf)
 PrintDocument SummaryBrowser::Sheet(const QString &orgName, const QString &userSerial, const AsOf &asOf)
 {
     Recompute(asOf);
-    return BuildSummarySheet(m_summary, SheetHeading{orgName, userSerial, asOf.Today(), m_month, m_cutoff});
+    return BuildSummarySheet(m_summary, SheetHeading{orgName, userSerial, asOf.Today(), m_month, m_cutoff,
+                                                     journal::AnchorText(m_dataDir)});
 }
 
 } // namespace kq

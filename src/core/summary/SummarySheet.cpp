@@ -153,6 +153,9 @@ PrintDocument BuildSummarySheet(const DepartmentSummary &summary, const SheetHea
                                   PageText::Align::Left));
         page.texts.push_back(
             Text(1200, 14100, 8520, 360, QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(pages), 10.5));
+        // A signed sheet names the journal's state it shows.
+        if (!heading.journalMark.isEmpty())
+            page.texts.push_back(Text(1200, 14460, 8520, 300, heading.journalMark, 9));
         document.pages.push_back(std::move(page));
     }
     return document;

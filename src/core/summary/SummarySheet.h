@@ -22,6 +22,8 @@ struct SheetHeading final
     QDate printDate;
     AttendanceMonth month;
     int cutoff = 31;
+    // The change journal's state the sheet was made from (empty: none).
+    QString journalMark;
 };
 
 // The rate as the sheet prints it: always with "%", "0%" when undefined.

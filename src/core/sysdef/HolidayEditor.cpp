@@ -52,7 +52,8 @@ Status HolidayEditor::Commit(const std::function<Status(HolidayCalendar &)> &cha
     // window of another copy) may have changed the file since it was read:
     // the change is made to the file as it is now, under the lock every
     // writer of the data directory takes, never to the copy read before.
-    Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(m_session.dataDir);
+    Result<std::unique_ptr<reg::Register>> held =
+        reg::Register::Hold(m_session.dataDir, journal::ThisProcess(QStringLiteral("节假日")));
     if (!held)
         return Status::failure(held.code(), held.error());
     Result<HolidayCalendar> current = LoadHolidayCalendar(m_session.dataDir);
@@ -68,7 +69,7 @@ Status HolidayEditor::Commit(const std::function<Status(HolidayCalendar &)> &cha
         return s;
     if (changed.ToBytes() == current->ToBytes())
         return {};
-    if (Status s = SaveHolidayCalendar(m_session.dataDir, changed); !s)
+    if (Status s = reg::SaveHolidaysJournaled(**held, *current, changed); !s)
         return s;
     Keep(std::move(changed));
     return {};
@@ -244,7 +245,8 @@ Status OfferShippedHolidays(Session &session)
     // Under the data directory's lock, and only while there is still no
     // calendar: another program may have written one while the question
     // was asked, and that one stays.
-    Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(session.dataDir);
+    Result<std::unique_ptr<reg::Register>> held =
+        reg::Register::Hold(session.dataDir, journal::ThisProcess(QStringLiteral("节假日")));
     if (!held)
         return Status::failure(held.code(), held.error());
     if (QFileInfo::exists(path) || IsLink(path))
@@ -252,7 +254,7 @@ Status OfferShippedHolidays(Session &session)
     HolidayCalendar calendar;
     if (shipped)
         ImportHolidays(calendar, ShippedHolidays());
-    if (Status s = SaveHolidayCalendar(session.dataDir, calendar); !s)
+    if (Status s = reg::SaveHolidaysJournaled(**held, {}, calendar); !s)
         return s;
     session.holidays = std::make_shared<const HolidayCalendar>(std::move(calendar));
     return {};

@@ -2,6 +2,7 @@
 
 #include "core/records/Attendance.h"
 #include "core/records/Codepage.h"
+#include "core/records/FieldCatalogue.h"
 #include "core/records/Notice.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
@@ -386,7 +387,8 @@ SysDefSaveOutcome SaveUnchecked(Session &session, const SysDefBoxes &boxes, bool
 
     // Nothing is saved beside another writer of the data, or onto a damaged
     // register the save would open and so seem to accept.
-    Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(plan.dataDir);
+    Result<std::unique_ptr<reg::Register>> held =
+        reg::Register::Hold(plan.dataDir, journal::ThisProcess(QStringLiteral("系统定义")));
     if (!held)
         return Failed(held.error(), -1);
     if (Status s = reg::OpenOfferingMend(plan.dataDir, session.prompter.get(),
@@ -407,13 +409,31 @@ SysDefSaveOutcome SaveUnchecked(Session &session, const SysDefBoxes &boxes, bool
         header = attendance.Read(1);
     }
     const QString notice = NormalizeSpaces(noticeBoxText);
-    if (Status s = WriteNotice(plan.dataDir, notice); !s)
+    // The work password is journaled only as set, never as it is.
+    journal::Change change;
+    change.what = QStringLiteral("sysdef");
+    QJsonObject before = RecordJson(kSysParamFields, session.sysParam, {"work_password"});
+    before.insert(QStringLiteral("notice"), session.noticeText);
+    QJsonObject after = RecordJson(kSysParamFields, plan.fields, {"work_password"});
+    after.insert(QStringLiteral("notice"), notice);
+    after.insert(QStringLiteral("work_password_changed"),
+                 plan.fields.workPassword.trimmed() != session.sysParam.workPassword.trimmed());
+    change.before = before;
+    change.after = after;
+    const Result<qint64> seq = (*held)->JournalChange(change);
+    if (!seq)
+        return Failed(QStringLiteral("系统定义未能保存：%1").arg(seq.error()), -1);
+    if (Status s = WriteNotice(plan.dataDir, notice); !s) {
+        (*held)->WithdrawChange(*seq);
         return Failed(QStringLiteral("面板告示未能保存，系统定义没有存档：%1").arg(s.error()), -1);
+    }
     session.noticeText = notice;
 
     Result<LoadedSysParams> saved = SaveSysParams(session.programDir, plan.fields);
-    if (!saved)
+    if (!saved) {
+        (*held)->WithdrawChange(*seq);
         return Failed(QStringLiteral("系统定义未能保存：%1").arg(saved.error()), -1);
+    }
     session.sysParam = saved->record;
     session.sysParamPresent = saved->present;
     session.dataDir = saved->dataDir;

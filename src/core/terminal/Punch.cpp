@@ -7,7 +7,7 @@
 namespace kq {
 
 Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, int recordNo,
-                                const DayPlace &today, const PunchKind &kind)
+                                const DayPlace &today, const PunchKind &kind, const PunchWriter &write)
 {
     const int month = today.month.index;
     const int year = today.month.year;
@@ -17,8 +17,10 @@ Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, 
         return PunchResult::Duplicate;
     if (Status s = file.PrepareMonthForWrite(buffer, recordNo, month, year); !s)
         return Result<PunchResult>::failure(s.error());
-    buffer.SetStatusWord(today.position, month, buffer.StatusWord(today.position, month) | kind.bit);
-    if (Status s = file.Write(recordNo, buffer); !s)
+    const std::int32_t before = buffer.StatusWord(today.position, month);
+    buffer.SetStatusWord(today.position, month, before | kind.bit);
+    const std::int32_t after = buffer.StatusWord(today.position, month);
+    if (Status s = write ? write(recordNo, buffer, before, after) : file.Write(recordNo, buffer); !s)
         return Result<PunchResult>::failure(s.error());
     return PunchResult::Recorded;
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kq {
@@ -22,13 +23,19 @@ struct PunchKind;
 
 enum class PunchResult { Recorded, Duplicate };
 
+// How a punch's changed record reaches the disk, given the day's status
+// word before and after it: the register's door journals the change first.
+// Without one the record is written as it is.
+using PunchWriter = std::function<Status(int recordNo, const AttendanceRecord &record, std::int32_t before,
+                                         std::int32_t after)>;
+
 // Files one punch of `kind` for today in attendance record `recordNo`, read
 // into `buffer`. A kind already set today is refused and nothing is
 // written; otherwise the bit is added and the record is on the disk when
 // this returns. A month that still holds another year's days is started
 // afresh first, the old year's file kept.
 Result<PunchResult> RecordPunch(AttendanceFile &file, AttendanceRecord &buffer, int recordNo,
-                                const DayPlace &today, const PunchKind &kind);
+                                const DayPlace &today, const PunchKind &kind, const PunchWriter &write = {});
 
 // One day cell of the presence board.
 struct BoardCell final

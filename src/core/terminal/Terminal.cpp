@@ -152,6 +152,13 @@ void ClockInTerminal::StopForSetup(const QString &notice)
         m_session.noticeText = notice;
 }
 
+journal::Actor ClockInTerminal::TerminalActor() const
+{
+    journal::Actor actor = journal::ThisProcess(QStringLiteral("打卡"));
+    actor.terminal = m_session.terminalName;
+    return actor;
+}
+
 void ClockInTerminal::OpenRegisterAndCheckClock(double now)
 {
     Session &s = m_session;
@@ -160,8 +167,8 @@ void ClockInTerminal::OpenRegisterAndCheckClock(double now)
     // left behind offered mended rather than stopping the terminal for the
     // day, and records carried over from the old program given their years
     // before the first punch can land in one of their months.
-    Result<std::unique_ptr<reg::Register>> opened =
-        reg::Register::OpenForWriting(s.dataDir, {m_todayDate, s.sysParam.cutoffDay, s.prompter.get(), {}});
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(
+        s.dataDir, {m_todayDate, s.sysParam.cutoffDay, s.prompter.get(), {}, TerminalActor()});
     if (!opened) {
         s.prompter->Warn(opened.error());
         StopForSetup({});
@@ -508,8 +515,16 @@ void ClockInTerminal::HandleEntry(const QString &entry)
     }
     m_shownMember = m_register->Staff().Read(member->staffRecord);
     EntryChanged(QString());
-    const Result<PunchResult> punch =
-        RecordPunch(m_register->Attendance(), m_shownDays, member->attendanceRecord, m_today, *m_kind);
+    const QString staffNumber = StripSpaces(m_shownMember.staffNumber);
+    const auto journaled = [&](int recordNo, const AttendanceRecord &record, std::int32_t before,
+                               std::int32_t after) {
+        return m_register->WriteJournaled(
+            recordNo, record,
+            journal::DayWordChange(QStringLiteral("punch"), staffNumber, m_today.month.year,
+                                   m_today.month.index, m_today.position, m_todayDate, before, after));
+    };
+    const Result<PunchResult> punch = RecordPunch(m_register->Attendance(), m_shownDays,
+                                                  member->attendanceRecord, m_today, *m_kind, journaled);
     if (!punch) {
         // The punch is not on the disk: the member must not walk away
         // believing it is.
@@ -636,8 +651,8 @@ int ClockInTerminal::AbsenceBitAtExit() const
 void ClockInTerminal::ProcessAbsences()
 {
     Session &s = m_session;
-    Result<std::unique_ptr<reg::Register>> opened =
-        reg::Register::OpenForWriting(s.dataDir, {m_todayDate, s.sysParam.cutoffDay, nullptr, {}});
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(
+        s.dataDir, {m_todayDate, s.sysParam.cutoffDay, nullptr, {}, TerminalActor()});
     Status status = opened ? Status() : Status::failure(opened.code(), opened.error());
     int last = opened ? (*opened)->Staff().LastRecordNo() : 1;
     const int month = m_today.month.index;
@@ -662,8 +677,12 @@ void ClockInTerminal::ProcessAbsences()
             continue;
         status = file.PrepareMonthForWrite(rec, r, month, year);
         if (status) {
-            rec.SetStatusWord(position, month, rec.StatusWord(position, month) | m_absenceBit);
-            status = file.Write(r, rec);
+            const std::int32_t before = rec.StatusWord(position, month);
+            rec.SetStatusWord(position, month, before | m_absenceBit);
+            status = (*opened)->WriteJournaled(r, rec,
+                                               journal::DayWordChange(QStringLiteral("absence"), key, year,
+                                                                      month, position, m_todayDate, before,
+                                                                      rec.StatusWord(position, month)));
         }
     }
     s.menuState = MenuState::TerminalStopped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
 #include "core/records/Rgb.h"
@@ -123,6 +124,8 @@ private:
     void EnterStopState();
     void StopForSetup(const QString &notice);
     void OpenRegisterAndCheckClock(double now);
+    // Who the journal names for this terminal's punches and absence marks.
+    journal::Actor TerminalActor() const;
     void HandleEntry(const QString &entry);
     // What the stop state says, on the screen and in the diary.
     struct StopWords

@@ -322,6 +322,9 @@ void ProcessingWindow::RenderEditor(bool refill)
         m_editor->moveCursor(QTextCursor::End);
     }
     m_editor->setVisible(e.visible);
+    // Who changed the day, and how, is there for whoever asks.
+    m_editor->setToolTip(e.history.isEmpty() ? QString()
+                                             : QStringLiteral("这一天的更改：\n") + e.history.join(u'\n'));
     // A locked remark stays in reach of the keyboard, so that a key typed
     // into it can be told why nothing changes.
     m_editor->setReadOnly(e.locked);

@@ -1,5 +1,6 @@
 #include "ui/summary/SummaryWindow.h"
 
+#include "core/journal/Journal.h"
 #include "core/ports/Clock.h"
 #include "core/ports/PrintTarget.h"
 #include "core/ports/Prompter.h"
@@ -358,10 +359,11 @@ void SummaryWindow::ExportClicked()
     const ExportChoice choice = ChooseExport(name, chosenFilter);
     const std::vector<DepartmentSummary> summaries = {m_browser.Recount(Now())};
     RefreshRows();
-    const Status s =
-        choice.csv ? WriteSummaryCsv(choice.path, summaries)
-                   : WriteSummaryWorkbook(choice.path, summaries,
-                                          WorkbookHeading{m_session.orgName, month, m_browser.Cutoff()});
+    const Status s = choice.csv
+                         ? WriteSummaryCsv(choice.path, summaries)
+                         : WriteSummaryWorkbook(choice.path, summaries,
+                                                WorkbookHeading{m_session.orgName, month, m_browser.Cutoff(),
+                                                                journal::AnchorText(m_session.dataDir)});
     if (!s) {
         Warn(s.error());
         return;
