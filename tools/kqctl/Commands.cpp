@@ -30,6 +30,8 @@ int RunStaffList(const Options &o, const ToolIo &io, Run &)
 }
 int RunStaffExport(const Options &o, const ToolIo &io, Run &)
 {
+    if (o.format == Format::Xlsx && !o.output)
+        return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
     return CmdStaffList(o, io, true);
 }
 int RunCheck(const Options &o, const ToolIo &io, Run &)
@@ -90,15 +92,19 @@ std::vector<Command> MakeCommands()
         ->options = {QStringLiteral("--all")};
     {
         Command *c = add(QStringLiteral("staff export"),
-                         {{QStringLiteral("[--all]"), QStringLiteral("导出职工名册（默认 CSV）")}}, 0, 0,
-                         Access::Reads, RunStaffExport);
+                         {{QStringLiteral("[--all] [--output FILE]"),
+                           QStringLiteral("导出职工名册（默认 CSV；--format xlsx 写 Excel 工作簿，\n"
+                                          "每个单元格都是文字，需要 --output）")}},
+                         0, 0, Access::Reads, RunStaffExport);
         c->defaultFormat = Format::Csv;
-        c->options = {QStringLiteral("--all")};
+        c->xlsx = true;
+        c->options = {QStringLiteral("--all"), QStringLiteral("--output")};
     }
     add(QStringLiteral("staff import"),
-        {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("按职工记录窗口的新增规则导入职工\n"
-                                                                 "（--dry-run 只检查，不写入）")}},
-        1, 1, Access::Register, CmdStaffImport, ArgumentKind::CsvFile)
+        {{QStringLiteral("FILE.csv|FILE.xlsx [--dry-run]"),
+          QStringLiteral("按职工记录窗口的新增规则导入职工（CSV，或 xlsx 工作簿的\n"
+                         "第一张工作表；--dry-run 只检查，不写入）")}},
+        1, 1, Access::Register, CmdStaffImport, ArgumentKind::SheetFile)
         ->options = {QStringLiteral("--dry-run")};
     add(QStringLiteral("staff delete"),
         {{QStringLiteral("STAFFNO..."), QStringLiteral("给职工加删除标记（压缩后才去掉）")}}, 1, kAny,
@@ -252,7 +258,9 @@ std::vector<OptionSpec> MakeOptions()
             QStringLiteral("--format"), QStringLiteral("FORMAT"), ArgumentKind::None,
             {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")},
             QStringLiteral("--format table|csv|json"),
-            QStringLiteral("输出格式，默认 table（summary 另有 xlsx）"), SetFormat),
+            QStringLiteral(
+                "输出格式，默认 table（xlsx 只用于 summary 和 staff export，需要 --output）"),
+            SetFormat),
         common(QStringLiteral("--today"), QStringLiteral("YYYY-MM-DD"), ArgumentKind::None, {},
                QStringLiteral("--today YYYY-MM-DD[THH:MM]"),
                QStringLiteral("以该日期（和时刻）为现在（用于可重现的报表）；只给日期时为当天零点，\n"
@@ -303,6 +311,9 @@ QString CompleteArguments(ArgumentKind kind)
         return {};
     case ArgumentKind::CsvFile:
         return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.csv' -- \"$cur\") $(compgen -d -- \"$cur\"))");
+    case ArgumentKind::SheetFile:
+        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.csv' -- \"$cur\") $(compgen -f -X '!*.xlsx' -- "
+                              "\"$cur\") $(compgen -d -- \"$cur\"))");
     case ArgumentKind::File:
         return QStringLiteral("COMPREPLY=($(compgen -f -- \"$cur\"))");
     case ArgumentKind::Directory:
@@ -319,6 +330,8 @@ QString KindWord(ArgumentKind kind)
         return {};
     case ArgumentKind::CsvFile:
         return QStringLiteral("csv");
+    case ArgumentKind::SheetFile:
+        return QStringLiteral("sheet");
     case ArgumentKind::File:
         return QStringLiteral("file");
     case ArgumentKind::Directory:
@@ -447,7 +460,8 @@ QString BashCompletion()
         values += QStringLiteral("    %1) return ;;\n").arg(silent.join(QStringLiteral(" | ")));
 
     QString kinds;
-    for (const ArgumentKind kind : {ArgumentKind::CsvFile, ArgumentKind::File, ArgumentKind::Directory})
+    for (const ArgumentKind kind :
+         {ArgumentKind::CsvFile, ArgumentKind::SheetFile, ArgumentKind::File, ArgumentKind::Directory})
         kinds += QStringLiteral("    %1) %2 ;;\n").arg(KindWord(kind), CompleteArguments(kind));
 
     QString cases;

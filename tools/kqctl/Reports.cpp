@@ -20,7 +20,9 @@
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
 #include "export/SummaryExport.h"
+#include "export/TextWorkbook.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -153,6 +155,15 @@ std::optional<Failure> OpenMonthData(const Options &options, Home &home, OpenFil
     if (auto failure = RequireCutoff(home))
         return failure;
     return OpenData(home, files, true);
+}
+
+// The organisation's name as the program shows it.
+QString ShownOrgName(const Home &home)
+{
+    kq::Session shown;
+    kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
+    shown.sysParam = home.sys;
+    return kq::ShownOrgName(shown);
 }
 
 QString MonthCaption(kq::AttendanceMonth month, int cutoff)
@@ -328,11 +339,7 @@ int CmdSummary(const Options &options, const ToolIo &io)
         return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(*only));
     const std::vector<kq::DepartmentSummary> &summaries = *found;
     if (options.format == Format::Xlsx) {
-        // The organisation's name as the program shows it.
-        kq::Session shown;
-        kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
-        shown.sysParam = home.sys;
-        const kq::WorkbookHeading heading{kq::ShownOrgName(shown), month, cutoff};
+        const kq::WorkbookHeading heading{ShownOrgName(home), month, cutoff};
         if (kq::Status s = kq::WriteSummaryWorkbook(*options.output, summaries, heading); !s)
             return Fail(io, kExitError, s.error());
         return kExitOk;
@@ -405,6 +412,10 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
     Home home;
     if (auto failure = OpenHome(options.home, home))
         return Fail(io, *failure);
+    if (options.output) {
+        if (auto failure = CheckOutputFile(*options.output, home))
+            return Fail(io, *failure);
+    }
     OpenFiles files;
     if (auto failure = OpenData(home, files, false))
         return Fail(io, *failure);
@@ -464,8 +475,38 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
                                            r.IsDeleted())});
         }
     }
+    if (options.format == Format::Xlsx) {
+        // The same headings and texts as the CSV, each in a text cell.
+        QStringList headings;
+        for (const Column &column : std::as_const(table.columns))
+            headings.append(column.header);
+        std::vector<QStringList> rows;
+        rows.reserve(static_cast<size_t>(table.rows.size()));
+        for (const QList<Cell> &row : std::as_const(table.rows)) {
+            QStringList texts;
+            for (const Cell &cell : row)
+                texts.append(cell.text);
+            rows.push_back(std::move(texts));
+        }
+        if (kq::Status s = kq::WriteTextWorkbook(*options.output, QStringLiteral("职工名册"), headings, rows);
+            !s)
+            return Fail(io, kExitError, s.error());
+        return kExitOk;
+    }
     const QJsonObject json{{QStringLiteral("staff"), RowsToJson(table)}};
-    Emit(io, options.format, table, json);
+    if (!options.output) {
+        Emit(io, options.format, table, json);
+        return kExitOk;
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ToolIo toFile = io;
+    toFile.out = &buffer;
+    toFile.outIsTerminal = false;
+    Emit(toFile, options.format, table, json);
+    // Whole or not at all, as every report written to a file.
+    if (const kq::Status s = kq::WriteWholeFile(*options.output, buffer.data()); !s)
+        return Fail(io, kExitError, s.error());
     return kExitOk;
 }
 
