@@ -24,6 +24,12 @@ int RunSummary(const Options &o, const ToolIo &io, Run &)
         return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
     return CmdSummary(o, io);
 }
+int RunDetail(const Options &o, const ToolIo &io, Run &)
+{
+    if (o.format == Format::Xlsx && !o.output)
+        return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
+    return CmdDetail(o, io);
+}
 int RunStaffList(const Options &o, const ToolIo &io, Run &)
 {
     return CmdStaffList(o, io, false);
@@ -83,6 +89,16 @@ std::vector<Command> MakeCommands()
                                           "--format xlsx 写 Excel 工作簿，每个部门一张表，\n"
                                           "需要 --output）")}},
                          1, 1, Access::Reads, RunSummary);
+        c->xlsx = true;
+        c->options = {QStringLiteral("--department"), QStringLiteral("--year"), QStringLiteral("--output")};
+    }
+    {
+        Command *c = add(QStringLiteral("detail"),
+                         {{QStringLiteral("MONTH [--department NAME] [--year Y] [--output FILE]"),
+                           QStringLiteral("部门考勤明细表：每人一行，每天一格标记（不指定部门时\n"
+                                          "为全部部门；--format xlsx 写 Excel 工作簿，每个部门\n"
+                                          "一张表，需要 --output）")}},
+                         1, 1, Access::Reads, RunDetail);
         c->xlsx = true;
         c->options = {QStringLiteral("--department"), QStringLiteral("--year"), QStringLiteral("--output")};
     }
@@ -259,7 +275,7 @@ std::vector<OptionSpec> MakeOptions()
             {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")},
             QStringLiteral("--format table|csv|json"),
             QStringLiteral(
-                "输出格式，默认 table（xlsx 只用于 summary 和 staff export，需要 --output）"),
+                "输出格式，默认 table（xlsx 只用于 summary、detail 和\nstaff export，需要 --output）"),
             SetFormat),
         common(QStringLiteral("--today"), QStringLiteral("YYYY-MM-DD"), ArgumentKind::None, {},
                QStringLiteral("--today YYYY-MM-DD[THH:MM]"),

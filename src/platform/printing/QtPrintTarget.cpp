@@ -20,7 +20,7 @@ PrintTarget::Outcome QtPrintTarget::Print(const PrintDocument &document)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageOrientation(document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(document.title);
 
     QWidget *parent = QApplication::activeWindow();
