@@ -208,4 +208,8 @@ TEST_F(KqctlDemoGolden, DetailOfMarch)
                              QStringLiteral("办公室")});
     ASSERT_EQ(r.code, kqctl::kExitOk) << r.err.toStdString();
     ExpectGolden(r.out, QStringLiteral("demo_detail_2024_03.txt"));
+    const RunResult text =
+        Run({QStringLiteral("detail"), QStringLiteral("3"), QStringLiteral("--department"),
+             QStringLiteral("办公室"), QStringLiteral("--format"), QStringLiteral("text")});
+    EXPECT_EQ(text.out, r.out);
 }

@@ -187,7 +187,9 @@ std::optional<Failure> SetHome(Options &o, const QString &value)
 
 std::optional<Failure> SetFormat(Options &o, const QString &value)
 {
+    // "text" is the aligned table under the name some reports' users give it.
     static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
+                                                      {QStringLiteral("text"), Format::Table},
                                                       {QStringLiteral("csv"), Format::Csv},
                                                       {QStringLiteral("json"), Format::Json},
                                                       {QStringLiteral("xlsx"), Format::Xlsx}};
