@@ -206,8 +206,8 @@ void SummaryWindow::BuildControls()
         auto *option = new QRadioButton(caption, this);
         option->setObjectName(QString::fromLatin1(name));
         option->setFont(SongFont(10));
-        option->setStyleSheet(QStringLiteral("background: transparent;"));
-        option->setGeometry(TwipRect(x, 6150, 1000, 330));
+        // Between the table's frame and the panel of the lists.
+        option->setGeometry(TwipRect(x, 5995, 1000, 280));
         return option;
     };
     m_summaryChoice = choice("Option1_0", QStringLiteral("汇总表"), 6330);
