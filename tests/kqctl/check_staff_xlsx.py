@@ -103,6 +103,9 @@ with tempfile.TemporaryDirectory() as tmp:
     book = openpyxl.load_workbook(exported)
     check(len(book.worksheets) == 1, f"{len(book.worksheets)} worksheets")
     sheet = book.worksheets[0]
+    for letter in "ABCDEFGHIJKL":
+        check(sheet.column_dimensions[letter].number_format == "@",
+              f"column {letter} is not formatted as text: rows typed in later would not be")
     headings = [c.value for c in sheet[1]]
     check(headings[:3] == ["姓名", "民族", "性别"] and len(headings) == 12, f"headings {headings}")
     numbers = {}
@@ -110,6 +113,8 @@ with tempfile.TemporaryDirectory() as tmp:
         for cell in row:
             check(cell.value is None or cell.data_type == "s",
                   f"{cell.coordinate} {cell.value!r} is of type {cell.data_type}")
+            # Formatted as text, so that what is typed over it stays text.
+            check(cell.number_format == "@", f"{cell.coordinate} has the format {cell.number_format!r}")
         numbers[row[8].value] = row
     for member in MEMBERS:
         row = numbers.get(member[8])
