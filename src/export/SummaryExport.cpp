@@ -3,23 +3,7 @@
 #include "core/records/Text.h"
 #include "core/records/WholeFile.h"
 #include "core/summary/SummaryCsv.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <xlsxwriter.h>
-
-#include <cstdio>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "export/WorkbookFile.h"
 
 namespace kq {
 
@@ -42,44 +26,19 @@ struct Formats
     lxw_format *totalsRate = nullptr;
 };
 
-lxw_format *Format(lxw_workbook *book, double size, bool bold, bool border, uint8_t align,
-                   const char *numberFormat = nullptr)
-{
-    lxw_format *f = workbook_add_format(book);
-    format_set_font_name(f, "宋体");
-    format_set_font_size(f, size);
-    if (bold)
-        format_set_bold(f);
-    if (border)
-        format_set_border(f, LXW_BORDER_THIN);
-    format_set_align(f, align);
-    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    if (numberFormat)
-        format_set_num_format(f, numberFormat);
-    return f;
-}
-
 Formats MakeFormats(lxw_workbook *book)
 {
     Formats f;
-    f.title = Format(book, 14, true, false, LXW_ALIGN_CENTER);
-    f.subtitle = Format(book, 11, false, false, LXW_ALIGN_LEFT);
-    f.heading = Format(book, 11, true, true, LXW_ALIGN_CENTER);
-    f.text = Format(book, 11, false, true, LXW_ALIGN_LEFT);
-    f.count = Format(book, 11, false, true, LXW_ALIGN_RIGHT, "0");
-    f.rate = Format(book, 11, false, true, LXW_ALIGN_RIGHT, "0.0%");
-    f.totalsText = Format(book, 11, true, true, LXW_ALIGN_LEFT);
-    f.totalsCount = Format(book, 11, true, true, LXW_ALIGN_RIGHT, "0");
-    f.totalsRate = Format(book, 11, true, true, LXW_ALIGN_RIGHT, "0.0%");
+    f.title = AddFormat(book, 14, true, false, LXW_ALIGN_CENTER);
+    f.subtitle = AddFormat(book, 11, false, false, LXW_ALIGN_LEFT);
+    f.heading = AddFormat(book, 11, true, true, LXW_ALIGN_CENTER);
+    f.text = AddFormat(book, 11, false, true, LXW_ALIGN_LEFT);
+    f.count = AddFormat(book, 11, false, true, LXW_ALIGN_RIGHT, "0");
+    f.rate = AddFormat(book, 11, false, true, LXW_ALIGN_RIGHT, "0.0%");
+    f.totalsText = AddFormat(book, 11, true, true, LXW_ALIGN_LEFT);
+    f.totalsCount = AddFormat(book, 11, true, true, LXW_ALIGN_RIGHT, "0");
+    f.totalsRate = AddFormat(book, 11, true, true, LXW_ALIGN_RIGHT, "0.0%");
     return f;
-}
-
-void WriteText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format)
-{
-    if (text.isEmpty())
-        worksheet_write_blank(sheet, row, col, format);
-    else
-        worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
 }
 
 // The five counts and the rate; blank cells where there is nothing to count.
@@ -127,19 +86,19 @@ void WriteSheet(lxw_workbook *book, const Formats &f, const DepartmentSummary &s
     QStringList headings = SummaryHeadings();
     headings.removeAt(2); // the department stands in the title
     for (lxw_col_t c = 0; c < kColumns; ++c)
-        WriteText(sheet, 2, c, headings[c], f.heading);
+        WriteTextCell(sheet, 2, c, headings[c], f.heading);
     worksheet_freeze_panes(sheet, 3, 0);
 
     lxw_row_t row = 3;
     for (const SummaryRow &member : summary.rows) {
         // Staff numbers stay text: "0012" must not become 12.
-        WriteText(sheet, row, 0, member.staffNumber, f.text);
-        WriteText(sheet, row, 1, NormalizeSpaces(member.name), f.text);
+        WriteTextCell(sheet, row, 0, member.staffNumber, f.text);
+        WriteTextCell(sheet, row, 1, NormalizeSpaces(member.name), f.text);
         WriteTotals(sheet, row, member.totals, f.count, f.rate);
         ++row;
     }
     worksheet_write_blank(sheet, row, 0, f.totalsText);
-    WriteText(sheet, row, 1, kDepartmentTotalsCaption, f.totalsText);
+    WriteTextCell(sheet, row, 1, kDepartmentTotalsCaption, f.totalsText);
     WriteTotals(sheet, row, summary.totals, f.totalsCount, f.totalsRate);
     if (!heading.journalMark.isEmpty()) {
         worksheet_merge_range(sheet, row + 2, 0, row + 2, kColumns - 1,
@@ -152,61 +111,6 @@ void WriteSheet(lxw_workbook *book, const Formats &f, const DepartmentSummary &s
     }
 }
 
-// libxlsxwriter reports a failure on standard error besides returning it
-// (a full disk gives two "[ERROR]" lines): its callers say what failed in
-// their own words, once, so the library's lines are sent nowhere while it
-// works.
-class LibraryQuiet final
-{
-public:
-    LibraryQuiet()
-    {
-        std::fflush(stderr);
-#ifdef _WIN32
-        m_saved = _dup(_fileno(stderr));
-        const int nowhere = _open("NUL", _O_WRONLY);
-        if (m_saved >= 0 && nowhere >= 0)
-            _dup2(nowhere, _fileno(stderr));
-        if (nowhere >= 0)
-            _close(nowhere);
-#else
-        m_saved = ::dup(STDERR_FILENO);
-        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && nowhere >= 0)
-            ::dup2(nowhere, STDERR_FILENO);
-        if (nowhere >= 0)
-            ::close(nowhere);
-#endif
-    }
-    ~LibraryQuiet()
-    {
-        std::fflush(stderr);
-        if (m_saved < 0)
-            return;
-#ifdef _WIN32
-        _dup2(m_saved, _fileno(stderr));
-        _close(m_saved);
-#else
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-#endif
-    }
-    LibraryQuiet(const LibraryQuiet &) = delete;
-    LibraryQuiet &operator=(const LibraryQuiet &) = delete;
-
-private:
-    int m_saved = -1;
-};
-
-// Moves the finished file over the target; the target is never half
-// written.
-bool Replace(const QString &from, const QString &to)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    // Systems whose rename does not replace.
-    return QFile::remove(to) && QFile::rename(from, to);
-}
 } // namespace
 
 QString WorksheetName(const QString &department, const QStringList &taken)
@@ -242,48 +146,14 @@ QString WorksheetName(const QString &department, const QStringList &taken)
 Status WriteSummaryWorkbook(const QString &path, const std::vector<DepartmentSummary> &summaries,
                             const WorkbookHeading &heading)
 {
-    const QFileInfo target(path);
-    QTemporaryFile temporary(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temporary.open())
-        return Status::failure(
-            QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), temporary.errorString()));
-    const QString temporaryPath = temporary.fileName();
-    temporary.close();
-
-    lxw_error error = LXW_NO_ERROR;
-    {
-        const LibraryQuiet quiet;
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_FALSE;
-        lxw_workbook *book = workbook_new_opt(QFile::encodeName(temporaryPath).constData(), &options);
-        if (!book)
-            return Status::failure(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path)));
+    return WriteWorkbookFile(path, [&](lxw_workbook *book) {
         const Formats formats = MakeFormats(book);
         QStringList names;
         for (const DepartmentSummary &summary : summaries) {
             names.append(WorksheetName(summary.department, names));
             WriteSheet(book, formats, summary, heading, names.last());
         }
-        if (summaries.empty())
-            workbook_add_worksheet(book, nullptr);
-        error = workbook_close(book);
-    }
-    if (error != LXW_NO_ERROR)
-        return Status::failure(
-            QStringLiteral("无法写入 %1：%2")
-                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
-    // The temporary file is private to its owner; the workbook gets the
-    // permissions of the file it replaces, or those of a new file.
-    const QFileDevice::Permissions permissions =
-        target.exists() ? QFile::permissions(target.absoluteFilePath())
-                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                              QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temporaryPath, permissions);
-    if (!Replace(temporaryPath, target.absoluteFilePath()))
-        return Status::failure(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path)));
-    temporary.setAutoRemove(false); // it is the target now
-    return {};
+    });
 }
 
 Status WriteSummaryCsv(const QString &path, const std::vector<DepartmentSummary> &summaries)

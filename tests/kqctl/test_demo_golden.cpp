@@ -19,21 +19,21 @@ class KqctlDemoGolden : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new kq::test::TempDir;
-        s_home = QDir(s_dir->path()).filePath(QStringLiteral("demo"));
-        s_made = Home::RunIn({QStringLiteral("demo"), QStringLiteral("--home"), s_home,
-                              QStringLiteral("--format"), QStringLiteral("json")},
-                             kToday);
+        Shared().dir = new kq::test::TempDir;
+        Shared().home = QDir(Shared().dir->path()).filePath(QStringLiteral("demo"));
+        Shared().made = Home::RunIn({QStringLiteral("demo"), QStringLiteral("--home"), Shared().home,
+                                     QStringLiteral("--format"), QStringLiteral("json")},
+                                    kToday);
     }
     static void TearDownTestSuite()
     {
-        delete s_dir;
-        s_dir = nullptr;
+        delete Shared().dir;
+        Shared().dir = nullptr;
     }
 
     static RunResult Run(QStringList args)
     {
-        args << QStringLiteral("--home") << s_home;
+        args << QStringLiteral("--home") << Shared().home;
         return Home::RunIn(args, kToday);
     }
 
@@ -52,17 +52,27 @@ protected:
     }
 
     static inline const QDate kToday{2024, 3, 27};
-    static inline kq::test::TempDir *s_dir = nullptr;
-    static inline QString s_home;
-    static inline RunResult s_made;
+
+    // The demo made once for the whole suite.
+    struct Demo
+    {
+        kq::test::TempDir *dir = nullptr;
+        QString home;
+        RunResult made;
+    };
+    static Demo &Shared()
+    {
+        static Demo demo;
+        return demo;
+    }
 };
 
 } // namespace
 
 TEST_F(KqctlDemoGolden, TheOrganisationIsMadeAndSound)
 {
-    ASSERT_EQ(s_made.code, kqctl::kExitOk) << s_made.err.toStdString();
-    const QJsonObject made = s_made.Json();
+    ASSERT_EQ(Shared().made.code, kqctl::kExitOk) << Shared().made.err.toStdString();
+    const QJsonObject made = Shared().made.Json();
     EXPECT_EQ(made.value(QStringLiteral("members")).toInt(), 19);
     EXPECT_EQ(made.value(QStringLiteral("departments")).toInt(), 3);
     // Attendance months 3 (26 February to 25 March) and 4, up to yesterday.
@@ -75,7 +85,7 @@ TEST_F(KqctlDemoGolden, TheOrganisationIsMadeAndSound)
 
     const RunResult check = Run({QStringLiteral("check")});
     EXPECT_EQ(check.code, kqctl::kExitOk) << check.out.toStdString();
-    EXPECT_FALSE(QFile::exists(QDir(s_home).filePath(QStringLiteral("kq.lock"))));
+    EXPECT_FALSE(QFile::exists(QDir(Shared().home).filePath(QStringLiteral("kq.lock"))));
 
     // Made once only: a second demo would mix two organisations.
     const RunResult again = Run({QStringLiteral("demo")});
@@ -85,7 +95,7 @@ TEST_F(KqctlDemoGolden, TheOrganisationIsMadeAndSound)
 
 TEST_F(KqctlDemoGolden, MonthSummaryAsCsv)
 {
-    ASSERT_EQ(s_made.code, kqctl::kExitOk);
+    ASSERT_EQ(Shared().made.code, kqctl::kExitOk);
     const RunResult r = Run(
         {QStringLiteral("summary"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("csv")});
     ASSERT_EQ(r.code, kqctl::kExitOk);
@@ -94,7 +104,7 @@ TEST_F(KqctlDemoGolden, MonthSummaryAsCsv)
 
 TEST_F(KqctlDemoGolden, OneMembersMonthAsJson)
 {
-    ASSERT_EQ(s_made.code, kqctl::kExitOk);
+    ASSERT_EQ(Shared().made.code, kqctl::kExitOk);
     const RunResult r = Run({QStringLiteral("month"), QStringLiteral("1002"), QStringLiteral("3"),
                              QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.code, kqctl::kExitOk);
@@ -103,7 +113,7 @@ TEST_F(KqctlDemoGolden, OneMembersMonthAsJson)
 
 TEST_F(KqctlDemoGolden, TodayIsLeftToTheTerminal)
 {
-    ASSERT_EQ(s_made.code, kqctl::kExitOk);
+    ASSERT_EQ(Shared().made.code, kqctl::kExitOk);
     const RunResult r = Run({QStringLiteral("month"), QStringLiteral("1001"), QStringLiteral("4"),
                              QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.code, kqctl::kExitOk);
@@ -141,4 +151,65 @@ TEST(KqctlDemoPassword, TheWorkPasswordIsASetting)
     const auto params = kq::LoadSysParams(home);
     ASSERT_TRUE(params.ok());
     EXPECT_EQ(kq::StripSpaces(params->record.workPassword), QStringLiteral("Zq9"));
+}
+
+// The detail counts each member's month as the summary does, and marks
+// every day of it: the days not come yet with "·" and counting nothing.
+TEST_F(KqctlDemoGolden, TheDetailCountsAsTheSummaryAndMarksEveryDay)
+{
+    for (const QString &month : {QStringLiteral("3"), QStringLiteral("4")}) {
+        const RunResult detail = Run({QStringLiteral("detail"), month, QStringLiteral("--format=json")});
+        const RunResult summary = Run({QStringLiteral("summary"), month, QStringLiteral("--format=json")});
+        ASSERT_EQ(detail.code, kqctl::kExitOk) << detail.err.toStdString();
+        const QJsonArray departments = detail.Json().value(QStringLiteral("departments")).toArray();
+        const QJsonArray rows = summary.Json().value(QStringLiteral("rows")).toArray();
+        const QJsonArray totals = summary.Json().value(QStringLiteral("department_totals")).toArray();
+        ASSERT_EQ(departments.size(), totals.size());
+        qsizetype member = 0;
+        int corrected = 0;
+        for (qsizetype d = 0; d < departments.size(); ++d) {
+            const QJsonObject department = departments[d].toObject();
+            QJsonObject wanted = totals[d].toObject();
+            wanted.remove(QStringLiteral("department"));
+            wanted.remove(QStringLiteral("members"));
+            EXPECT_EQ(department.value(QStringLiteral("totals")).toObject(), wanted);
+            const QJsonArray days = department.value(QStringLiteral("days")).toArray();
+            for (const auto &m : department.value(QStringLiteral("members")).toArray()) {
+                const QJsonObject row = m.toObject();
+                QJsonObject counts = rows[member++].toObject();
+                EXPECT_EQ(row.value(QStringLiteral("staff_number")),
+                          counts.value(QStringLiteral("staff_number")));
+                for (const QString &key :
+                     {QStringLiteral("staff_number"), QStringLiteral("name"), QStringLiteral("department")})
+                    counts.remove(key);
+                EXPECT_EQ(row.value(QStringLiteral("totals")).toObject(), counts);
+                const QJsonArray marks = row.value(QStringLiteral("marks")).toArray();
+                ASSERT_EQ(marks.size(), days.size());
+                for (qsizetype i = 0; i < days.size(); ++i) {
+                    const QDate date = QDate::fromString(
+                        days[i].toObject().value(QStringLiteral("date")).toString(), Qt::ISODate);
+                    // The fixture's clock stands at 9:00 on kToday: the day is under way.
+                    EXPECT_EQ(marks[i].toString() == QStringLiteral("·"), date >= kToday)
+                        << date.toString(Qt::ISODate).toStdString();
+                }
+                corrected += static_cast<int>(row.value(QStringLiteral("corrected")).toArray().size());
+            }
+        }
+        EXPECT_EQ(member, rows.size());
+        if (month == QStringLiteral("3")) {
+            EXPECT_GT(corrected, 0);
+        }
+    }
+}
+
+TEST_F(KqctlDemoGolden, DetailOfMarch)
+{
+    const RunResult r = Run({QStringLiteral("detail"), QStringLiteral("3"), QStringLiteral("--department"),
+                             QStringLiteral("办公室")});
+    ASSERT_EQ(r.code, kqctl::kExitOk) << r.err.toStdString();
+    ExpectGolden(r.out, QStringLiteral("demo_detail_2024_03.txt"));
+    const RunResult text =
+        Run({QStringLiteral("detail"), QStringLiteral("3"), QStringLiteral("--department"),
+             QStringLiteral("办公室"), QStringLiteral("--format"), QStringLiteral("text")});
+    EXPECT_EQ(text.out, r.out);
 }

@@ -6,6 +6,8 @@
 #include "core/records/Text.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
+#include "core/summary/Detail.h"
+#include "core/summary/DetailSheet.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
 #include "core/summary/SummarySheet.h"
@@ -29,6 +31,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -423,6 +427,103 @@ private Q_SLOTS:
         f.Click(QStringLiteral("Command2"));
         QCOMPARE(f.prompter.warnings.size(), 2);
         QCOMPARE(f.printer.documents.size(), size_t(3));
+    }
+
+    // "明细表": the same buttons print the daily detail on A4 landscape and
+    // export it.
+    void printsAndExportsTheDetail()
+    {
+        Fixture f;
+        f.MakeData(45);
+        {
+            AttendanceFile attendance(f.dir.path());
+            RemarksFile remarks(f.dir.path());
+            QVERIFY(attendance.Open() && remarks.Open());
+            const auto remark = [&](int record, int day, const QString &text) {
+                const auto pointer = remarks.Append(text);
+                QVERIFY(pointer.ok());
+                AttendanceRecord a = attendance.Read(record);
+                a.SetRemarkPointer(day, 3, *pointer);
+                QVERIFY(attendance.Write(record, a).ok());
+            };
+            remark(2, 4, QStringLiteral("@上午外出办事"));
+            remark(40, 12, QStringLiteral("病假"));
+        }
+        f.Open();
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        auto *summaryChoice = f.Find<QRadioButton>(QStringLiteral("Option1_0"));
+        auto *detailChoice = f.Find<QRadioButton>(QStringLiteral("Option1_1"));
+        QVERIFY(summaryChoice && detailChoice);
+        QVERIFY(summaryChoice->isChecked());
+        QCOMPARE(detailChoice->text(), QStringLiteral("明细表"));
+        QTest::mouseClick(detailChoice, Qt::LeftButton);
+        QVERIFY(detailChoice->isChecked());
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.printer.documents.size(), size_t(1));
+        const PrintDocument &sheet = f.printer.documents[0];
+        QVERIFY(sheet.landscape);
+        QCOMPARE(sheet.title, QStringLiteral("考勤明细 办公室 2024年3月"));
+        QCOMPARE(sheet.pages.size(), size_t(2));
+
+        const QString pdf = f.dir.file(QStringLiteral("detail.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QVERIFY(platform::PaintDocument(printer, sheet));
+        // Every mark, count and name fits its box at its own size: nothing
+        // is set smaller to fit.
+        for (const PrintPage &page : sheet.pages) {
+            for (const PageText &t : page.texts) {
+                QFont font = platform::PageFont(t.points);
+                font.setBold(t.bold);
+                const double width = QFontMetricsF(font, &printer).horizontalAdvance(t.text);
+                QVERIFY2(width <= t.width * printer.resolution() / 1440.0, qPrintable(t.text));
+            }
+        }
+        const QString shots = qEnvironmentVariable("KQ_SHOTS");
+        if (!shots.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), pdf,
+                               QDir(shots).filePath(QStringLiteral("detail"))});
+
+        // The export of the same, with the remarks in the CSV's last column.
+        f.Click(QStringLiteral("Command3"));
+        QVERIFY(f.prompter.saveSuggestions.last().endsWith(QStringLiteral("办公室_2024年3月明细.xlsx")));
+        f.prompter.saveNames.emplace_back(f.dir.file(QStringLiteral("detail.csv")), QString());
+        f.Click(QStringLiteral("Command3"));
+        const QByteArray bytes = f.dir.read(QStringLiteral("detail.csv"));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QString csv = QString::fromUtf8(bytes.mid(3));
+        QVERIFY2(csv.startsWith(QStringLiteral("部门,职工工号,名称,3-1,3-2,")), qPrintable(csv.left(80)));
+        QVERIFY(csv.contains(QStringLiteral("3-4 @上午外出办事")));
+        QCOMPARE(csv.count(QStringLiteral("\r\n")), qsizetype(1 + 45 + 1));
+        f.prompter.saveNames.emplace_back(f.dir.file(QStringLiteral("detail.xlsx")), QString());
+        f.Click(QStringLiteral("Command3"));
+        QVERIFY(f.dir.read(QStringLiteral("detail.xlsx")).startsWith("PK"));
+        QVERIFY(f.prompter.notes.last().startsWith(QStringLiteral("考勤明细表已导出到：")));
+        QVERIFY(f.prompter.warnings.isEmpty());
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        for (int page = 1; page <= 2; ++page) {
+            const QString text = PdfPage(pdf, page);
+            QVERIFY2(text.contains(QStringLiteral("示范单位 考勤明细表")), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("部门：办公室")));
+            QVERIFY(text.contains(QStringLiteral("2024-3-1 至 2024-3-31")));
+            QVERIFY(text.contains(QStringLiteral("执行主管签字：")));
+            QVERIFY(text.contains(QStringLiteral("迟 迟到")));
+            QVERIFY(QString(text).remove(u' ').contains(QStringLiteral("第%1页共2页").arg(page)));
+            QCOMPARE(text.contains(QStringLiteral("部门月计")), page == 2);
+            QCOMPARE(text.contains(QStringLiteral("@上午外出办事")), page == 2);
+            // A member's row: the staff number, then the name (a remark
+            // names the member the other way round).
+            for (int n = 1; n <= 45; ++n)
+                QCOMPARE(
+                    text.contains(QRegularExpression(QStringLiteral("%1\\s+%2").arg(1000 + n).arg(Name(n)))),
+                    (n - 1) / kDetailRowsPerPage + 1 == page);
+        }
     }
 
     void exportsWorkbookAndCsv()

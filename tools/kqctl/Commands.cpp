@@ -24,12 +24,20 @@ int RunSummary(const Options &o, const ToolIo &io, Run &)
         return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
     return CmdSummary(o, io);
 }
+int RunDetail(const Options &o, const ToolIo &io, Run &)
+{
+    if (o.format == Format::Xlsx && !o.output)
+        return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
+    return CmdDetail(o, io);
+}
 int RunStaffList(const Options &o, const ToolIo &io, Run &)
 {
     return CmdStaffList(o, io, false);
 }
 int RunStaffExport(const Options &o, const ToolIo &io, Run &)
 {
+    if (o.format == Format::Xlsx && !o.output)
+        return Fail(io, kExitUsage, QStringLiteral("xlsx 格式需要 --output FILE"));
     return CmdStaffList(o, io, true);
 }
 int RunCheck(const Options &o, const ToolIo &io, Run &)
@@ -94,21 +102,35 @@ std::vector<Command> MakeCommands()
         c->xlsx = true;
         c->options = {QStringLiteral("--department"), QStringLiteral("--year"), QStringLiteral("--output")};
     }
+    {
+        Command *c = add(QStringLiteral("detail"),
+                         {{QStringLiteral("MONTH [--department NAME] [--year Y] [--output FILE]"),
+                           QStringLiteral("部门考勤明细表：每人一行，每天一格标记（不指定部门时\n"
+                                          "为全部部门；--format xlsx 写 Excel 工作簿，每个部门\n"
+                                          "一张表，需要 --output）")}},
+                         1, 1, Access::Reads, RunDetail);
+        c->xlsx = true;
+        c->options = {QStringLiteral("--department"), QStringLiteral("--year"), QStringLiteral("--output")};
+    }
     add(QStringLiteral("staff list"),
         {{QStringLiteral("[--all]"), QStringLiteral("职工名册（--all 含已删除的记录）")}}, 0, 0,
         Access::Reads, RunStaffList)
         ->options = {QStringLiteral("--all")};
     {
         Command *c = add(QStringLiteral("staff export"),
-                         {{QStringLiteral("[--all]"), QStringLiteral("导出职工名册（默认 CSV）")}}, 0, 0,
-                         Access::Reads, RunStaffExport);
+                         {{QStringLiteral("[--all] [--output FILE]"),
+                           QStringLiteral("导出职工名册（默认 CSV；--format xlsx 写 Excel 工作簿，\n"
+                                          "每个单元格都是文字，需要 --output）")}},
+                         0, 0, Access::Reads, RunStaffExport);
         c->defaultFormat = Format::Csv;
-        c->options = {QStringLiteral("--all")};
+        c->xlsx = true;
+        c->options = {QStringLiteral("--all"), QStringLiteral("--output")};
     }
     add(QStringLiteral("staff import"),
-        {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("按职工记录窗口的新增规则导入职工\n"
-                                                                 "（--dry-run 只检查，不写入）")}},
-        1, 1, Access::Register, CmdStaffImport, ArgumentKind::CsvFile)
+        {{QStringLiteral("FILE.csv|FILE.xlsx [--dry-run]"),
+          QStringLiteral("按职工记录窗口的新增规则导入职工（CSV，或 xlsx 工作簿的\n"
+                         "第一张工作表；--dry-run 只检查，不写入）")}},
+        1, 1, Access::Register, CmdStaffImport, ArgumentKind::SheetFile)
         ->options = {QStringLiteral("--dry-run")};
     add(QStringLiteral("staff delete"),
         {{QStringLiteral("STAFFNO..."), QStringLiteral("给职工加删除标记（压缩后才去掉）")}}, 1, kAny,
@@ -185,7 +207,9 @@ std::optional<Failure> SetHome(Options &o, const QString &value)
 
 std::optional<Failure> SetFormat(Options &o, const QString &value)
 {
+    // "text" is the aligned table under the name some reports' users give it.
     static const std::map<QString, Format> formats = {{QStringLiteral("table"), Format::Table},
+                                                      {QStringLiteral("text"), Format::Table},
                                                       {QStringLiteral("csv"), Format::Csv},
                                                       {QStringLiteral("json"), Format::Json},
                                                       {QStringLiteral("xlsx"), Format::Xlsx}};
@@ -305,7 +329,9 @@ std::vector<OptionSpec> MakeOptions()
             QStringLiteral("--format"), QStringLiteral("FORMAT"), ArgumentKind::None,
             {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")},
             QStringLiteral("--format table|csv|json"),
-            QStringLiteral("输出格式，默认 table（summary 另有 xlsx）"), SetFormat),
+            QStringLiteral(
+                "输出格式，默认 table（xlsx 只用于 summary、detail 和\nstaff export，需要 --output）"),
+            SetFormat),
         common(QStringLiteral("--today"), QStringLiteral("YYYY-MM-DD"), ArgumentKind::None, {},
                QStringLiteral("--today YYYY-MM-DD[THH:MM]"),
                QStringLiteral("以该日期（和时刻）为现在（用于可重现的报表）；只给日期时为当天零点，\n"
@@ -359,6 +385,9 @@ QString CompleteArguments(ArgumentKind kind)
         return {};
     case ArgumentKind::CsvFile:
         return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.csv' -- \"$cur\") $(compgen -d -- \"$cur\"))");
+    case ArgumentKind::SheetFile:
+        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.csv' -- \"$cur\") $(compgen -f -X '!*.xlsx' -- "
+                              "\"$cur\") $(compgen -d -- \"$cur\"))");
     case ArgumentKind::File:
         return QStringLiteral("COMPREPLY=($(compgen -f -- \"$cur\"))");
     case ArgumentKind::Directory:
@@ -375,6 +404,8 @@ QString KindWord(ArgumentKind kind)
         return {};
     case ArgumentKind::CsvFile:
         return QStringLiteral("csv");
+    case ArgumentKind::SheetFile:
+        return QStringLiteral("sheet");
     case ArgumentKind::File:
         return QStringLiteral("file");
     case ArgumentKind::Directory:
@@ -503,7 +534,8 @@ QString BashCompletion()
         values += QStringLiteral("    %1) return ;;\n").arg(silent.join(QStringLiteral(" | ")));
 
     QString kinds;
-    for (const ArgumentKind kind : {ArgumentKind::CsvFile, ArgumentKind::File, ArgumentKind::Directory})
+    for (const ArgumentKind kind :
+         {ArgumentKind::CsvFile, ArgumentKind::SheetFile, ArgumentKind::File, ArgumentKind::Directory})
         kinds += QStringLiteral("    %1) %2 ;;\n").arg(KindWord(kind), CompleteArguments(kind));
 
     QString cases;

@@ -14,7 +14,7 @@
 namespace kqctl {
 
 // What a command's positional arguments are, for completing them.
-enum class ArgumentKind { None, CsvFile, File, Directory };
+enum class ArgumentKind { None, CsvFile, SheetFile, File, Directory };
 
 // One line of the help: the arguments after the command's name and what
 // the line does.

@@ -1,7 +1,11 @@
 #include "ImportStream.h"
 
+#include "export/WorkbookReader.h"
+
 #include <QDataStream>
 #include <QDir>
+
+#include <cmath>
 
 namespace kqctl {
 
@@ -18,9 +22,135 @@ ImportInput::ImportInput(QString path, QStringList captions, QStringList keys)
     : m_path(std::move(path)), m_captions(std::move(captions)), m_keys(std::move(keys))
 {}
 
+bool ImportInput::IsWorkbook() const
+{
+    return m_path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+void ImportInput::Take(CsvRow &row, bool &first, std::optional<Failure> &columns,
+                       std::optional<Failure> &refused)
+{
+    if (first) {
+        first = false;
+        QStringList fields = row.fields;
+        for (QString &f : fields)
+            f = f.trimmed();
+        if (fields == m_captions || fields == m_keys) {
+            m_headed = true;
+            return;
+        }
+    }
+    ++m_rows;
+    if (row.fields.size() != m_captions.size()) {
+        if (!columns)
+            columns = Failure{kExitError, QStringLiteral("%1:%2: 应有 %3 列，实有 %4 列")
+                                              .arg(m_path)
+                                              .arg(row.line)
+                                              .arg(m_captions.size())
+                                              .arg(row.fields.size())};
+        return;
+    }
+    if (m_check && !refused) {
+        if (const std::optional<QString> message = m_check(row))
+            refused =
+                Failure{kExitError, QStringLiteral("%1:%2: %3").arg(m_path).arg(row.line).arg(*message)};
+    }
+    if (IsWorkbook())
+        m_sheetRows.push_back(row);
+}
+
+namespace {
+// What a workbook's cell says when it is not text.
+QString KindName(kq::SheetCellKind kind)
+{
+    switch (kind) {
+    case kq::SheetCellKind::Number:
+        return QStringLiteral("数字");
+    case kq::SheetCellKind::Boolean:
+        return QStringLiteral("逻辑值");
+    case kq::SheetCellKind::Error:
+        return QStringLiteral("错误值");
+    case kq::SheetCellKind::Date:
+        return QStringLiteral("日期值");
+    case kq::SheetCellKind::Formula:
+        return QStringLiteral("公式");
+    case kq::SheetCellKind::Empty:
+    case kq::SheetCellKind::Text:
+        break;
+    }
+    return QStringLiteral("文字");
+}
+
+// A number cell in a column that takes numbers, as its digits; nothing when
+// it is not a whole number a field could hold.
+std::optional<QString> WholeNumber(const QString &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || number != std::trunc(number) || std::abs(number) >= 1e15)
+        return std::nullopt;
+    return QString::number(static_cast<qint64>(number));
+}
+} // namespace
+
+std::optional<Failure> ImportInput::CheckWorkbook()
+{
+    const kq::Result<kq::Worksheet> sheet = kq::ReadFirstWorksheet(m_path);
+    if (!sheet)
+        return Failure{kExitError, QStringLiteral("%1：%2").arg(m_path, sheet.error())};
+    if (!sheet->merged.isEmpty())
+        return Failure{kExitError, QStringLiteral("%1：工作表有合并单元格（%2），每个单元格须各自成格")
+                                       .arg(m_path, sheet->merged.first())};
+    std::optional<Failure> columns;
+    std::optional<Failure> refused;
+    bool first = true;
+    for (const kq::SheetRow &sheetRow : sheet->rows) {
+        CsvRow row{sheetRow.number, {}};
+        for (size_t c = 0; c < sheetRow.cells.size(); ++c) {
+            const kq::SheetCell &cell = sheetRow.cells[c];
+            const int column = static_cast<int>(c);
+            std::optional<QString> text;
+            if (cell.kind == kq::SheetCellKind::Empty || cell.kind == kq::SheetCellKind::Text)
+                text = cell.text;
+            else if (cell.kind == kq::SheetCellKind::Number && m_numberColumns.contains(column))
+                text = WholeNumber(cell.text);
+            if (!text) {
+                // Refused before any row is taken: a spreadsheet that made a
+                // number of "007" or of an identity number has already lost
+                // its digits, and no guess brings them back.
+                const QString where =
+                    column < m_captions.size()
+                        ? QStringLiteral("“%1”列（%2）")
+                              .arg(m_captions[column], kq::CellName(column, sheetRow.number))
+                        : kq::CellName(column, sheetRow.number);
+                const QString why =
+                    cell.kind == kq::SheetCellKind::Number
+                        ? QStringLiteral(
+                              "是数字 %1，不是文字：电子表格把号码或日期当作数字时会丢掉前导零或末几位。"
+                              "请把该列设为“文本”格式，重新输入后再导入")
+                              .arg(cell.text)
+                        : QStringLiteral("是%1，不是文字；请改成文字后再导入").arg(KindName(cell.kind));
+                return Failure{
+                    kExitError,
+                    QStringLiteral("%1:%2: 第 %2 行%3%4").arg(m_path).arg(sheetRow.number).arg(where, why)};
+            }
+            row.fields.append(*text);
+        }
+        // A spreadsheet keeps no empty cells at a row's end.
+        while (row.fields.size() < m_captions.size())
+            row.fields.append(QString());
+        Take(row, first, columns, refused);
+    }
+    if (columns)
+        return columns;
+    return refused;
+}
+
 std::optional<Failure> ImportInput::Check(const RowCheck &check)
 {
     m_check = check;
+    if (IsWorkbook())
+        return CheckWorkbook();
     m_file.setFileName(m_path);
     if (!m_file.exists())
         return Failure{kExitError, QStringLiteral("%1：文件不存在").arg(m_path)};
@@ -38,33 +168,8 @@ std::optional<Failure> ImportInput::Check(const RowCheck &check)
     std::optional<Failure> refused;
     CsvRow row;
     bool first = true;
-    while (reader.Next(row)) {
-        if (first) {
-            first = false;
-            QStringList fields = row.fields;
-            for (QString &f : fields)
-                f = f.trimmed();
-            if (fields == m_captions || fields == m_keys) {
-                m_headed = true;
-                continue;
-            }
-        }
-        ++m_rows;
-        if (row.fields.size() != m_captions.size()) {
-            if (!columns)
-                columns = Failure{kExitError, QStringLiteral("%1:%2: 应有 %3 列，实有 %4 列")
-                                                  .arg(m_path)
-                                                  .arg(row.line)
-                                                  .arg(m_captions.size())
-                                                  .arg(row.fields.size())};
-            continue;
-        }
-        if (check && !refused) {
-            if (const std::optional<QString> message = check(row))
-                refused =
-                    Failure{kExitError, QStringLiteral("%1:%2: %3").arg(m_path).arg(row.line).arg(*message)};
-        }
-    }
+    while (reader.Next(row))
+        Take(row, first, columns, refused);
     if (const std::optional<CsvError> &error = reader.Error())
         return Failure{kExitError,
                        QStringLiteral("%1:%2: %3").arg(m_path).arg(error->line).arg(error->message)};
@@ -77,6 +182,10 @@ std::optional<Failure> ImportInput::Check(const RowCheck &check)
 
 std::optional<Failure> ImportInput::Rewind()
 {
+    if (IsWorkbook()) {
+        m_nextSheetRow = 0;
+        return std::nullopt;
+    }
     if (m_copy) {
         if (!m_copy->flush() || !m_copy->seek(0))
             return Failure{kExitError, QStringLiteral("无法读回临时文件：%1").arg(m_copy->errorString())};
@@ -101,6 +210,12 @@ std::optional<Failure> ImportInput::Rewind()
 
 bool ImportInput::Next(CsvRow &row)
 {
+    if (IsWorkbook()) {
+        if (m_nextSheetRow >= m_sheetRows.size())
+            return false;
+        row = m_sheetRows[m_nextSheetRow++];
+        return true;
+    }
     if (!m_reader || m_changed)
         return false;
     if (!m_reader->Next(row)) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kqctl {
 
@@ -31,6 +32,12 @@ using kq::RestoreFormula;
 // once to check every row before anything is written, once to write. An
 // input that cannot be read twice (a pipe, /dev/stdin, a device) is kept in
 // a temporary file while it is read the first time.
+//
+// A file named *.xlsx is a workbook instead: its first worksheet is read
+// once, within the reader's limits, and its rows are then held. Its cells
+// must be text (or empty): a number, a formula, a date, a boolean or an
+// error value is refused with its row and column before anything is
+// written, outside the columns that allow numbers.
 class ImportInput final
 {
 public:
@@ -38,6 +45,13 @@ public:
     // export writes it or in the JSON keys; every row must have as many
     // fields as the heading.
     ImportInput(QString path, QStringList captions, QStringList keys);
+
+    // The columns (from 0) whose workbook cells may hold a whole number,
+    // taken as its digits.
+    void AllowNumbers(QList<int> columns) { m_numberColumns = std::move(columns); }
+    // Whether the input is a workbook: its texts are taken as they are, with
+    // no apostrophe in front of a formula to take off.
+    bool IsWorkbook() const;
     ImportInput(const ImportInput &) = delete;
     ImportInput &operator=(const ImportInput &) = delete;
 
@@ -63,6 +77,10 @@ public:
 
 private:
     std::optional<Failure> Changed(qint64 line) const;
+    std::optional<Failure> CheckWorkbook();
+    // One row of the first reading: the heading recognised, the fields
+    // counted, the row's own check made; the first fault of each kind kept.
+    void Take(CsvRow &row, bool &first, std::optional<Failure> &columns, std::optional<Failure> &refused);
 
     QString m_path;
     QStringList m_captions;
@@ -76,6 +94,9 @@ private:
     qint64 m_given = 0; // rows given by Next
     RowCheck m_check;
     mutable std::optional<Failure> m_changed;
+    QList<int> m_numberColumns;
+    std::vector<CsvRow> m_sheetRows; // a workbook's rows after the heading
+    size_t m_nextSheetRow = 0;
 };
 
 // One input row's fate.

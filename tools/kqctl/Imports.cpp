@@ -134,6 +134,14 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
 {
     const QString path = options.positional[0];
     ImportInput input(path, kq::StaffBoxCaptions(), kq::StaffBoxKeys());
+    // The wage grade is a number in the register; a spreadsheet may keep it
+    // as one without losing anything.
+    QList<int> numbers;
+    for (int box = 0; box < kq::kStaffBoxFields; ++box) {
+        if (kq::kStaffFields[static_cast<size_t>(box)].kind == kq::FieldKind::Int16)
+            numbers.append(box);
+    }
+    input.AllowNumbers(numbers);
     if (auto failure = input.Check())
         return Fail(io, *failure);
 
@@ -189,7 +197,7 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
         cuts.clear();
         kq::staff::StaffForm form;
         for (int box = 0; box < kq::staff::BoxCount; ++box)
-            form[box] = RestoreFormula(row.fields[box]);
+            form[box] = input.IsWorkbook() ? row.fields[box] : RestoreFormula(row.fields[box]);
         RowReport line{row.line, {}, kq::StripSpaces(form[kq::staff::StaffNumberBox]), {}, {}};
         const kq::staff::EditResult result = reg.Add(form);
         switch (result.outcome) {

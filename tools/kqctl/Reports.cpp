@@ -18,10 +18,14 @@
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
 #include "core/staff/StaffForm.h"
+#include "core/summary/Detail.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummaryCsv.h"
+#include "export/DetailExport.h"
 #include "export/SummaryExport.h"
+#include "export/TextWorkbook.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -154,6 +158,15 @@ std::optional<Failure> OpenMonthData(const Options &options, Home &home, OpenFil
     if (auto failure = RequireCutoff(home))
         return failure;
     return OpenData(home, files, true);
+}
+
+// The organisation's name as the program shows it.
+QString ShownOrgName(const Home &home)
+{
+    kq::Session shown;
+    kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
+    shown.sysParam = home.sys;
+    return kq::ShownOrgName(shown);
 }
 
 QString MonthCaption(kq::AttendanceMonth month, int cutoff)
@@ -329,11 +342,7 @@ int CmdSummary(const Options &options, const ToolIo &io)
         return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(*only));
     const std::vector<kq::DepartmentSummary> &summaries = *found;
     if (options.format == Format::Xlsx) {
-        // The organisation's name as the program shows it.
-        kq::Session shown;
-        kq::ApplyInstallation(shown, kq::ReadInstallation(home.programDir));
-        shown.sysParam = home.sys;
-        const kq::WorkbookHeading heading{kq::ShownOrgName(shown), month, cutoff,
+        const kq::WorkbookHeading heading{ShownOrgName(home), month, cutoff,
                                           kq::journal::AnchorText(home.dataDir)};
         if (kq::Status s = kq::WriteSummaryWorkbook(*options.output, summaries, heading); !s)
             return Fail(io, kExitError, s.error());
@@ -402,11 +411,174 @@ int CmdSummary(const Options &options, const ToolIo &io)
     return kExitOk;
 }
 
+namespace {
+QJsonObject DetailJson(const kq::DepartmentDetail &detail)
+{
+    QJsonArray days;
+    for (const kq::DetailDay &day : detail.days)
+        days.append(QJsonObject{{QStringLiteral("date"), day.date.toString(Qt::ISODate)},
+                                {QStringLiteral("weekday"), day.weekday},
+                                {QStringLiteral("rest_day"), day.restDay},
+                                {QStringLiteral("holiday"), day.holiday}});
+    QJsonArray members;
+    for (const kq::DetailRow &row : detail.rows) {
+        QJsonArray marks;
+        QJsonArray corrected;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            marks.append(row.cells[i].marks);
+            if (row.cells[i].corrected)
+                corrected.append(detail.days.at(i).date.toString(Qt::ISODate));
+        }
+        QJsonObject member{{QStringLiteral("staff_number"), row.staffNumber},
+                           {QStringLiteral("name"), row.name},
+                           {QStringLiteral("marks"), marks},
+                           {QStringLiteral("corrected"), corrected}};
+        if (row.totals)
+            member.insert(QStringLiteral("totals"), TotalsJson(*row.totals));
+        else
+            member.insert(QStringLiteral("totals"), QJsonValue(QJsonValue::Null));
+        members.append(member);
+    }
+    QJsonArray remarks;
+    for (const kq::DetailRemark &remark : detail.remarks)
+        remarks.append(QJsonObject{{QStringLiteral("staff_number"), remark.staffNumber},
+                                   {QStringLiteral("name"), remark.name},
+                                   {QStringLiteral("date"), remark.date.toString(Qt::ISODate)},
+                                   {QStringLiteral("text"), remark.text}});
+    QJsonValue closed(QJsonValue::Null);
+    if (detail.closed)
+        closed = QJsonObject{{QStringLiteral("closed_on"), detail.closed->closedOn.toString(Qt::ISODate)},
+                             {QStringLiteral("chain_head"), detail.closed->chainHead}};
+    return QJsonObject{{QStringLiteral("department"), detail.department},
+                       {QStringLiteral("days"), days},
+                       {QStringLiteral("members"), members},
+                       {QStringLiteral("totals"), TotalsJson(detail.totals)},
+                       {QStringLiteral("remarks"), remarks},
+                       {QStringLiteral("closed"), closed}};
+}
+
+// A department's detail as an aligned table: the members under the days'
+// dates, the totals, then the remarks.
+QByteArray DetailText(const kq::DepartmentDetail &detail, const QString &caption)
+{
+    Table table;
+    table.columns = {{QStringLiteral("staff_number"), QStringLiteral("工号")},
+                     {QStringLiteral("name"), QStringLiteral("姓名")}};
+    for (const kq::DetailDay &day : detail.days)
+        table.columns.append({day.date.toString(Qt::ISODate), QString::number(day.date.day())});
+    table.columns.append(kTotalsColumns);
+    QList<Cell> weekdays{Cell::Null(), Cell::Null()};
+    for (const kq::DetailDay &day : detail.days)
+        weekdays.append(Cell::Text(day.holiday ? kq::kMarkHoliday : kq::WeekdayMark(day.weekday)));
+    table.rows.append(weekdays);
+    for (const kq::DetailRow &row : detail.rows) {
+        QList<Cell> cells{Cell::Text(row.staffNumber), Cell::Text(row.name)};
+        for (size_t i = 0; i < detail.days.size(); ++i)
+            cells.append(i < row.cells.size() ? Cell::Text(kq::MarkText(row.cells[i])) : Cell::Null());
+        cells.append(TotalsCells(row.totals));
+        table.rows.append(cells);
+    }
+    QList<Cell> totals{Cell::Null(), Cell::Text(kq::kDepartmentTotalsCaption)};
+    for (size_t i = 0; i < detail.days.size(); ++i)
+        totals.append(Cell::Null());
+    totals.append(TotalsCells(detail.totals));
+    table.rows.append(totals);
+    QStringList heading = {QStringLiteral("考勤明细表  部门：%1  %2").arg(detail.department, caption)};
+    if (detail.closed)
+        heading.append(QStringLiteral("本月已关账 %1 %2")
+                           .arg(kq::ShortDate(detail.closed->closedOn), detail.closed->chainHead.left(8)));
+    QStringList footer;
+    if (!detail.remarks.empty())
+        footer.append(QStringLiteral("备注："));
+    for (const kq::DetailRemark &remark : detail.remarks)
+        footer.append(QStringLiteral("  %1（%2） %3：%4")
+                          .arg(remark.name, remark.staffNumber, kq::ShortDate(remark.date),
+                               kq::NormalizeSpaces(remark.text)));
+    return RenderText(table, heading, footer);
+}
+} // namespace
+
+int CmdDetail(const Options &options, const ToolIo &io)
+{
+    int index = 0;
+    if (int code = ParseMonth(options.positional[0], io, index))
+        return code;
+    Home home;
+    OpenFiles files;
+    if (auto failure = OpenMonthData(options, home, files))
+        return Fail(io, *failure);
+    if (options.output) {
+        if (auto failure = CheckOutputFile(*options.output, home))
+            return Fail(io, *failure);
+    }
+    const int cutoff = home.sys.cutoffDay;
+    const kq::AttendanceMonth month = options.year ? kq::AttendanceMonth{index, *options.year}
+                                                   : kq::LatestMonth(index, Today(options, io), cutoff);
+    const std::optional<QString> only =
+        options.department ? std::optional<QString>(kq::StripSpaces(*options.department)) : std::nullopt;
+    const auto found =
+        kq::DetailRegister(only, *files.staff, files.staff->LastRecordNo(), *files.attendance, *files.remarks,
+                           month, cutoff, files.rest, Now(options, io, home.sys));
+    if (!found)
+        return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(*only));
+    const std::vector<kq::DepartmentDetail> &details = *found;
+    if (options.format == Format::Xlsx) {
+        const kq::WorkbookHeading heading{ShownOrgName(home), month, cutoff,
+                                          kq::journal::AnchorText(home.dataDir)};
+        if (kq::Status s = kq::WriteDetailWorkbook(*options.output, details, heading); !s)
+            return Fail(io, kExitError, s.error());
+        return kExitOk;
+    }
+    QByteArray bytes;
+    if (options.format == Format::Csv) {
+        bytes = kq::DetailCsv(details);
+    } else if (options.format == Format::Json) {
+        QJsonArray departments;
+        QJsonArray legend;
+        for (const auto &[mark, meaning] : kq::DetailLegend())
+            legend.append(QJsonObject{{QStringLiteral("mark"), mark}, {QStringLiteral("meaning"), meaning}});
+        for (const kq::DepartmentDetail &detail : details)
+            departments.append(DetailJson(detail));
+        bytes = RenderJson(QJsonObject{
+            {QStringLiteral("month"), month.index},
+            {QStringLiteral("year"), month.year},
+            {QStringLiteral("first_day"), kq::MonthStart(month, cutoff).toString(Qt::ISODate)},
+            {QStringLiteral("last_day"), kq::MonthEnd(month, cutoff).toString(Qt::ISODate)},
+            {QStringLiteral("legend"), legend},
+            {QStringLiteral("departments"), departments},
+        });
+    } else {
+        const QString caption = MonthCaption(month, cutoff);
+        for (size_t i = 0; i < details.size(); ++i) {
+            if (i > 0)
+                bytes += '\n';
+            bytes += DetailText(details[i], caption);
+        }
+        QStringList legend;
+        for (const auto &[mark, meaning] : kq::DetailLegend())
+            legend.append(mark + u' ' + meaning);
+        bytes += (QStringLiteral("\n说明：") + legend.join(QStringLiteral("  ")) + u' ' + kq::kMarkCorrected +
+                  QStringLiteral(" 备注更正；每格前一标记为上午，后一标记为下午\n"))
+                     .toUtf8();
+    }
+    if (!options.output) {
+        Write(io, bytes);
+        return kExitOk;
+    }
+    if (const kq::Status s = kq::WriteWholeFile(*options.output, bytes); !s)
+        return Fail(io, kExitError, s.error());
+    return kExitOk;
+}
+
 int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
 {
     Home home;
     if (auto failure = OpenHome(options.home, home))
         return Fail(io, *failure);
+    if (options.output) {
+        if (auto failure = CheckOutputFile(*options.output, home))
+            return Fail(io, *failure);
+    }
     OpenFiles files;
     if (auto failure = OpenData(home, files, false))
         return Fail(io, *failure);
@@ -466,8 +638,38 @@ int CmdStaffList(const Options &options, const ToolIo &io, bool exporting)
                                            r.IsDeleted())});
         }
     }
+    if (options.format == Format::Xlsx) {
+        // The same headings and texts as the CSV, each in a text cell.
+        QStringList headings;
+        for (const Column &column : std::as_const(table.columns))
+            headings.append(column.header);
+        std::vector<QStringList> rows;
+        rows.reserve(static_cast<size_t>(table.rows.size()));
+        for (const QList<Cell> &row : std::as_const(table.rows)) {
+            QStringList texts;
+            for (const Cell &cell : row)
+                texts.append(cell.text);
+            rows.push_back(std::move(texts));
+        }
+        if (kq::Status s = kq::WriteTextWorkbook(*options.output, QStringLiteral("职工名册"), headings, rows);
+            !s)
+            return Fail(io, kExitError, s.error());
+        return kExitOk;
+    }
     const QJsonObject json{{QStringLiteral("staff"), RowsToJson(table)}};
-    Emit(io, options.format, table, json);
+    if (!options.output) {
+        Emit(io, options.format, table, json);
+        return kExitOk;
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ToolIo toFile = io;
+    toFile.out = &buffer;
+    toFile.outIsTerminal = false;
+    Emit(toFile, options.format, table, json);
+    // Whole or not at all, as every report written to a file.
+    if (const kq::Status s = kq::WriteWholeFile(*options.output, buffer.data()); !s)
+        return Fail(io, kExitError, s.error());
     return kExitOk;
 }
 

@@ -76,8 +76,15 @@ std::optional<Failure> Accept(const Options &o, const Command &command)
         if (!(spec && spec->common) && !allowed.contains(name))
             return Usage(QStringLiteral("命令 %1 不接受选项 %2").arg(command.name, name));
     }
-    if (o.format == Format::Xlsx && !command.xlsx)
-        return Usage(QStringLiteral("命令 %1 不能输出 xlsx（只有 summary 可以）").arg(command.name));
+    if (o.format == Format::Xlsx && !command.xlsx) {
+        QStringList able;
+        for (const Command &c : Commands()) {
+            if (c.xlsx)
+                able.append(c.name);
+        }
+        return Usage(QStringLiteral("命令 %1 不能输出 xlsx（可以的命令：%2）")
+                         .arg(command.name, able.join(QStringLiteral("、"))));
+    }
     if (o.positional.size() < command.minArgs)
         return Usage(QStringLiteral("命令 %1 缺少参数（kqctl --help 查看用法）").arg(command.name));
     if (o.positional.size() > command.maxArgs)

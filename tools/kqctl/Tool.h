@@ -145,6 +145,7 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io);
 int CmdDecode(const Options &options, const ToolIo &io);
 int CmdMonth(const Options &options, const ToolIo &io);
 int CmdSummary(const Options &options, const ToolIo &io);
+int CmdDetail(const Options &options, const ToolIo &io);
 int CmdStaffList(const Options &options, const ToolIo &io, bool exportAll);
 int CmdCheck(const Options &options, const ToolIo &io);
 int CmdStaffImport(const Options &options, const ToolIo &io, Run &run);

@@ -30,11 +30,12 @@ struct PrintPage final
     std::vector<PageLine> lines;
 };
 
-// Portrait pages of one size, printed in order as one job.
+// Pages of one size, printed in order as one job.
 struct PrintDocument final
 {
     QString title; // the job's name
     double width = 0, height = 0;
+    bool landscape = false; // the paper turned: for layouts wider than high
     std::vector<PrintPage> pages;
 };
 

@@ -13,7 +13,7 @@ QString ExportFilters()
     return QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)");
 }
 
-QString SuggestedExportName(const QString &department, AttendanceMonth month)
+QString SuggestedExportName(const QString &department, AttendanceMonth month, const QString &what)
 {
     QString name = StripSpaces(department);
     for (QChar &c : name) {
@@ -22,7 +22,7 @@ QString SuggestedExportName(const QString &department, AttendanceMonth month)
     }
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         name = QStringLiteral("部门");
-    return QStringLiteral("%1_%2年%3月汇总.xlsx").arg(name).arg(month.year).arg(month.index);
+    return QStringLiteral("%1_%2年%3月%4.xlsx").arg(name).arg(month.year).arg(month.index).arg(what);
 }
 
 ExportChoice ChooseExport(const QString &name, const QString &chosenFilter)
@@ -56,10 +56,10 @@ void RememberExportFolder(Settings &settings, const QString &exported)
     settings.SetValue(kSettingsSection, kExportFolderKey, QFileInfo(exported).absolutePath());
 }
 
-QString ExportedText(const QString &path)
+QString ExportedText(const QString &path, const QString &what)
 {
-    return QStringLiteral("月汇总已导出到：\n%1")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return QStringLiteral("%1已导出到：\n%2")
+        .arg(what, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 SummaryBrowser::SummaryBrowser(QString dataDir, int cutoff, int restDays)
@@ -181,6 +181,20 @@ DepartmentSummary SummaryBrowser::Recount(const AsOf &asOf)
 {
     Recompute(asOf);
     return m_summary;
+}
+
+DepartmentDetail SummaryBrowser::Detail(const AsOf &asOf)
+{
+    Recompute(asOf);
+    if (!m_attendance || !m_remarks)
+        return {};
+    return DetailOf(m_summary, *m_attendance, *m_remarks, m_month, m_cutoff, m_rest, asOf);
+}
+
+PrintDocument SummaryBrowser::DetailSheet(const QString &orgName, const QString &userSerial, const AsOf &asOf)
+{
+    return BuildDetailSheet(Detail(asOf), SheetHeading{orgName, userSerial, asOf.Today(), m_month, m_cutoff,
+                                                       journal::AnchorText(m_dataDir)});
 }
 
 PrintDocument SummaryBrowser::Sheet(const QString &orgName, const QString &userSerial, const AsOf &asOf)

@@ -8,6 +8,8 @@
 #include "core/records/Remarks.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
+#include "core/summary/Detail.h"
+#include "core/summary/DetailSheet.h"
 #include "core/summary/Summary.h"
 #include "core/summary/SummarySheet.h"
 
@@ -30,8 +32,9 @@ struct ExportChoice final
 // The save dialog's filters: the workbook first, then CSV.
 QString ExportFilters();
 // The file name offered for a department's month, without characters that
-// no file name may hold.
-QString SuggestedExportName(const QString &department, AttendanceMonth month);
+// no file name may hold; `what` names the report ("汇总", "明细").
+QString SuggestedExportName(const QString &department, AttendanceMonth month,
+                            const QString &what = QStringLiteral("汇总"));
 // The form follows the name's extension; a name without one gets that of
 // the filter left selected (the workbook's when none).
 ExportChoice ChooseExport(const QString &name, const QString &chosenFilter);
@@ -40,8 +43,9 @@ ExportChoice ChooseExport(const QString &name, const QString &chosenFilter);
 QString ExportFolder(const Settings &settings, const QString &documents);
 // Keeps the folder of a file just exported for the next export.
 void RememberExportFolder(Settings &settings, const QString &exported);
-// What the window says once a file is written.
-QString ExportedText(const QString &path);
+// What the window says once a file is written; `what` names the report
+// ("月汇总", "考勤明细表").
+QString ExportedText(const QString &path, const QString &what = QStringLiteral("月汇总"));
 
 // The state of the summary window: the files it reads, the department and
 // month chosen, the members and their counts, and what each box shows.
@@ -101,6 +105,10 @@ public:
     PrintDocument Sheet(const QString &orgName, const QString &userSerial, const AsOf &asOf);
     // The department's summary counted afresh as of `asOf`, for an export.
     DepartmentSummary Recount(const AsOf &asOf);
+    // The department's daily detail, read afresh as of `asOf`, for an
+    // export; and its printed sheet.
+    DepartmentDetail Detail(const AsOf &asOf);
+    PrintDocument DetailSheet(const QString &orgName, const QString &userSerial, const AsOf &asOf);
 
 private:
     void Recompute(const AsOf &asOf);

@@ -20,7 +20,7 @@ PrintTarget::Outcome QtPrintTarget::Print(const PrintDocument &document)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageOrientation(document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(document.title);
 
     QWidget *parent = QApplication::activeWindow();
@@ -43,7 +43,10 @@ PrintTarget::Outcome QtPrintTarget::Print(const PrintDocument &document)
         layout->addWidget(buttons);
         if (const QScreen *screen = QApplication::primaryScreen()) {
             const QSize available = screen->availableSize();
-            preview.resize(std::min(available.width(), 760), std::min(available.height(), 980));
+            // Shaped like the paper, so that a page fills the preview.
+            const QSize wanted = document.landscape ? QSize(1100, 820) : QSize(760, 980);
+            preview.resize(std::min(available.width(), wanted.width()),
+                           std::min(available.height(), wanted.height()));
         }
         if (preview.exec() != QDialog::Accepted)
             return Outcome::Cancelled;

@@ -7,6 +7,7 @@
 #include "core/shell/Now.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
+#include "export/DetailExport.h"
 #include "export/SummaryExport.h"
 #include "ui/common/ComboPopup.h"
 #include "ui/common/Fonts.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -196,7 +198,23 @@ void SummaryWindow::BuildControls()
         connect(button, &QPushButton::clicked, this, b.handler);
         m_buttons.append(button);
     }
-    m_buttons[1]->setToolTip(QStringLiteral("把所选部门的月汇总存为 Excel 工作簿（.xlsx）或 CSV 文件"));
+    m_buttons[1]->setToolTip(
+        QStringLiteral("把所选部门的月汇总或考勤明细表存为 Excel 工作簿（.xlsx）或 CSV 文件"));
+
+    // What the two buttons print and export: the summary sheet, or the
+    // daily detail with a column per day.
+    const auto choice = [this](const char *name, const QString &caption, double x) {
+        auto *option = new QRadioButton(caption, this);
+        option->setObjectName(QString::fromLatin1(name));
+        option->setFont(SongFont(10));
+        // Between the table's frame and the panel of the lists.
+        option->setGeometry(TwipRect(x, 5995, 1000, 280));
+        return option;
+    };
+    m_summaryChoice = choice("Option1_0", QStringLiteral("汇总表"), 6330);
+    m_detailChoice = choice("Option1_1", QStringLiteral("明细表"), 7410);
+    m_summaryChoice->setChecked(true);
+    m_detailChoice->setToolTip(QStringLiteral("每人一行、每天一格的考勤明细表（A4 横向）"));
 }
 
 void SummaryWindow::Load()
@@ -218,6 +236,8 @@ void SummaryWindow::Load()
     scaled.append({m_scroll, 0});
     for (QPushButton *button : m_buttons)
         scaled.append({button, 10});
+    scaled.append({m_summaryChoice, 10});
+    scaled.append({m_detailChoice, 10});
     const WindowScale scale = ScaleFunctionWindow(this, m_session, TwipSize(kDesignWidth, kDesignHeight),
                                                   scaled, ScaleWhen::ScreenIsWider);
     if (scale.apply)
@@ -332,10 +352,13 @@ void SummaryWindow::PrintClicked()
         Warn(kChooseFirst);
         return;
     }
-    const PrintDocument sheet = m_browser.Sheet(m_session.orgName, m_session.userSerial, Now());
+    const bool detail = DetailChosen();
+    const PrintDocument sheet = detail ? m_browser.DetailSheet(m_session.orgName, m_session.userSerial, Now())
+                                       : m_browser.Sheet(m_session.orgName, m_session.userSerial, Now());
     RefreshRows(); // counted afresh for the paper: the screen shows the same
     if (m_session.printTarget->Print(sheet) == PrintTarget::Outcome::Failed)
-        Warn(QStringLiteral("打印失败：打印机没有接受这份汇总表，请检查打印机后再试。"));
+        Warn(QStringLiteral("打印失败：打印机没有接受这份%1，请检查打印机后再试。")
+                 .arg(detail ? QStringLiteral("明细表") : QStringLiteral("汇总表")));
 }
 
 void SummaryWindow::ExportClicked()
@@ -349,27 +372,42 @@ void SummaryWindow::ExportClicked()
     const AttendanceMonth month = m_browser.Month();
     const QString folder = ExportFolder(*m_session.settings,
                                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    const QString suggested =
-        QDir(folder).filePath(SuggestedExportName(m_browser.Summary().department, month));
+    const bool detail = DetailChosen();
+    const QString suggested = QDir(folder).filePath(SuggestedExportName(
+        m_browser.Summary().department, month, detail ? QStringLiteral("明细") : QStringLiteral("汇总")));
     QString chosenFilter;
-    const QString name = m_session.prompter->SaveFileName(QStringLiteral("导出月汇总"), suggested,
-                                                          ExportFilters(), &chosenFilter);
+    const QString name = m_session.prompter->SaveFileName(detail ? QStringLiteral("导出考勤明细表")
+                                                                 : QStringLiteral("导出月汇总"),
+                                                          suggested, ExportFilters(), &chosenFilter);
     if (name.isEmpty())
         return;
     const ExportChoice choice = ChooseExport(name, chosenFilter);
-    const std::vector<DepartmentSummary> summaries = {m_browser.Recount(Now())};
+    const WorkbookHeading heading{m_session.orgName, month, m_browser.Cutoff(),
+                                  journal::AnchorText(m_session.dataDir)};
+    Status s;
+    if (detail) {
+        const std::vector<DepartmentDetail> details = {m_browser.Detail(Now())};
+        s = choice.csv ? WriteDetailCsv(choice.path, details)
+                       : WriteDetailWorkbook(choice.path, details, heading);
+    } else {
+        const std::vector<DepartmentSummary> summaries = {m_browser.Recount(Now())};
+        s = choice.csv ? WriteSummaryCsv(choice.path, summaries)
+                       : WriteSummaryWorkbook(choice.path, summaries, heading);
+    }
     RefreshRows();
-    const Status s = choice.csv
-                         ? WriteSummaryCsv(choice.path, summaries)
-                         : WriteSummaryWorkbook(choice.path, summaries,
-                                                WorkbookHeading{m_session.orgName, month, m_browser.Cutoff(),
-                                                                journal::AnchorText(m_session.dataDir)});
     if (!s) {
         Warn(s.error());
         return;
     }
     RememberExportFolder(*m_session.settings, choice.path);
-    m_session.prompter->Inform(ExportedText(choice.path), ApplicationTitle());
+    m_session.prompter->Inform(
+        ExportedText(choice.path, detail ? QStringLiteral("考勤明细表") : QStringLiteral("月汇总")),
+        ApplicationTitle());
+}
+
+bool SummaryWindow::DetailChosen() const
+{
+    return m_detailChoice->isChecked();
 }
 
 void SummaryWindow::ExitClicked()

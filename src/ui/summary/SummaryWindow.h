@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace kq {
 struct Session;
@@ -22,7 +23,8 @@ class RowScrollBar;
 
 // The monthly summary (ZELK_04): a department's members with their counts
 // for one attendance month, seven at a time, the department's totals, the
-// printed sheet and the export to a spreadsheet.
+// printed sheet or the daily detail, and the export of either to a
+// spreadsheet.
 class SummaryWindow final : public FunctionWindow
 {
     Q_OBJECT
@@ -49,6 +51,9 @@ private:
     void RefreshRows();
     void PrintClicked();
     void ExportClicked();
+    // Whether the print and export buttons are for the daily detail
+    // ("明细表") rather than the summary sheet ("汇总表").
+    bool DetailChosen() const;
     void ExitClicked();
     void Release();
 
@@ -67,6 +72,8 @@ private:
     RowScrollBar *m_scroll = nullptr;
     QList<QLabel *> m_labels;
     QList<QPushButton *> m_buttons;
+    QRadioButton *m_summaryChoice = nullptr; // Option1_0, "汇总表"
+    QRadioButton *m_detailChoice = nullptr;  // Option1_1, "明细表"
 };
 
 } // namespace kq::ui
