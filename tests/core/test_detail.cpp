@@ -101,8 +101,12 @@ QStringList TextsOf(const PrintPage &page)
 // and on pages of their own when they do not fit.
 TEST(DetailSheet, PagesHoldTheMembersThenTheTotalsThenTheRemarks)
 {
-    const SheetHeading heading{
-        QStringLiteral("示范单位"), QStringLiteral("0042"), QDate(2024, 4, 2), {3, 2024}, 31};
+    const SheetHeading heading{QStringLiteral("示范单位"),
+                               QStringLiteral("0042"),
+                               QDate(2024, 4, 2),
+                               {3, 2024},
+                               31,
+                               QStringLiteral("更改日志 第 7 条 3f0c9a1e")};
     const struct
     {
         int members;
@@ -126,6 +130,7 @@ TEST(DetailSheet, PagesHoldTheMembersThenTheTotalsThenTheRemarks)
                 << what;
             EXPECT_TRUE(texts.contains(QStringLiteral("执行主管签字："))) << what;
             EXPECT_TRUE(texts.contains(QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(c.pages))) << what;
+            EXPECT_TRUE(texts.contains(QStringLiteral("更改日志 第 7 条 3f0c9a1e"))) << what;
             EXPECT_EQ(texts.filter(QStringLiteral("说明：√ 正常")).size(), 1) << what;
             EXPECT_EQ(texts.contains(kDepartmentTotalsCaption), p == static_cast<size_t>(c.members / 28))
                 << what;
@@ -149,7 +154,7 @@ TEST(DetailSheet, PagesHoldTheMembersThenTheTotalsThenTheRemarks)
 TEST(DetailSheet, AClosedMonthSaysSo)
 {
     const SheetHeading heading{
-        QStringLiteral("示范单位"), QStringLiteral("0042"), QDate(2024, 4, 2), {3, 2024}, 31};
+        QStringLiteral("示范单位"), QStringLiteral("0042"), QDate(2024, 4, 2), {3, 2024}, 31, {}};
     DepartmentDetail detail = Department(3, 0);
     EXPECT_TRUE(
         TextsOf(BuildDetailSheet(detail, heading).pages[0]).filter(QStringLiteral("已关账")).isEmpty());
