@@ -95,7 +95,9 @@ check "attendance file size" "$(stat -c %s "$ATT")" 10500
 check "attendance header" "$(bytes "$ATT" 0 10)" "3         "
 check "attendance key 2" "$(bytes "$ATT" 3500 10)" "1001      "
 check "attendance key 3" "$(bytes "$ATT" 7000 10)" "1002      "
-check "no temporary files" "$(ls "$DATA")" "$(printf 'KQ_BZ.DAT\nKQ_GS.DAT\nKQ_JL.DAT\nRD_XX.DAT')"
+check "no temporary files" "$(ls "$DATA" | grep -v '^KQ_RZ_[0-9]*\.LOG$')" "$(printf 'KQ_BZ.DAT\nKQ_GS.DAT\nKQ_JL.DAT\nRD_XX.DAT')"
+# Each member the editor added is in the change journal.
+check "journaled adds" "$(cat "$DATA"/KQ_RZ_*.LOG | grep -c '"what":"staff_add"')" 2
 
 leave_program "$KQ_PID"
 exit $failed

@@ -100,7 +100,8 @@ for c in $commands; do grep -qx "$c" <<<"$offered" || fail "completion lacks the
 options=$("$ROOT/bin/kqctl" --help | grep -o -- '--[a-z-]*' | sort -u)
 all=$( { complete_words kqctl --; complete_words kqctl month --; complete_words kqctl summary --
   complete_words kqctl demo --; complete_words kqctl adopt --; complete_words kqctl staff list --; complete_words kqctl staff import --
-  complete_words kqctl repair --; complete_words kqctl holidays import --; } | sort -u)
+  complete_words kqctl repair --; complete_words kqctl holidays import --; complete_words kqctl journal list --
+} | sort -u)
 for o in $options; do grep -qx -- "$o" <<<"$all" || fail "completion lacks the option $o"; done
 [ "$(complete_words kqctl staff '')" = "$(printf 'list\nexport\nimport\ndelete')" ] || fail "staff subcommands"
 [ "$(complete_words kqctl --format c)" = csv ] || fail "format values"
