@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QToolTip>
 #include <QtEndian>
 #include <QtTest>
 
@@ -240,6 +241,17 @@ private Q_SLOTS:
         QVERIFY(f.Editor()->isReadOnly());
         QCOMPARE(f.Editor()->toPlainText(), QStringLiteral("@上 补卡"));
         QCOMPARE(Back(f.Cell(2)), QColor(50, 115, 50));
+        // Who changed the day, and how, is the editor's tooltip.
+        const QString history = f.Editor()->toolTip();
+        QVERIFY2(history.startsWith(QStringLiteral("这一天的更改：\n")) &&
+                     history.endsWith(QStringLiteral("考勤处理  备注：（无） → “@上 补卡”")),
+                 qPrintable(history));
+        QToolTip::showText(f.Editor()->mapToGlobal(QPoint(10, 10)), history, f.Editor());
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->inherits("QTipLabel") && w->isVisible())
+                Shot(w, QStringLiteral("processing-history.png"));
+        }
+        QToolTip::hideText();
         // Typing into it changes nothing, and says why.
         QTest::keyClicks(f.Editor(), QStringLiteral("ab"));
         QTest::keyClick(f.Editor(), Qt::Key_Return);

@@ -243,7 +243,15 @@ Actor ThisProcess(const QString &place)
 {
     Actor a;
     a.program = QCoreApplication::applicationName();
-    a.user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    // The login's name as the system's shells pass it on; a process started
+    // without one (a service, cron) is named by its home folder.
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
+        a.user = qEnvironmentVariable(name);
+        if (!a.user.isEmpty())
+            break;
+    }
+    if (a.user.isEmpty())
+        a.user = QDir::home().dirName();
     a.host = QSysInfo::machineHostName();
     a.place = place;
     return a;
