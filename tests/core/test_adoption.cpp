@@ -1,6 +1,7 @@
 // Carrying an organisation's old files over: SYS_KQ.DAT pointed at the
 // folder, the usual file names, year stamps on the old records.
 #include "core/adopt/Adoption.h"
+#include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
 #include "core/records/Codepage.h"
 #include "core/records/Text.h"
@@ -417,6 +418,13 @@ TEST(AdoptionAtStart, ARefusedFolderIsExplainedAndAskedForAgain)
             EXPECT_EQ(offer, adopt::StartOffer::Adopted);
             EXPECT_EQ(session.dataDir, QDir::toNativeSeparators(org.folder()));
             EXPECT_TRUE(QFileInfo::exists(org.InFolder(QStringLiteral("KQ_JL.DAT"))));
+            // The folder taken has the adoption in its change journal.
+            QStringList kinds;
+            (void)journal::Read(org.folder(), [&kinds](const journal::Line &l) {
+                kinds.append(l.change.what);
+                return true;
+            });
+            EXPECT_EQ(kinds, QStringList{QStringLiteral("adopt")});
         } else {
             EXPECT_EQ(offer, adopt::StartOffer::Cancelled);
             EXPECT_EQ(org.SysOnDisk(), org.sysBytes);

@@ -1,5 +1,6 @@
 // A writer that meets the header an interrupted staff add leaves behind
 // offers the repair's own mend, and goes on once it is made.
+#include "core/journal/Journal.h"
 #include "core/records/Bytes.h"
 #include "core/records/Staff.h"
 #include "core/register/Inspection.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,15 @@ TEST(RegisterMend, MendsAsTheRepairDoes)
     EXPECT_EQ(mended->mended, repaired->mended);
     EXPECT_EQ(Bytes(StaffFile::PathIn(mine.path())), Bytes(StaffFile::PathIn(theirs.path())));
     EXPECT_EQ(mended->copies.size(), 1);
+    // The mend is in the change journal, with what it made.
+    std::vector<journal::Line> journaled;
+    (void)journal::Read(mine.path(), [&journaled](const journal::Line &l) {
+        journaled.push_back(l);
+        return true;
+    });
+    ASSERT_EQ(journaled.size(), 1u);
+    EXPECT_EQ(journaled[0].change.what, QStringLiteral("repair"));
+    EXPECT_EQ(journaled[0].change.after.toArray().size(), mended->mended.size());
 
     const Result<RepairReport> again = MendHeader(mine.path());
     ASSERT_TRUE(again.ok());

@@ -33,16 +33,8 @@ int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
     const auto journal = [&](const kq::adopt::AdoptionReport &planned) -> kq::Status {
         if (!run.HeldRegister())
             return {};
-        kq::journal::Change change;
-        change.what = QStringLiteral("adopt");
-        change.before = QJsonObject{{QStringLiteral("storage_path"), planned.oldStoragePath},
-                                    {QStringLiteral("database_name"), planned.oldDatabaseName}};
-        change.after = QJsonObject{{QStringLiteral("program_dir"), programDir},
-                                   {QStringLiteral("storage_path"), planned.storagePath},
-                                   {QStringLiteral("database_name"), planned.databaseName},
-                                   {QStringLiteral("members"), planned.members},
-                                   {QStringLiteral("records_stamped"), planned.stamps.records}};
-        const kq::Result<qint64> seq = run.HeldRegister()->JournalChange(change);
+        const kq::Result<qint64> seq =
+            run.HeldRegister()->JournalChange(kq::adopt::AdoptionChange(programDir, planned));
         if (!seq)
             return kq::Status::failure(seq.error());
         journaled = *seq;

@@ -33,10 +33,8 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run)
         if (!planned)
             return Fail(io, kExitError, planned.error());
         if (!planned->mended.isEmpty()) {
-            kq::journal::Change change;
-            change.what = QStringLiteral("repair");
-            change.after = QJsonArray::fromStringList(planned->mended);
-            const kq::Result<qint64> seq = run.HeldRegister()->JournalChange(change);
+            const kq::Result<qint64> seq =
+                run.HeldRegister()->JournalChange(kq::reg::RepairChange(planned->mended));
             if (!seq)
                 return Fail(io, kExitError, seq.error());
             journaled = *seq;

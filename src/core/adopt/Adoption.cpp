@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryFile>
 
 #include <vector>
@@ -333,6 +334,20 @@ bool DataDirMissing(const Session &session)
     return !QFileInfo(session.dataDir).isDir();
 }
 
+journal::Change AdoptionChange(const QString &programDir, const AdoptionReport &planned)
+{
+    journal::Change change;
+    change.what = QStringLiteral("adopt");
+    change.before = QJsonObject{{QStringLiteral("storage_path"), planned.oldStoragePath},
+                                {QStringLiteral("database_name"), planned.oldDatabaseName}};
+    change.after = QJsonObject{{QStringLiteral("program_dir"), programDir},
+                               {QStringLiteral("storage_path"), planned.storagePath},
+                               {QStringLiteral("database_name"), planned.databaseName},
+                               {QStringLiteral("members"), planned.members},
+                               {QStringLiteral("records_stamped"), planned.stamps.records}};
+    return change;
+}
+
 StartOffer OfferAdoptionAtStart(Session &session)
 {
     if (!DataDirMissing(session))
@@ -351,9 +366,28 @@ StartOffer OfferAdoptionAtStart(Session &session)
             session.prompter->ExistingDirectory(QStringLiteral("选择原有数据文件所在的文件夹"), startIn);
         if (folder.isEmpty())
             return StartOffer::Cancelled;
-        const Result<AdoptionReport> adopted = Adopt(session.programDir, folder, session.clock->Now().date());
+        // Journaled in the folder taken, once every check has passed.
+        std::unique_ptr<journal::Journal> journaled;
+        qint64 line = 0;
+        const journal::Actor who = journal::ThisProcess(QStringLiteral("首次启动"));
+        const auto journal = [&](const AdoptionReport &planned) -> Status {
+            Result<std::unique_ptr<journal::Journal>> opened = journal::Journal::Open(planned.folder);
+            if (!opened)
+                return Status::failure(opened.error());
+            const Result<qint64> seq =
+                (*opened)->Append(who, AdoptionChange(session.programDir, planned), session.clock->Now());
+            if (!seq)
+                return Status::failure(seq.error());
+            journaled = std::move(*opened);
+            line = *seq;
+            return {};
+        };
+        const Result<AdoptionReport> adopted =
+            Adopt(session.programDir, folder, session.clock->Now().date(), false, journal);
         if (adopted)
             break;
+        if (journaled)
+            (void)journaled->Withdraw(line, who, session.clock->Now());
         session.prompter->Warn(adopted.error() + QStringLiteral("\n\n请重新选择；取消则不做任何改动。"));
         startIn = folder;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/Journal.h"
 #include "core/records/Result.h"
 #include "core/register/YearStamps.h"
 
@@ -58,6 +59,10 @@ struct AdoptionReport final
 Result<AdoptionReport> Adopt(const QString &programDir, const QString &folder, const QDate &today,
                              bool dryRun = false,
                              const std::function<Status(const AdoptionReport &)> &beforeChanging = {});
+
+// The change journal's line for an adoption `planned` as Adopt tells it to
+// its `beforeChanging`.
+journal::Change AdoptionChange(const QString &programDir, const AdoptionReport &planned);
 
 // The start-up's offer when SYS_KQ.DAT holds a definition whose data
 // directory is missing.

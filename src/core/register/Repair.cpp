@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 namespace kq::reg {
 
@@ -56,6 +57,14 @@ QString MendQuestion(const HeaderMend &mend)
         .arg(mend.raisedTo);
 }
 
+journal::Change RepairChange(const QStringList &mended)
+{
+    journal::Change change;
+    change.what = QStringLiteral("repair");
+    change.after = QJsonArray::fromStringList(mended);
+    return change;
+}
+
 Result<RepairReport> MendHeader(const QString &dataDir)
 {
     using R = Result<RepairReport>;
@@ -72,9 +81,30 @@ Result<RepairReport> MendHeader(const QString &dataDir)
             return RepairReport{};
         return R::failure(refused.code(), refused.error());
     }
+    // What the mend will do is journaled before it is done.
+    Result<RepairReport> planned = RepairRegister(dataDir, false);
+    if (!planned)
+        return planned;
+    const journal::Actor who = journal::ThisProcess(QStringLiteral("修复表头"));
+    std::unique_ptr<journal::Journal> journal;
+    qint64 line = 0;
+    if (!planned->mended.isEmpty()) {
+        Result<std::unique_ptr<journal::Journal>> opened = journal::Journal::Open(dataDir);
+        if (!opened)
+            return R::failure(opened.error());
+        const Result<qint64> seq =
+            (*opened)->Append(who, RepairChange(planned->mended), QDateTime::currentDateTime());
+        if (!seq)
+            return R::failure(seq.error());
+        journal = std::move(*opened);
+        line = *seq;
+    }
     Result<RepairReport> repaired = RepairRegister(dataDir, true);
-    if (!repaired)
+    if (!repaired) {
+        if (journal)
+            (void)journal->Withdraw(line, who, QDateTime::currentDateTime());
         return repaired;
+    }
     if (!repaired->left.empty()) {
         const Status refused = DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
         return R::failure(refused.code(), refused.error());

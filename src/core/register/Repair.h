@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/Journal.h"
 #include "core/records/Result.h"
 #include "core/register/Faults.h"
 
@@ -18,6 +19,9 @@ class Prompter;
 namespace kq::reg {
 
 // What a repair found and did.
+// The change journal's line for a repair about to make `mended`.
+journal::Change RepairChange(const QStringList &mended);
+
 struct RepairReport final
 {
     std::vector<RegisterFault> found; // every fault seen before mending
