@@ -169,7 +169,7 @@ int CmdStaffImport(const Options &options, const ToolIo &io, Run &run)
         return Fail(io, *failure);
     if (auto failure = input.Rewind())
         return Fail(io, *failure);
-    kq::staff::StaffRegister reg(target);
+    kq::staff::StaffRegister reg(target, QStringLiteral("staff import"));
     if (kq::Status s = reg.Open(); !s)
         return Fail(io, kExitError, s.error());
 
@@ -273,7 +273,8 @@ int CmdStaffDelete(const Options &options, const ToolIo &io, Run &run)
     qint64 argument = 0;
     for (const QString &number : options.positional) {
         ++argument;
-        const kq::Result<int> deleted = kq::staff::DeleteStaffNumber(home.dataDir, number);
+        const kq::Result<int> deleted =
+            kq::staff::DeleteStaffNumber(home.dataDir, number, QStringLiteral("staff delete"));
         if (deleted) {
             report.Add({argument,
                         QStringLiteral("deleted"),

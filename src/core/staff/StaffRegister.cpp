@@ -92,12 +92,16 @@ Result<QString> StoredStaffNumber(const QString &typed)
     return StripSpaces(DecodeText(EncodeField(folded, 12)));
 }
 
-StaffRegister::StaffRegister(QString dataDir) : m_dataDir(std::move(dataDir)) {}
+StaffRegister::StaffRegister(QString dataDir, QString place)
+    : m_dataDir(std::move(dataDir)), m_place(std::move(place))
+{}
 
 Status StaffRegister::Open()
 {
     Close();
-    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(m_dataDir, {});
+    reg::Register::Options options;
+    options.actor.place = m_place;
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(m_dataDir, options);
     if (!opened)
         return Status::failure(opened.code(), opened.error());
     m_register = std::move(*opened);
@@ -507,12 +511,14 @@ Status MarkDeleted(StaffFile &staff, AttendanceFile &attendance, int recordNo)
     return attendance.Write(pair, a);
 }
 
-Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber)
+Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber, const QString &place)
 {
     const QString wanted = StripSpaces(staffNumber);
     if (wanted.isEmpty() || wanted == kDeletedMark)
         return Result<int>::failure(StaffEditError::NumberRequired, kMsgNumberRequired);
-    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(dataDir, {});
+    reg::Register::Options options;
+    options.actor.place = place;
+    Result<std::unique_ptr<reg::Register>> opened = reg::Register::OpenForWriting(dataDir, options);
     if (!opened)
         return Result<int>::failure(opened.code(), opened.error());
     StaffFile &staff = (*opened)->Staff();

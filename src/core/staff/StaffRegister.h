@@ -50,7 +50,9 @@ struct ShowResult final
 class StaffRegister final
 {
 public:
-    explicit StaffRegister(QString dataDir);
+    // `place` is the window or command the change journal names for the
+    // edits made here.
+    explicit StaffRegister(QString dataDir, QString place = {});
 
     // Opens the register through its one door for writers (the data
     // directory's lock, an interrupted compaction dealt with, a damaged
@@ -120,6 +122,7 @@ private:
     void AnnounceCuts(const StaffForm &form) const;
 
     QString m_dataDir;
+    QString m_place;
     std::unique_ptr<reg::Register> m_register;
     StaffFile *m_staff = nullptr;
     AttendanceFile *m_attendanceFile = nullptr;
@@ -147,6 +150,6 @@ Status MarkDeleted(StaffFile &staff, AttendanceFile &attendance, int recordNo);
 
 // Deletes, directly in a data directory, the first live member whose staff
 // number equals `staffNumber` (stripped). Returns the record number marked.
-Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber);
+Result<int> DeleteStaffNumber(const QString &dataDir, const QString &staffNumber, const QString &place = {});
 
 } // namespace kq::staff

@@ -73,7 +73,8 @@ QString ApplicationTitle()
 } // namespace
 
 StaffWindow::StaffWindow(Session &session, QWidget *mainMenu)
-    : FunctionWindow(mainMenu), m_session(session), m_register(session.dataDir), m_reader(session)
+    : FunctionWindow(mainMenu), m_session(session), m_register(session.dataDir, QStringLiteral("职工登记")),
+      m_reader(session)
 {
     setObjectName(QStringLiteral("ZELK_05"));
     setWindowTitle(QStringLiteral("员工记录"));
