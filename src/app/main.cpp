@@ -1,3 +1,4 @@
+#include "backup/Backup.h"
 #include "core/log/FileLog.h"
 #include "core/ports/Clock.h"
 #include "core/shell/Installation.h"
@@ -156,5 +157,10 @@ int main(int argc, char *argv[])
         menu.OpenEntry(kq::MenuState::Terminal);
         session.terminalKiosk = false;
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The day's backup, as the program leaves: its data is at rest then.
+    if (kq::SystemDefined(session))
+        kq::backup::DailyBackup({session.programDir, session.dataDir}, session.clock->Now(),
+                                session.backupFolder);
+    return code;
 }

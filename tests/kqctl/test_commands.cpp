@@ -37,6 +37,8 @@ QStringList ValidArguments(const kqctl::Command &command, const Home &home)
         {QStringLiteral("holidays add"), {QStringLiteral("2023-5-2"), QStringLiteral("off")}},
         {QStringLiteral("holidays delete"), {QStringLiteral("2023-5-2")}},
         {QStringLiteral("adopt"), {home.dataDir}},
+        {QStringLiteral("backup verify"), {home.dir.file(QStringLiteral("backup.zip"))}},
+        {QStringLiteral("restore"), {home.dir.file(QStringLiteral("backup.zip"))}},
     };
     const auto it = arguments.find(command.name);
     return Words(command) + (it == arguments.end() ? QStringList() : it->second);
@@ -105,15 +107,18 @@ TEST(KqctlCommands, WritersWaitForTheProgramsLockAndReadersDoNot)
     kq::InstanceLock program(home.dir.path());
     ASSERT_EQ(program.Take(), kq::InstanceLock::Outcome::Taken);
     // Every command that changes a file, named here apart from the table.
-    const QStringList writers = {QStringLiteral("staff import"), QStringLiteral("staff delete"),
-                                 QStringLiteral("compact"),      QStringLiteral("punch import"),
-                                 QStringLiteral("repair"),       QStringLiteral("holidays import"),
-                                 QStringLiteral("holidays add"), QStringLiteral("holidays delete"),
-                                 QStringLiteral("demo"),         QStringLiteral("adopt")};
+    const QStringList writers = {
+        QStringLiteral("staff import"), QStringLiteral("staff delete"),    QStringLiteral("compact"),
+        QStringLiteral("punch import"), QStringLiteral("repair"),          QStringLiteral("holidays import"),
+        QStringLiteral("holidays add"), QStringLiteral("holidays delete"), QStringLiteral("demo"),
+        QStringLiteral("adopt"),        QStringLiteral("restore")};
     for (const kqctl::Command &c : kqctl::Commands()) {
         const QStringList args = ValidArguments(c, home);
         const RunResult r = home.Run(args);
-        EXPECT_EQ(c.access != kqctl::Access::Reads, writers.contains(c.name)) << c.name.toStdString();
+        // A backup holds the data directory's lock alone, beside a running program.
+        EXPECT_EQ(c.access != kqctl::Access::Reads && c.access != kqctl::Access::Data,
+                  writers.contains(c.name))
+            << c.name.toStdString();
         if (!writers.contains(c.name)) {
             EXPECT_NE(r.code, kqctl::kExitLocked) << args.join(u' ').toStdString() << r.err.toStdString();
         } else {

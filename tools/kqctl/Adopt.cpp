@@ -33,6 +33,9 @@ int CmdAdopt(const Options &options, const ToolIo &io, Run &run)
     const auto journal = [&](const kq::adopt::AdoptionReport &planned) -> kq::Status {
         if (!run.HeldRegister())
             return {};
+        if (auto failure = BackupBeforeChanging(options, io, programDir, run.HeldRegister()->DataDir(),
+                                                kq::backup::Reason::Adopt))
+            return kq::Status::failure(failure->message);
         const kq::Result<qint64> seq =
             run.HeldRegister()->JournalChange(kq::adopt::AdoptionChange(programDir, planned));
         if (!seq)

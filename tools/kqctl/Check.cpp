@@ -2,7 +2,9 @@
 // check in the core finds it.
 #include "Tool.h"
 
+#include "backup/Backup.h"
 #include "core/register/Check.h"
+#include "core/shell/Installation.h"
 
 #include <QJsonObject>
 
@@ -31,15 +33,23 @@ int CmdCheck(const Options &options, const ToolIo &io)
                            Cell::Text(f.code), Cell::Shown(blocks ? QStringLiteral("是") : QString(), blocks),
                            Cell::Text(f.message)});
     }
+    // The second folder of the backups is the office's copy away from this
+    // disk: one that is missing, or lacks the newest backup, is said here.
+    const QString copyProblem =
+        kq::backup::SecondFolderProblem(home.programDir, kq::ReadInstallation(home.programDir).backupFolder);
+    if (!copyProblem.isEmpty())
+        table.rows.append({Cell::Text(QStringLiteral("kq.ini")), Cell::Null(),
+                           Cell::Text(QStringLiteral("backup_copy_missing")), Cell::Shown(QString(), false),
+                           Cell::Text(copyProblem)});
+    const qsizetype count = table.rows.size();
     const QJsonObject json{{QStringLiteral("data_dir"), home.dataDir},
-                           {QStringLiteral("clean"), findings.empty()},
+                           {QStringLiteral("clean"), count == 0},
                            {QStringLiteral("findings"), RowsToJson(table)}};
-    if (options.format == Format::Table && findings.empty())
+    if (options.format == Format::Table && count == 0)
         Write(io, QStringLiteral("%1：未发现问题\n").arg(home.dataDir).toUtf8());
     else
-        Emit(io, options.format, table, json,
-             {QStringLiteral("%1：%2 处问题").arg(home.dataDir).arg(findings.size())});
-    return findings.empty() ? kExitOk : kExitFindings;
+        Emit(io, options.format, table, json, {QStringLiteral("%1：%2 处问题").arg(home.dataDir).arg(count)});
+    return count == 0 ? kExitOk : kExitFindings;
 }
 
 } // namespace kqctl

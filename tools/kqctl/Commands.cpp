@@ -162,6 +162,23 @@ std::vector<Command> MakeCommands()
     add(QStringLiteral("journal verify"),
         {{QString(), QStringLiteral("检查更改日志：校验链、序号和每一行能否读出")}}, 0, 0, Access::Reads,
         RunJournalVerify);
+    add(QStringLiteral("backup"),
+        {{QStringLiteral("[--output FILE]"),
+          QStringLiteral("备份数据目录（zip 文件，读回检查后才算完成；默认放在程序目录的\n"
+                         "backup 文件夹并复制到 kq.ini 的 BackupFolder）")}},
+        0, 0, Access::Data, CmdBackup)
+        ->options = {QStringLiteral("--output")};
+    add(QStringLiteral("backup list"), {{QString(), QStringLiteral("列出备份（最新的在前）")}}, 0, 0,
+        Access::Reads, CmdBackupList);
+    add(QStringLiteral("backup verify"),
+        {{QStringLiteral("FILE"), QStringLiteral("检查一个备份：清单、每个文件的校验和、职工名册结构")}}, 1,
+        1, Access::Reads, CmdBackupVerify, ArgumentKind::File);
+    add(QStringLiteral("restore"),
+        {{QStringLiteral("FILE [--dry-run]"),
+          QStringLiteral("从备份恢复：先检查备份并备份现有数据，再放回文件，\n"
+                         "按更改日志补上备份之后的打卡和备注（--dry-run 只说明要做什么）")}},
+        1, 1, Access::Writes, CmdRestore, ArgumentKind::File)
+        ->options = {QStringLiteral("--dry-run")};
     add(QStringLiteral("holidays list"),
         {{QStringLiteral("[--year Y]"), QStringLiteral("节假日与调休（数据目录中的 KQ_JJR.TXT）")}}, 0, 0,
         Access::Reads, RunHolidaysList)
@@ -473,8 +490,8 @@ const Command *FindCommand(const QString &word, const QString &sub)
 bool IsGroup(const QString &word)
 {
     for (const Command &c : Commands()) {
-        if (c.Word() == word)
-            return !c.Sub().isEmpty();
+        if (c.Word() == word && !c.Sub().isEmpty())
+            return true;
     }
     return false;
 }
@@ -548,14 +565,23 @@ QString BashCompletion()
         }
         cases += QStringLiteral("    %1)\n").arg(word);
         {
-            cases += QStringLiteral("      if [ -z \"$sub\" ]; then\n"
-                                    "        COMPREPLY=($(compgen -W %1 -- \"$cur\"))\n"
+            // A command of the word alone ("backup" beside "backup list")
+            // takes its options where a subcommand would stand.
+            const Command *alone = FindCommand(word, QString());
+            if (alone)
+                cases += QStringLiteral("      if [ -z \"$sub\" ] && [[ \"$cur\" != -* ]]; then\n");
+            else
+                cases += QStringLiteral("      if [ -z \"$sub\" ]; then\n");
+            cases += QStringLiteral("        COMPREPLY=($(compgen -W %1 -- \"$cur\"))\n"
                                     "        return\n"
-                                    "      fi\n"
-                                    "      case \"$sub\" in\n")
+                                    "      fi\n")
                          .arg(BashWords(SubcommandsOf(word)));
+            if (alone)
+                cases += QStringLiteral("      if [ -z \"$sub\" ]; then\n%1      fi\n")
+                             .arg(CommandCase(*alone, QStringLiteral("        ")));
+            cases += QStringLiteral("      case \"$sub\" in\n");
             for (const Command &c : Commands()) {
-                if (c.Word() != word)
+                if (c.Word() != word || c.Sub().isEmpty())
                     continue;
                 const QString body = CommandCase(c, QStringLiteral("          "));
                 if (!body.isEmpty())

@@ -33,6 +33,9 @@ int CmdRepair(const Options &options, const ToolIo &io, Run &run)
         if (!planned)
             return Fail(io, kExitError, planned.error());
         if (!planned->mended.isEmpty()) {
+            if (auto failure = BackupBeforeChanging(options, io, home.programDir, home.dataDir,
+                                                    kq::backup::Reason::Repair))
+                return Fail(io, *failure);
             const kq::Result<qint64> seq =
                 run.HeldRegister()->JournalChange(kq::reg::RepairChange(planned->mended));
             if (!seq)

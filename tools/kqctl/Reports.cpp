@@ -14,6 +14,7 @@
 #include "core/records/WholeFile.h"
 #include "core/register/Compaction.h"
 #include "core/register/CompactionRecovery.h"
+#include "core/register/RestoreSwitch.h"
 #include "core/shell/Installation.h"
 #include "core/shell/Session.h"
 #include "core/shell/Startup.h"
@@ -128,6 +129,10 @@ std::optional<Failure> OpenData(const Home &home, OpenFiles &files, bool withAtt
         return Failure{kExitError, QStringLiteral("%1：员工文件整理（压缩）被中断，尚未完成（%2）；"
                                                   "运行 kqctl repair --apply 或任一写入命令完成它后再读")
                                        .arg(home.dataDir, kq::reg::CompactionMarkerIn(home.dataDir))};
+    if (kq::reg::RestoreHalfDone(home.dataDir))
+        return Failure{kExitError, QStringLiteral("%1：从备份恢复被中断，尚未完成（%2）；"
+                                                  "运行 kqctl repair --apply 或任一写入命令完成它后再读")
+                                       .arg(home.dataDir, kq::reg::RestoreMarkerIn(home.dataDir))};
     files.staff = std::make_unique<kq::StaffFile>(home.dataDir);
     if (kq::Status s = files.staff->OpenReadOnly(); !s)
         return Failure{kExitError, s.error()};

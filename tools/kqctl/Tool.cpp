@@ -277,7 +277,7 @@ Run::Run(const Options &options, const ToolIo &io, Access access, QString comman
 
 std::optional<Failure> Run::LockProgramDir(const QString &programDir)
 {
-    if (m_access == Access::Reads)
+    if (m_access == Access::Reads || m_access == Access::Data)
         return std::nullopt;
     Q_ASSERT(!m_programLock);
     m_programLock.emplace(programDir);
@@ -346,8 +346,14 @@ int RunKqctl(const QStringList &arguments, const ToolIo &io)
     const QString word = o.positional.takeFirst();
     const Command *command = nullptr;
     if (IsGroup(word)) {
-        const QString sub = o.positional.isEmpty() ? QString() : o.positional.takeFirst();
+        // A group may have a command of the word alone ("backup" beside
+        // "backup list").
+        const QString sub = o.positional.isEmpty() ? QString() : o.positional.first();
         command = FindCommand(word, sub);
+        if (command && !sub.isEmpty())
+            o.positional.removeFirst();
+        else
+            command = FindCommand(word, QString());
         if (!command)
             return Fail(io, kExitUsage,
                         QStringLiteral("未知的 %1 子命令“%2”（可用 %3）")

@@ -2,6 +2,7 @@
 
 #include "Output.h"
 
+#include "backup/Backup.h"
 #include "core/ports/Clock.h"
 #include "core/processing/AsOf.h"
 #include "core/records/Result.h"
@@ -98,6 +99,7 @@ std::optional<Failure> RequireRegisterFiles(const Home &home);
 // How a command touches the files, which decides the locks it runs under.
 enum class Access {
     Reads,    // takes no lock
+    Data,     // holds the data directory's lock alone: reads it whole, beside a running program
     Writes,   // holds the program's lock and the data directory's lock
     Register, // as Writes, on a sound register whose records carry their years
 };
@@ -162,6 +164,16 @@ int CmdHolidaysDelete(const Options &options, const ToolIo &io, Run &run);
 int CmdRepair(const Options &options, const ToolIo &io, Run &run);
 int CmdJournalList(const Options &options, const ToolIo &io);
 int CmdJournalVerify(const Options &options, const ToolIo &io);
+int CmdBackup(const Options &options, const ToolIo &io, Run &run);
+int CmdBackupList(const Options &options, const ToolIo &io, Run &run);
+int CmdBackupVerify(const Options &options, const ToolIo &io, Run &run);
+int CmdRestore(const Options &options, const ToolIo &io, Run &run);
+
+// Makes the backup a command takes before it changes a data directory
+// (adoption, repair); a refusal when it cannot be made.
+std::optional<Failure> BackupBeforeChanging(const Options &options, const ToolIo &io,
+                                            const QString &programDir, const QString &dataDir,
+                                            kq::backup::Reason reason);
 
 // Shared by the commands.
 QDate Today(const Options &options, const ToolIo &io);

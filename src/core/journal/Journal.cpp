@@ -402,19 +402,27 @@ Status Journal::Withdraw(qint64 seq, const Actor &who, const QDateTime &at)
     return r ? Status() : Status::failure(r.error());
 }
 
-QString AnchorText(const QString &dataDir)
+std::optional<ChainEnd> LastLine(const QString &dataDir)
 {
     for (const int year : NewestFirst(Years(dataDir))) {
         QFile file;
         if (!OpenRegularFile(file, PathOf(dataDir, year)))
-            return {};
+            return std::nullopt;
         const Result<End> end = ReadEnd(file);
         if (!end)
-            return {};
+            return std::nullopt;
         if (end->seq != 0)
-            return QStringLiteral("更改日志 第 %1 条 %2").arg(end->seq).arg(end->hash.left(8));
+            return ChainEnd{end->seq, end->hash};
     }
-    return {};
+    return ChainEnd{};
+}
+
+QString AnchorText(const QString &dataDir)
+{
+    const std::optional<ChainEnd> end = LastLine(dataDir);
+    if (!end || end->seq == 0)
+        return {};
+    return QStringLiteral("更改日志 第 %1 条 %2").arg(end->seq).arg(end->hash.left(8));
 }
 
 QString NameOf(Problem::Kind kind)

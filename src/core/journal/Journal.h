@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kq::journal {
@@ -128,6 +129,15 @@ private:
 // the line before it (a last line cut short excepted, which the writer cuts
 // off). Changes nothing.
 Status CheckEnd(const QString &dataDir);
+
+// The last line of the chain: its number and hash (0 and empty for a
+// journal without lines). Nothing when the end does not read.
+struct ChainEnd final
+{
+    qint64 seq = 0;
+    QString hash;
+};
+std::optional<ChainEnd> LastLine(const QString &dataDir);
 
 // Where the journal stands: its last line's number and hash, as a printed
 // sheet or a workbook quotes them so that a signed paper names the state

@@ -1,4 +1,5 @@
 #include "core/register/Register.h"
+#include "core/register/RestoreSwitch.h"
 
 #include "core/records/FileId.h"
 #include "core/register/CompactionRecovery.h"
@@ -31,6 +32,8 @@ Status StampIfDue(const QString &dataDir, const QDate &today, int cutoffDay)
 
 Status PrepareDataForWriting(const QString &dataDir)
 {
+    if (Status s = RecoverInterruptedRestore(dataDir); !s)
+        return s;
     if (Status s = RecoverInterruptedCompaction(dataDir); !s)
         return s;
     return RequireSoundRegister(dataDir);
@@ -41,6 +44,8 @@ Status PrepareForReading(const QString &dataDir, const QDate &today, int cutoffD
     DataLock lock(dataDir);
     if (lock.Take() != DataLock::Outcome::Taken)
         return {};
+    if (Status s = RecoverInterruptedRestore(dataDir); !s)
+        return s;
     if (Status s = RecoverInterruptedCompaction(dataDir); !s)
         return s;
     return StampIfDue(dataDir, today, cutoffDay);

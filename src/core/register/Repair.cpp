@@ -1,4 +1,5 @@
 #include "core/register/Repair.h"
+#include "core/register/RestoreSwitch.h"
 
 #include "core/ports/Prompter.h"
 #include "core/records/Attendance.h"
@@ -141,6 +142,18 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
     using R = Result<RepairReport>;
     RepairReport report;
     const QString stamp = Stamp();
+
+    // A restore cut short is finished (or its staging dropped) before
+    // anything: which files are the register depends on it.
+    if (RestoreHalfDone(dataDir) || QFileInfo::exists(RestoreStagingIn(dataDir))) {
+        report.mended.append(RestoreHalfDone(dataDir)
+                                 ? QStringLiteral("完成被中断的从备份恢复")
+                                 : QStringLiteral("删除没有完成的恢复留下的文件夹 KQ_RESTORE.tem"));
+        if (apply) {
+            if (Status s = RecoverInterruptedRestore(dataDir); !s)
+                return R::failure(s.error());
+        }
+    }
 
     // Leftovers of an interrupted compaction first: what the pair is depends on them.
     const CompactionState state = InspectCompaction(dataDir);

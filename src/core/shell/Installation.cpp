@@ -63,6 +63,8 @@ Installation ParseInstallation(const QByteArray &content)
                 inst.initialPassword = value;
             else if (key == u"terminal")
                 inst.terminalName = value;
+            else if (key == u"backupfolder")
+                inst.backupFolder = value;
         } else if (section == u"serial" && key.startsWith(u"com")) {
             bool ok = false;
             const int port = key.sliced(3).toInt(&ok);
@@ -99,6 +101,7 @@ void ApplyInstallation(Session &session, const Installation &installation)
     session.serialDevices = installation.serialDevices;
     session.initialPassword = installation.initialPassword;
     session.terminalName = installation.terminalName;
+    session.backupFolder = installation.backupFolder;
 }
 
 } // namespace kq

@@ -17,6 +17,8 @@ struct Session;
 //   Camera=...           which camera the clock-in terminal uses (empty: the first)
 //   InitialPassword=...  the work password the first definition offers
 //   Terminal=...         this clock-in terminal's name in the change journal
+//   BackupFolder=...     a second folder every backup is copied to (a USB
+//                        disk, a network share); empty for none
 //   [Serial]
 //   COM1=/dev/ttyUSB0    the device of card reader port 1 (default: COM1 as
 //                        the system names it, /dev/ttyS0 on Linux)
@@ -27,6 +29,7 @@ struct Installation final
     QString cameraChoice;
     QString initialPassword;
     QString terminalName;
+    QString backupFolder;
     // The ports the file names; the others are "COM n" to the platform.
     QMap<int, QString> serialDevices;
 };

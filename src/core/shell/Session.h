@@ -46,6 +46,7 @@ struct Session final
     QMap<int, QString> serialDevices; // COM n -> device path
     QString cameraChoice;
     QString terminalName;    // kq.ini's name of this clock-in terminal
+    QString backupFolder;    // kq.ini's second folder for backups; empty for none
     QString initialPassword; // offered by the first definition
 
     MenuState menuState = MenuState::None;
