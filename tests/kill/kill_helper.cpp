@@ -9,6 +9,10 @@
 //   add <programDir> <prefix> [count]         the staff editor's add:
 //       members <prefix>1, <prefix>2, ... (5000 of them); "A <number>",
 //       after "M" when it first mended the header an earlier kill left
+//   backup <programDir> [count]               backups, one a second of the
+//       clock from 2023-03-31 09:00 (10 of them); "B <path>" after each
+//   restore <programDir> <zip>                a restore of the backup;
+//       "R" once it is done
 // It exits 0 when it has nothing more to write, 2 on a refused write.
 // With KQ_KILL_CUT=N:K in its environment it ends itself inside its N-th
 // write of a data file (counted from 1), after putting on the disk the part
@@ -16,12 +20,15 @@
 // byte, then each page boundary inside it. A write with fewer such places is
 // made whole, and the count goes on; "CUT" on stderr tells that it cut.
 
+#include "backup/Backup.h"
+#include "backup/Restore.h"
 #include "core/processing/DayRemark.h"
 #include "core/records/Attendance.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/SysParam.h"
 #include "core/records/Text.h"
+#include "core/register/Register.h"
 #include "core/register/Repair.h"
 #include "core/shell/Session.h"
 #include "core/staff/StaffRegister.h"
@@ -185,6 +192,40 @@ int Add(const LoadedSysParams &params, const QString &prefix, int count)
     return 0;
 }
 
+int MakeBackups(const LoadedSysParams &params, const QString &programDir, int count)
+{
+    const Result<std::unique_ptr<reg::Register>> held = reg::Register::Hold(params.dataDir);
+    if (!held)
+        return Refused(held.error());
+    for (int i = 0; i < count; ++i) {
+        const QDateTime at(QDate(2023, 3, 31), QTime(9, 0).addSecs(i));
+        const Result<backup::Made> made =
+            backup::MakeBackup({programDir, params.dataDir}, backup::Reason::Manual, at, {});
+        if (!made)
+            return Refused(made.error());
+        Say(QStringLiteral("B ") + made->path);
+    }
+    return 0;
+}
+
+int RestoreBackup(const LoadedSysParams &params, const QString &programDir, const QString &zip)
+{
+    const Result<std::unique_ptr<reg::Register>> held =
+        reg::Register::Hold(params.dataDir, journal::ThisProcess(QStringLiteral("restore")));
+    if (!held)
+        return Refused(held.error());
+    reg::Register *reg = held->get();
+    backup::RestoreOptions options;
+    options.at = QDateTime(QDate(2023, 3, 31), QTime(10, 0));
+    options.journalChange = [reg](const journal::Change &change) { return reg->JournalChange(change); };
+    const Result<backup::RestoreReport> restored =
+        backup::Restore({programDir, params.dataDir}, zip, options);
+    if (!restored)
+        return Refused(restored.error());
+    Say(QStringLiteral("R"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -211,5 +252,9 @@ int main(int argc, char **argv)
         return Remark(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 28);
     if (mode == QStringLiteral("add"))
         return Add(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 5000);
+    if (mode == QStringLiteral("backup"))
+        return MakeBackups(*params, programDir, std::atoi(argv[3]));
+    if (mode == QStringLiteral("restore"))
+        return RestoreBackup(*params, programDir, QString::fromUtf8(argv[3]));
     return 64;
 }

@@ -1,8 +1,11 @@
 #include "Fixture.h"
+#include "backup/Backup.h"
 #include "core/journal/Journal.h"
 #include "core/records/Calendar.h"
+#include "core/records/Notice.h"
 #include "core/records/Remarks.h"
 #include "core/register/Repair.h"
+#include "core/register/RestoreSwitch.h"
 #include "core/terminal/Schedule.h"
 
 #include <QHash>
@@ -494,6 +497,91 @@ TEST_P(CutTest, AWriteCutAtAnyPlaceLeavesValidRecordsAndEveryAcknowledgedChange)
         // Each member's change takes at least one write, cut at least before it.
         EXPECT_GE(cuts, 12);
     }
+}
+
+// Backups killed at any moment: a file under a backup's own name is always
+// whole and checks through; what a kill leaves under a temporary name goes
+// at the next backup.
+TEST_F(KillTest, EveryBackupUnderItsNameIsWholeWhereverAKillFell)
+{
+    Home home;
+    for (int i = 1; i <= 60; ++i)
+        home.Add(QString::number(3000 + i), QStringLiteral("职工%1").arg(i), QStringLiteral("三科"));
+    const QString dir = kq::backup::BackupDirOf(home.dir.path());
+    int made = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const HelperRun run = RunHelper({QStringLiteral("backup"), home.dir.path(), QStringLiteral("3")}, 100,
+                                        round % 4 == 0 ? 100000 : Pick(0, 150));
+        ExpectEndedCleanly(run);
+        for (const QString &line : run.lines) {
+            ASSERT_TRUE(line.startsWith(QStringLiteral("B "))) << qPrintable(line);
+            EXPECT_TRUE(QFileInfo::exists(line.mid(2))) << qPrintable(line);
+            ++made;
+        }
+        for (const kq::backup::Listed &l : kq::backup::ListBackups(dir)) {
+            const kq::Result<kq::backup::Checked> checked = kq::backup::VerifyBackup(l.path);
+            EXPECT_TRUE(checked.ok()) << qPrintable(checked.error());
+        }
+        ExpectCheckClean(home);
+    }
+    EXPECT_GE(made, 9); // the rounds nobody killed
+}
+
+// A restore killed at any moment leaves either the files that were there or
+// the restored ones, once the next writer has opened the data directory.
+TEST_F(KillTest, ARestoreLeavesTheOldFilesOrTheRestoredOnesNeverAMix)
+{
+    Home home;
+    for (int i = 1; i <= 30; ++i)
+        home.Add(QString::number(4000 + i), QStringLiteral("职工%1").arg(i), QStringLiteral("四科"));
+    const QString notice = kq::NoticePathIn(home.dataDir);
+    home.WriteFile(notice, "\"backed up\"");
+    const QString zip = home.dir.file(QStringLiteral("then.zip"));
+    ASSERT_EQ(home.Run({QStringLiteral("backup"), QStringLiteral("--output"), zip}).code, kqctl::kExitOk);
+    // Since then: another notice and two more members.
+    home.WriteFile(notice, "\"changed since\"");
+    home.Add(QStringLiteral("4031"), QStringLiteral("新人一"), QStringLiteral("四科"));
+    home.Add(QStringLiteral("4032"), QStringLiteral("新人二"), QStringLiteral("四科"));
+    home.staff.Close();
+    home.attendance.Close();
+    home.remarks.Close();
+    const QStringList names = {QStringLiteral("RD_XX.DAT"), QStringLiteral("KQ_JL.DAT"),
+                               QStringLiteral("KQ_GS.DAT")};
+    const auto files = [&home, &names] {
+        QList<QByteArray> bytes;
+        for (const QString &name : names)
+            bytes.append(kqctl::test::ReadAll(QDir(home.dataDir).filePath(name)));
+        return bytes;
+    };
+    const QList<QByteArray> now = files();
+    kq::test::TempDir unpacked;
+    ASSERT_TRUE(kq::backup::VerifyBackup(zip, unpacked.path()).ok());
+    QList<QByteArray> then;
+    for (const QString &name : names)
+        then.append(kqctl::test::ReadAll(unpacked.file(QStringLiteral("data/") + name)));
+
+    int restored = 0;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        const HelperRun run = RunHelper({QStringLiteral("restore"), home.dir.path(), zip}, 100,
+                                        round % 4 == 0 ? 100000 : Pick(0, 200));
+        ExpectEndedCleanly(run);
+        ASSERT_TRUE(kq::reg::RecoverInterruptedRestore(home.dataDir).ok());
+        const QList<QByteArray> after = files();
+        if (!run.lines.isEmpty()) {
+            EXPECT_EQ(after, then) << "acknowledged";
+        }
+        EXPECT_TRUE(after == then || after == now) << "a mix";
+        restored += after == then;
+        ExpectCheckClean(home);
+        // Back to the later state for the next round.
+        for (qsizetype i = 0; i < names.size(); ++i)
+            home.WriteFile(QDir(home.dataDir).filePath(names[i]), now[i]);
+        for (const QString &name : QDir(home.dataDir).entryList({QStringLiteral("*.before-restore-*")}))
+            QFile::remove(QDir(home.dataDir).filePath(name));
+    }
+    EXPECT_GE(restored, 4); // the rounds nobody killed
 }
 
 INSTANTIATE_TEST_SUITE_P(FreshOrLastYears, CutTest, ::testing::Bool());
