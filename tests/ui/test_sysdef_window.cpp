@@ -192,6 +192,63 @@ private Q_SLOTS:
         QVERIFY(f.menu->isEnabled());
     }
 
+    // The definition keeps the data in a backup and puts it back from one,
+    // asking first with the backup's date and member count.
+    void backsUpAndRestoresBehindTheGate()
+    {
+        Fixture f;
+        f.Open(QString());
+        f.Type(sysdef::kStoragePath, f.storage.path());
+        f.Type(sysdef::kPassword, QStringLiteral("Ab1"));
+        QTest::mouseClick(f.Button("Command2"), Qt::LeftButton);
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+        f.Close();
+        const QString notice = QDir(f.session.dataDir).filePath(QStringLiteral("KQ_GS.DAT"));
+        QFile gs(notice);
+        QVERIFY(gs.open(QIODevice::ReadOnly));
+        const QByteArray saved = gs.readAll();
+        gs.close();
+
+        f.Start();
+        f.Open(QStringLiteral("Ab1"));
+        auto *last = f.window->findChild<QLabel *>(QStringLiteral("LastBackup"));
+        QVERIFY(last->toolTip().startsWith(QStringLiteral("还没有备份")));
+        QTest::mouseClick(f.Button("Command4"), Qt::LeftButton);
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+        QVERIFY(f.prompter.notes.last().startsWith(QStringLiteral("已备份到")));
+        QVERIFY2(last->toolTip().startsWith(QStringLiteral("上次备份：")), qPrintable(last->toolTip()));
+        QVERIFY(last->fontMetrics().horizontalAdvance(last->text()) <= last->width());
+        const QString made = f.prompter.notes.last().mid(5);
+        QVERIFY(QFileInfo(made).isFile());
+        if (const QString dir = qEnvironmentVariable("KQ_SHOTS"); !dir.isEmpty())
+            f.window->grab().save(QDir(dir).filePath(QStringLiteral("sysdef-backup.png")));
+
+        // Another notice since; a cancelled choice and a "no" change nothing.
+        QVERIFY(gs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        gs.write("\"changed\"\r\n");
+        gs.close();
+        QTest::mouseClick(f.Button("Command5"), Qt::LeftButton);
+        f.prompter.fileNames = {made};
+        QTest::mouseClick(f.Button("Command5"), Qt::LeftButton);
+        QVERIFY2(f.prompter.questions.last().contains(QStringLiteral("0 名职工")),
+                 qPrintable(f.prompter.questions.last()));
+        QVERIFY(gs.open(QIODevice::ReadOnly));
+        QCOMPARE(gs.readAll(), QByteArray("\"changed\"\r\n"));
+        gs.close();
+
+        f.prompter.fileNames = {made};
+        f.prompter.answers = {true};
+        QTest::mouseClick(f.Button("Command5"), Qt::LeftButton);
+        QVERIFY2(f.prompter.warnings.isEmpty(), qPrintable(f.prompter.warnings.join(u'|')));
+        QVERIFY2(f.prompter.notes.last().startsWith(QStringLiteral("已从")),
+                 qPrintable(f.prompter.notes.last()));
+        QVERIFY(gs.open(QIODevice::ReadOnly));
+        QCOMPARE(gs.readAll(), saved);
+        gs.close();
+        QTest::mouseClick(f.Button("Command1_1"), Qt::LeftButton);
+        f.Close();
+    }
+
     // A refused password makes the menu usable; the entry then brings the
     // loaded window forward and builds no second one.
     void eachBoxStandsBesideItsCaption()

@@ -1,7 +1,9 @@
 #include "ui/sysdef/SysDefWindow.h"
 
+#include "backup/BackupDesk.h"
 #include "core/ports/Prompter.h"
 #include "core/shell/Session.h"
+#include "core/shell/Startup.h"
 #include "core/sysdef/HolidayEditor.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Twips.h"
@@ -14,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -211,6 +214,13 @@ void SysDefWindow::BuildFrames()
     m_holidays = button(QStringLiteral("节假日"), QStringLiteral("Command3"), 1224);
     m_holidays->setToolTip(QStringLiteral("法定节假日与调休上班日"));
     connect(m_holidays, &QPushButton::clicked, this, &SysDefWindow::OpenHolidays);
+    m_backup = button(QStringLiteral("备 份"), QStringLiteral("Command4"), 2589);
+    m_restore = button(QStringLiteral("恢 复"), QStringLiteral("Command5"), 3954);
+    connect(m_backup, &QPushButton::clicked, this, &SysDefWindow::BackUp);
+    connect(m_restore, &QPushButton::clicked, this, &SysDefWindow::Restore);
+    m_lastBackup = new QLabel(this);
+    m_lastBackup->setObjectName(QStringLiteral("LastBackup"));
+    m_lastBackup->setGeometry(TwipRect(1224, 7215, 8115, 300));
 
     for (QLineEdit *box : m_boxes)
         box->setFont(font());
@@ -246,7 +256,8 @@ void SysDefWindow::Load()
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_notice, m_reset, m_cameraYes, m_cameraNo, m_save, m_help, m_exit})
         controls.append({w, kFontPoints, true});
-    controls.append({m_holidays, kFontPoints, true});
+    for (QWidget *w : std::initializer_list<QWidget *>{m_holidays, m_backup, m_restore, m_lastBackup})
+        controls.append({w, kFontPoints, true});
     for (QLabel *l : m_labels)
         controls.append({l, kFontPoints, true});
     for (QLineEdit *b : m_boxes)
@@ -270,8 +281,12 @@ void SysDefWindow::Load()
     }
 
     const SysDefForm form = SysDefFormFor(m_session);
-    // The calendar lives in the data directory, which the first save makes.
+    // The calendar lives in the data directory, which the first save makes;
+    // so do the files a backup keeps.
     m_holidays->setEnabled(form.defined);
+    m_backup->setEnabled(form.defined);
+    m_restore->setEnabled(form.defined);
+    ShowLastBackup(form.defined);
     for (size_t i = 0; i < m_boxes.size(); ++i) {
         m_boxes[i]->setText(form.boxes[i]);
         // Stored texts end in blanks: show their beginning, not the padding.
@@ -288,6 +303,64 @@ void SysDefWindow::Load()
     // The stored notice: the running one may be the terminal's rotated copy.
     const QSignalBlocker block(m_notice);
     m_notice->setPlainText(form.notice);
+}
+
+QString SysDefWindow::LastBackupText() const
+{
+    return backup::LastBackupText(m_session.programDir);
+}
+
+void SysDefWindow::ShowLastBackup(bool defined)
+{
+    const QString text = defined ? LastBackupText() : QString();
+    // A long folder keeps both of its ends in view; the whole is a hover away.
+    m_lastBackup->setText(
+        m_lastBackup->fontMetrics().elidedText(text, Qt::ElideMiddle, m_lastBackup->width()));
+    m_lastBackup->setToolTip(text);
+}
+
+void SysDefWindow::BackUp()
+{
+    const Result<backup::Made> made = backup::BackupNow({m_session.programDir, m_session.dataDir},
+                                                        m_session.clock->Now(), m_session.backupFolder);
+    if (!made) {
+        m_session.prompter->Warn(made.error());
+        return;
+    }
+    ShowLastBackup(true);
+    QString text = QStringLiteral("已备份到 %1").arg(QDir::toNativeSeparators(made->path));
+    if (!made->copyWarning.isEmpty())
+        text += u'\n' + made->copyWarning;
+    m_session.prompter->Inform(text);
+}
+
+void SysDefWindow::Restore()
+{
+    const QString path = m_session.prompter->OpenFileName(QStringLiteral("选择要恢复的备份"),
+                                                          backup::BackupDirOf(m_session.programDir),
+                                                          QStringLiteral("备份 (kq-backup-*.zip *.zip)"));
+    if (path.isEmpty())
+        return;
+    const Result<QString> question = backup::RestoreQuestion(path);
+    if (!question) {
+        m_session.prompter->Warn(question.error());
+        return;
+    }
+    if (!m_session.prompter->Ask(*question, {}, Prompter::Default::No))
+        return;
+    const Result<backup::RestoreReport> restored =
+        backup::RestoreNow({m_session.programDir, m_session.dataDir}, path, m_session.clock->Now(),
+                           m_session.backupFolder, journal::ThisProcess(QStringLiteral("系统定义")));
+    if (!restored) {
+        m_session.prompter->Warn(restored.error());
+        return;
+    }
+    // What the windows keep of the data directory is read again.
+    (void)LoadHolidays(m_session);
+    const QSignalBlocker block(m_notice);
+    m_notice->setPlainText(SysDefFormFor(m_session).notice);
+    ShowLastBackup(true);
+    m_session.prompter->Inform(backup::RestoreDoneText(*restored));
 }
 
 void SysDefWindow::Save()

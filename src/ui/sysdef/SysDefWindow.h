@@ -40,6 +40,12 @@ public:
     HolidaysWindow *OpenHolidays();
     QPushButton *HolidaysButton() const { return m_holidays; }
 
+    // "备 份" and "恢 复": the data directory kept in a checked zip file,
+    // and put back from one, by the tool's rules.
+    void BackUp();
+    void Restore();
+    QString LastBackupText() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -52,6 +58,7 @@ private:
     void Load() override;
     void Leave();
     void KeepBoxClearOfLabel();
+    void ShowLastBackup(bool defined);
 
     Session &m_session;
     std::array<QLineEdit *, kSysDefBoxCount> m_boxes{};
@@ -67,6 +74,9 @@ private:
     QPushButton *m_help = nullptr;
     QPushButton *m_exit = nullptr;
     QPushButton *m_holidays = nullptr;
+    QPushButton *m_backup = nullptr;
+    QPushButton *m_restore = nullptr;
+    QLabel *m_lastBackup = nullptr;
 };
 
 } // namespace kq::ui
