@@ -1,5 +1,6 @@
 // The figures ./benchmark prints: each operation on registers made here,
 // beside the floor it cannot beat, both measured in the same run.
+#include "backup/Backup.h"
 #include "core/journal/Journal.h"
 #include "core/processing/ProcessingDesk.h"
 #include "core/records/Attendance.h"
@@ -755,6 +756,34 @@ int main(int argc, char **argv)
         std::sort(compactions.begin(), compactions.end());
         std::sort(copies.begin(), copies.end());
         Line("exit compaction, 32,766 members", compactions[2], "copy both files + sync", copies[2], 2.0);
+    }
+
+    {
+        // A backup of the whole register in turns with copying what it holds.
+        const QString dir = QDir(bigHome).filePath(QStringLiteral("backups"));
+        QDir().mkpath(dir);
+        std::vector<double> backups;
+        std::vector<double> copies;
+        for (int i = 0; i < 5; ++i) {
+            const QString zip = QDir(dir).filePath(QStringLiteral("b.zip"));
+            QFile::remove(zip);
+            auto start = Clock::now();
+            const kq::Result<kq::backup::Manifest> made = kq::backup::WriteBackup(
+                {bigHome, bigData}, zip, kq::backup::Reason::Manual, QDateTime::currentDateTime());
+            backups.push_back(Seconds(Clock::now() - start));
+            if (!made)
+                std::printf("backup failed: %s\n", qPrintable(made.error()));
+            start = Clock::now();
+            for (const QString &name :
+                 {QStringLiteral("RD_XX.DAT"), QStringLiteral("KQ_JL.DAT"), QStringLiteral("KQ_BZ.DAT")}) {
+                QFile::remove(QDir(dir).filePath(name));
+                CopyAndSync(QDir(bigData).filePath(name), QDir(dir).filePath(name));
+            }
+            copies.push_back(Seconds(Clock::now() - start));
+        }
+        std::sort(backups.begin(), backups.end());
+        std::sort(copies.begin(), copies.end());
+        Line("backup, 32,766 members (zip, checked)", backups[2], "copy the files + sync", copies[2], 3.0);
     }
 
     // The program itself, when it was built.
