@@ -99,6 +99,7 @@ bool IsDataFileName(const QString &name)
         QStringLiteral("RD_XX.DAT"),  QStringLiteral("KQ_JL.DAT"),
         QStringLiteral("KQ_BZ.DAT"),  QStringLiteral("KQ_GS.DAT"),
         QStringLiteral("KQ_JJR.TXT"), QStringLiteral("KQ_JL.DAT.BEFORE-ADOPTION"),
+        QStringLiteral("KQ_YJ.TXT"),
     };
     const QString upper = name.toUpper();
     return fixed.contains(upper) || yearly.match(upper).hasMatch() || journal.match(upper).hasMatch();

@@ -96,7 +96,7 @@ void WriteSheet(lxw_workbook *book, const Formats &f, const DepartmentDetail &de
                          .arg(ShortDate(MonthStart(heading.month, heading.cutoff)),
                               ShortDate(MonthEnd(heading.month, heading.cutoff)));
     if (detail.closed)
-        period += QStringLiteral("    本月已关账 %1 %2")
+        period += QStringLiteral("    本月已月结 %1 %2")
                       .arg(ShortDate(detail.closed->closedOn), detail.closed->chainHead.left(8));
     worksheet_merge_range(sheet, 1, 0, 1, last, period.toUtf8().constData(), f.subtitle);
 

@@ -160,5 +160,5 @@ TEST(DetailSheet, AClosedMonthSaysSo)
         TextsOf(BuildDetailSheet(detail, heading).pages[0]).filter(QStringLiteral("已关账")).isEmpty());
     detail.closed = MonthClose{QDate(2024, 4, 1), QStringLiteral("0123456789abcdef")};
     EXPECT_TRUE(TextsOf(BuildDetailSheet(detail, heading).pages[0])
-                    .contains(QStringLiteral("本月已关账 2024-4-1 01234567")));
+                    .contains(QStringLiteral("本月已月结 2024-4-1 01234567")));
 }

@@ -2,6 +2,7 @@
 #include "core/processing/ProcessingDesk.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/Compaction.h"
 #include "core/shell/Session.h"
 #include "core/summary/Summary.h"
@@ -64,7 +65,8 @@ TEST(ProcessingLook, ColoursOfTheStatusWord)
 
 TEST(ProcessingLook, TooltipsSayWhatKindOfDayItIs)
 {
-    struct Case
+    // Fields in the order the table reads; eight cases need no packing.
+    struct Case // NOLINT(clang-analyzer-optin.performance.Padding)
     {
         const char *what;
         std::int32_t word;
@@ -589,4 +591,26 @@ TEST_F(Desk, ARemarkAfterAnotherProgramsCompactionGoesToTheFilesThereNow)
     EXPECT_EQ(desk->SaveEditor(QStringLiteral("事假")), SaveOutcome::Refused);
     EXPECT_EQ(Attendance(), attendance);
     EXPECT_EQ(test::ReadAttendance(dir.path(), 3).RemarkPointer(6, 3), 0);
+}
+
+TEST_F(Desk, AClosedMonthIsShownButItsRemarkEditorRefusedNamingTheClose)
+{
+    ASSERT_EQ(desk->Lookup(QStringLiteral("1001")), LookupOutcome::Found);
+    // Opened just before another program closed the month: the save is refused too.
+    ASSERT_TRUE(desk->OpenEditor(CellOf(3)));
+    const reg::ClosedMonth close{
+        {3, 2023}, QDateTime(QDate(2023, 3, 26), QTime(9, 0)), 7, QString(64, u'a'), {}};
+    ASSERT_TRUE(reg::WriteClosedMonths(dir.path(), reg::ClosedMonths{{close}}).ok());
+    const QByteArray before = Attendance();
+    EXPECT_NE(desk->SaveEditor(desk->Editor().text), SaveOutcome::Stored);
+    EXPECT_EQ(Attendance(), before);
+    EXPECT_TRUE(Remarks().isEmpty());
+
+    prompter.warnings.clear();
+    EXPECT_FALSE(desk->OpenEditor(CellOf(3)));
+    EXPECT_FALSE(desk->Editor().visible);
+    ASSERT_EQ(prompter.warnings.size(), 1);
+    EXPECT_TRUE(prompter.warnings[0].contains(QStringLiteral("2023年3月的考勤已于 2023-03-26 09:00 月结")))
+        << prompter.warnings[0].toStdString();
+    EXPECT_TRUE(prompter.warnings[0].contains(QStringLiteral("aaaaaaaa")));
 }

@@ -39,6 +39,9 @@ QStringList ValidArguments(const kqctl::Command &command, const Home &home)
         {QStringLiteral("adopt"), {home.dataDir}},
         {QStringLiteral("backup verify"), {home.dir.file(QStringLiteral("backup.zip"))}},
         {QStringLiteral("restore"), {home.dir.file(QStringLiteral("backup.zip"))}},
+        {QStringLiteral("month close"), {QStringLiteral("2")}},
+        {QStringLiteral("month reopen"),
+         {QStringLiteral("2"), QStringLiteral("--reason"), QStringLiteral("x")}},
     };
     const auto it = arguments.find(command.name);
     return Words(command) + (it == arguments.end() ? QStringList() : it->second);
@@ -111,7 +114,8 @@ TEST(KqctlCommands, WritersWaitForTheProgramsLockAndReadersDoNot)
         QStringLiteral("staff import"), QStringLiteral("staff delete"),    QStringLiteral("compact"),
         QStringLiteral("punch import"), QStringLiteral("repair"),          QStringLiteral("holidays import"),
         QStringLiteral("holidays add"), QStringLiteral("holidays delete"), QStringLiteral("demo"),
-        QStringLiteral("adopt"),        QStringLiteral("restore")};
+        QStringLiteral("adopt"),        QStringLiteral("restore"),         QStringLiteral("month close"),
+        QStringLiteral("month reopen")};
     for (const kqctl::Command &c : kqctl::Commands()) {
         const QStringList args = ValidArguments(c, home);
         const RunResult r = home.Run(args);

@@ -92,6 +92,21 @@ std::vector<Command> MakeCommands()
         {{QStringLiteral("STAFFNO MONTH [--year Y]"), QStringLiteral("一名职工的考勤月")}}, 2, 2,
         Access::Reads, RunMonth)
         ->options = {QStringLiteral("--year")};
+    add(QStringLiteral("month status"),
+        {{QStringLiteral("[--year Y]"), QStringLiteral("各考勤月是否已月结")}}, 0, 0, Access::Reads,
+        CmdMonthStatus)
+        ->options = {QStringLiteral("--year")};
+    add(QStringLiteral("month close"),
+        {{QStringLiteral("MONTH [--year Y] [--yes]"),
+          QStringLiteral("月结：这个月签字后不再更改（这个月的最后一天过后才行；\n"
+                         "有未说明的空缺或缺勤时先列出，--yes 才继续；先做备份）")}},
+        1, 1, Access::Register, CmdMonthClose)
+        ->options = {QStringLiteral("--year"), QStringLiteral("--yes")};
+    add(QStringLiteral("month reopen"),
+        {{QStringLiteral("MONTH [--year Y] --reason TEXT"),
+          QStringLiteral("重新打开一个已月结的月份（记下原因）")}},
+        1, 1, Access::Register, CmdMonthReopen)
+        ->options = {QStringLiteral("--year"), QStringLiteral("--reason")};
     {
         Command *c = add(QStringLiteral("summary"),
                          {{QStringLiteral("MONTH [--department NAME] [--year Y] [--output FILE]"),
@@ -301,6 +316,14 @@ std::optional<Failure> SetPassword(Options &o, const QString &value)
     return std::nullopt;
 }
 
+std::optional<Failure> SetReason(Options &o, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return Usage(QStringLiteral("--reason 需要说明原因的文字"));
+    o.reason = value;
+    return std::nullopt;
+}
+
 // A date, or a date and a time of day joined by "T" or a blank.
 std::optional<Failure> SetToday(Options &o, const QString &value)
 {
@@ -362,10 +385,12 @@ std::vector<OptionSpec> MakeOptions()
         own(QStringLiteral("--staff"), QStringLiteral("STAFFNO"), SetStaff),
         own(QStringLiteral("--month"), QStringLiteral("M"), SetMonth),
         own(QStringLiteral("--since"), QStringLiteral("T"), SetSince),
+        own(QStringLiteral("--reason"), QStringLiteral("TEXT"), SetReason),
         flag(QStringLiteral("--all"), &Options::all),
         flag(QStringLiteral("--dry-run"), &Options::dryRun),
         flag(QStringLiteral("--apply"), &Options::apply),
         flag(QStringLiteral("--shipped"), &Options::shipped),
+        flag(QStringLiteral("--yes"), &Options::yes),
     };
 }
 

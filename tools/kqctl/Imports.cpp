@@ -9,6 +9,7 @@
 #include "core/records/FieldCatalogue.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/Compaction.h"
 #include "core/register/CompactionRecovery.h"
 #include "core/register/Inspection.h"
@@ -92,6 +93,8 @@ QString StatusOf(const kq::ErrorCode &code)
             return QStringLiteral("superseded");
         case kq::PunchError::TooOld:
             return QStringLiteral("too_old");
+        case kq::PunchError::MonthClosed:
+            return QStringLiteral("month_closed");
         }
     }
     return QStringLiteral("refused");
@@ -352,6 +355,16 @@ std::variant<PunchRow, QString> ReadPunchRow(const CsvRow &row)
                     QStringLiteral("%1 %2").arg(kq::ShortDate(*date), row.fields[2].trimmed())};
 }
 
+// A punch into a month the office has closed is refused as its row.
+kq::Result<kq::PunchPlan> RefuseClosed(kq::Result<kq::PunchPlan> plan, const kq::reg::ClosedMonths &closed)
+{
+    if (plan)
+        if (const kq::reg::ClosedMonth *c = closed.Find(plan->place.month))
+            return kq::Result<kq::PunchPlan>::failure(kq::PunchError::MonthClosed,
+                                                      kq::reg::ClosedRefusal(*c));
+    return plan;
+}
+
 std::optional<QString> CheckPunchRow(const CsvRow &row)
 {
     const auto read = ReadPunchRow(row);
@@ -365,8 +378,8 @@ std::optional<QString> CheckPunchRow(const CsvRow &row)
 std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNumberIndex &index,
                                     kq::StaffFile &staff, kq::AttendanceFile &attendance,
                                     kq::reg::Register &journal, const kq::Schedule &schedule, int cutoff,
-                                    const QDate &today, const ToolIo &io, ImportReport &report,
-                                    qint64 &recorded, qint64 &rows)
+                                    const QDate &today, const kq::reg::ClosedMonths &closed, const ToolIo &io,
+                                    ImportReport &report, qint64 &recorded, qint64 &rows)
 {
     const QString &path = input.Path();
     qint64 recordedSynced = 0;
@@ -392,8 +405,9 @@ std::optional<Failure> WritePunches(ImportInput &input, const kq::staff::StaffNu
     while (input.Next(csvRow)) {
         const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
         RowReport line{p.line, {}, p.number, p.shown, {}};
-        const kq::Result<kq::PunchPlan> plan =
-            kq::CheckPunch(index, staff, attendance, schedule, cutoff, p.number, p.date, p.seconds, today);
+        const kq::Result<kq::PunchPlan> plan = RefuseClosed(
+            kq::CheckPunch(index, staff, attendance, schedule, cutoff, p.number, p.date, p.seconds, today),
+            closed);
         if (!plan) {
             line.status = StatusOf(plan.code());
             line.message = plan.error();
@@ -498,6 +512,11 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
     index.Build(staff, staff.LastRecordNo());
     const int cutoff = home.sys.cutoffDay;
     const QDate today = Today(options, io);
+    // The months the office has closed take no punch; a list that does not
+    // read stops the import, as a damaged register does.
+    const kq::Result<kq::reg::ClosedMonths> closed = kq::reg::ReadClosedMonths(home.dataDir);
+    if (!closed)
+        return Fail(io, kExitError, closed.error());
 
     // Every row played through first without writing: the yearly copies of
     // the attendance file the import makes are known before the first one
@@ -513,8 +532,10 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
         while (input.Next(csvRow)) {
             const PunchRow p = std::get<PunchRow>(ReadPunchRow(csvRow));
             RowReport line{p.line, {}, p.number, p.shown, {}};
-            const kq::Result<kq::PunchPlan> plan = kq::CheckPunch(index, staff, attendance, *schedule, cutoff,
-                                                                  p.number, p.date, p.seconds, today);
+            const kq::Result<kq::PunchPlan> plan =
+                RefuseClosed(kq::CheckPunch(index, staff, attendance, *schedule, cutoff, p.number, p.date,
+                                            p.seconds, today),
+                             *closed);
             if (!plan) {
                 line.status = StatusOf(plan.code());
                 line.message = plan.error();
@@ -554,8 +575,8 @@ int CmdPunchImport(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, *failure);
         kq::reg::Register *held = run.HeldRegister();
         Q_ASSERT(held);
-        if (auto failure = WritePunches(input, index, staff, attendance, *held, *schedule, cutoff, today, io,
-                                        report, recorded, rows))
+        if (auto failure = WritePunches(input, index, staff, attendance, *held, *schedule, cutoff, today,
+                                        *closed, io, report, recorded, rows))
             return Fail(io, *failure);
     }
 

@@ -12,6 +12,7 @@
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
 #include "core/records/WholeFile.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/Compaction.h"
 #include "core/register/CompactionRecovery.h"
 #include "core/register/RestoreSwitch.h"
@@ -103,15 +104,6 @@ QJsonObject TotalsJson(const kq::MonthTotals &totals)
     return RowsToJson(t).first().toObject();
 }
 
-int ParseMonth(const QString &text, const ToolIo &io, int &month)
-{
-    bool ok = false;
-    month = text.toInt(&ok);
-    if (!ok || month < 1 || month > 12)
-        return Fail(io, kExitUsage, QStringLiteral("月份无效：“%1”（应为 1 到 12）").arg(text));
-    return kExitOk;
-}
-
 struct OpenFiles
 {
     std::unique_ptr<kq::StaffFile> staff;
@@ -182,6 +174,29 @@ QString MonthCaption(kq::AttendanceMonth month, int cutoff)
         .arg(kq::ShortDate(kq::MonthStart(month, cutoff)), kq::ShortDate(kq::MonthEnd(month, cutoff)));
 }
 } // namespace
+
+// A closed month says so in the reports: a line under the heading, and
+// "closed" in the JSON (absent while the month is open).
+void AddClose(const QString &dataDir, kq::AttendanceMonth month, QStringList &heading, QJsonObject &json)
+{
+    const std::optional<kq::reg::ClosedMonth> closed = kq::reg::CloseOf(dataDir, month);
+    if (!closed)
+        return;
+    heading.append(kq::reg::ClosedMark(*closed));
+    json.insert(QStringLiteral("closed"),
+                QJsonObject{{QStringLiteral("closed_at"), closed->at.toString(Qt::ISODate)},
+                            {QStringLiteral("journal_seq"), static_cast<double>(closed->seq)},
+                            {QStringLiteral("journal_h"), closed->hash}});
+}
+
+int ParseMonth(const QString &text, const ToolIo &io, int &month)
+{
+    bool ok = false;
+    month = text.toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return Fail(io, kExitUsage, QStringLiteral("月份无效：“%1”（应为 1 到 12）").arg(text));
+    return kExitOk;
+}
 
 int CmdDecode(const Options &options, const ToolIo &io)
 {
@@ -298,9 +313,10 @@ int CmdMonth(const Options &options, const ToolIo &io)
         {QStringLiteral("days"), RowsToJson(table)},
         {QStringLiteral("totals"), TotalsJson(totals)},
     };
-    const QStringList heading = {QStringLiteral("%1 %2 %3  %4")
-                                     .arg(kq::NormalizeSpaces(member.name), member.Key(),
-                                          kq::StripSpaces(member.department), MonthCaption(month, cutoff))};
+    QStringList heading = {QStringLiteral("%1 %2 %3  %4")
+                               .arg(kq::NormalizeSpaces(member.name), member.Key(),
+                                    kq::StripSpaces(member.department), MonthCaption(month, cutoff))};
+    AddClose(home.dataDir, month, heading, json);
     QString sums = QStringLiteral("合计");
     const QList<Cell> cells = TotalsCells(totals);
     for (qsizetype i = 0; i < kTotalsColumns.size(); ++i)
@@ -348,7 +364,7 @@ int CmdSummary(const Options &options, const ToolIo &io)
     const std::vector<kq::DepartmentSummary> &summaries = *found;
     if (options.format == Format::Xlsx) {
         const kq::WorkbookHeading heading{ShownOrgName(home), month, cutoff,
-                                          kq::journal::AnchorText(home.dataDir)};
+                                          kq::reg::PaperMark(home.dataDir, month)};
         if (kq::Status s = kq::WriteSummaryWorkbook(*options.output, summaries, heading); !s)
             return Fail(io, kExitError, s.error());
         return kExitOk;
@@ -384,14 +400,15 @@ int CmdSummary(const Options &options, const ToolIo &io)
             sink(totalsRow);
         }
     };
-    const QJsonObject json{
+    QJsonObject json{
         {QStringLiteral("month"), month.index},
         {QStringLiteral("year"), month.year},
         {QStringLiteral("first_day"), kq::MonthStart(month, cutoff).toString(Qt::ISODate)},
         {QStringLiteral("last_day"), kq::MonthEnd(month, cutoff).toString(Qt::ISODate)},
         {QStringLiteral("department_totals"), RowsToJson(totalsTable)},
     };
-    const QStringList heading = {QStringLiteral("考勤汇总  %1").arg(MonthCaption(month, cutoff))};
+    QStringList heading = {QStringLiteral("考勤汇总  %1").arg(MonthCaption(month, cutoff))};
+    AddClose(home.dataDir, month, heading, json);
     const auto writeTo = [&](QIODevice &out) {
         if (options.format == Format::Csv)
             kq::StreamSummaryCsv(summaries, out);
@@ -490,7 +507,7 @@ QByteArray DetailText(const kq::DepartmentDetail &detail, const QString &caption
     table.rows.append(totals);
     QStringList heading = {QStringLiteral("考勤明细表  部门：%1  %2").arg(detail.department, caption)};
     if (detail.closed)
-        heading.append(QStringLiteral("本月已关账 %1 %2")
+        heading.append(QStringLiteral("本月已月结 %1 %2")
                            .arg(kq::ShortDate(detail.closed->closedOn), detail.closed->chainHead.left(8)));
     QStringList footer;
     if (!detail.remarks.empty())
@@ -526,10 +543,13 @@ int CmdDetail(const Options &options, const ToolIo &io)
                            month, cutoff, files.rest, Now(options, io, home.sys));
     if (!found)
         return Fail(io, kExitError, QStringLiteral("没有部门“%1”").arg(*only));
-    const std::vector<kq::DepartmentDetail> &details = *found;
+    std::vector<kq::DepartmentDetail> details = *found;
+    if (const std::optional<kq::reg::ClosedMonth> closed = kq::reg::CloseOf(home.dataDir, month))
+        for (kq::DepartmentDetail &detail : details)
+            detail.closed = kq::MonthClose{closed->at.date(), closed->hash};
     if (options.format == Format::Xlsx) {
         const kq::WorkbookHeading heading{ShownOrgName(home), month, cutoff,
-                                          kq::journal::AnchorText(home.dataDir)};
+                                          kq::reg::PaperMark(home.dataDir, month)};
         if (kq::Status s = kq::WriteDetailWorkbook(*options.output, details, heading); !s)
             return Fail(io, kExitError, s.error());
         return kExitOk;

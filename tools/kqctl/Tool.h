@@ -61,6 +61,8 @@ struct Options final
     std::optional<QDate> today;
     QTime todayTime;                 // with --today: the moment on that day, midnight unless given
     std::optional<QString> password; // the demo's work password
+    std::optional<QString> reason;   // month reopen: why
+    bool yes = false;                // month close: go on past the months not explained
     bool help = false;
     QStringList positional;
     QStringList given; // the options named on the command line, for checking
@@ -168,6 +170,9 @@ int CmdBackup(const Options &options, const ToolIo &io, Run &run);
 int CmdBackupList(const Options &options, const ToolIo &io, Run &run);
 int CmdBackupVerify(const Options &options, const ToolIo &io, Run &run);
 int CmdRestore(const Options &options, const ToolIo &io, Run &run);
+int CmdMonthClose(const Options &options, const ToolIo &io, Run &run);
+int CmdMonthReopen(const Options &options, const ToolIo &io, Run &run);
+int CmdMonthStatus(const Options &options, const ToolIo &io, Run &run);
 
 // Makes the backup a command takes before it changes a data directory
 // (adoption, repair); a refusal when it cannot be made.
@@ -176,6 +181,8 @@ std::optional<Failure> BackupBeforeChanging(const Options &options, const ToolIo
                                             kq::backup::Reason reason);
 
 // Shared by the commands.
+// A month number 1 to 12, or the usage failure's exit code.
+int ParseMonth(const QString &text, const ToolIo &io, int &month);
 QDate Today(const Options &options, const ToolIo &io);
 // The moment the reports count at: --today, else the clock, against the
 // day's punch windows of `sys`.

@@ -3,6 +3,7 @@
 #include "core/records/Attendance.h"
 #include "core/records/Remarks.h"
 #include "core/records/Text.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/Register.h"
 
 #include <QJsonObject>
@@ -22,6 +23,9 @@ Result<std::int32_t> SaveDayRemark(const QString &dataDir, const RemarkTarget &t
     if (!opened)
         return R::failure(opened.code(), opened.error());
     reg::Register &reg = **opened;
+    // A month the office has signed takes no remark, not even its bytes.
+    if (Status s = reg::RequireOpenMonth(dataDir, target.place.month); !s)
+        return R::failure(s.error());
     // Looked at again under the lock: a compaction from another program may
     // have given the record to somebody else since the editor opened.
     if (target.staffRecordNo >= 2) {

@@ -1,4 +1,5 @@
 #include "core/processing/ProcessingDesk.h"
+#include "core/register/ClosedMonths.h"
 
 #include "core/journal/DayHistory.h"
 #include "core/ports/Clock.h"
@@ -199,6 +200,12 @@ bool ProcessingDesk::OpenEditor(int cell)
     const int position = cell - m_grid.startCell + 1;
     if (position < 1 || position > m_grid.length)
         return false;
+    // A month the office has signed is shown, never changed.
+    if (Status s = reg::RequireOpenMonth(m_session.dataDir, m_month); !s) {
+        m_editor = {};
+        m_session.prompter->Warn(s.error());
+        return false;
+    }
     // What the buffer holds: with nobody chosen, the attendance header.
     const auto days = ReadAttendanceMonth(m_buffer, m_month, Cutoff(), RestRule(), *m_remarks, Now());
     const AttendanceDay &day = days[static_cast<size_t>(position - 1)];

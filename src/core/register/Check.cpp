@@ -1,4 +1,5 @@
 #include "core/register/Check.h"
+#include "core/register/ClosedMonths.h"
 
 #include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
@@ -70,6 +71,9 @@ public:
         CheckAttendance(attendance, staff.LastRecordNo());
         CheckLeftovers();
         CheckJournal();
+        // The months closed, which every writer of a day asks about.
+        if (const Result<ClosedMonths> closed = ReadClosedMonths(m_scope.dataDir); !closed)
+            Add(kClosedMonthsName, 0, RegisterError::ClosedMonthsDamaged, closed.error());
         return m_faults;
     }
 

@@ -29,6 +29,8 @@ QString RegisterErrorName(RegisterError error)
         return QStringLiteral("staff_number_missing");
     case RegisterError::JournalEndDamaged:
         return QStringLiteral("journal_end_damaged");
+    case RegisterError::ClosedMonthsDamaged:
+        return QStringLiteral("closed_months_damaged");
     case RegisterError::CompactionBroken:
         return QStringLiteral("compaction_broken");
     case RegisterError::RecordBeyondHeader:

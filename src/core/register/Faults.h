@@ -23,6 +23,7 @@ enum class RegisterError {
     AttendanceWithoutStaff,
     StaffNumberMissing,
     JournalEndDamaged,
+    ClosedMonthsDamaged,
     CompactionBroken,
 
     RecordBeyondHeader,

@@ -2,6 +2,7 @@
 #include "core/register/RestoreSwitch.h"
 
 #include "core/records/FileId.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/CompactionRecovery.h"
 #include "core/register/Inspection.h"
 #include "core/register/Repair.h"
@@ -125,9 +126,28 @@ journal::Actor Register::Who() const
 
 Result<qint64> Register::JournalChange(const journal::Change &change)
 {
+    if (IsDayChange(change)) {
+        // Read once a hold: nobody closes a month without this lock.
+        if (!m_closed)
+            m_closed.emplace(ReadClosedMonths(m_dataDir));
+        if (!*m_closed)
+            return Result<qint64>::failure((*m_closed).error());
+        if (const ClosedMonth *c = (*m_closed)->Find({change.month, change.year}))
+            return Result<qint64>::failure(ClosedRefusal(*c));
+    }
     if (Status s = OpenJournal(); !s)
         return Result<qint64>::failure(s.error());
     return m_journal->Append(Who(), change, QDateTime::currentDateTime());
+}
+
+void Register::ForgetClosedMonths()
+{
+    m_closed.reset();
+}
+
+QString Register::LastJournalHash() const
+{
+    return m_journal ? m_journal->LastHash() : QString();
 }
 
 void Register::WithdrawChange(qint64 seq)

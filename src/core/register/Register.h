@@ -6,12 +6,14 @@
 #include "core/records/Remarks.h"
 #include "core/records/Result.h"
 #include "core/records/Staff.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/DataLock.h"
 
 #include <QDate>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace kq {
 class Prompter;
@@ -85,7 +87,12 @@ public:
     // Every change goes into the journal, and is on the disk there, before
     // the change itself is written; a journal that cannot take it refuses
     // the change. The answer is the line's number, for WithdrawChange.
+    // A day change of a closed month is refused here, before its line.
     Result<qint64> JournalChange(const journal::Change &change);
+    // The h of the journal's last line written through this door.
+    QString LastJournalHash() const;
+    // After a close or a reopening, the months closed are read again.
+    void ForgetClosedMonths();
     // Takes back a journaled change the writer then failed to make.
     void WithdrawChange(qint64 seq);
     // In a batch the journal's lines are pushed to the disk together, by
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<RemarksFile> m_remarks;
     std::unique_ptr<journal::Journal> m_journal;
     bool m_reopened = false;
+    std::optional<Result<ClosedMonths>> m_closed;
     bool m_journalDeferred = false;
 };
 

@@ -1,4 +1,5 @@
 #include "core/register/Repair.h"
+#include "core/register/ClosedMonths.h"
 #include "core/register/RestoreSwitch.h"
 
 #include "core/ports/Prompter.h"
@@ -155,6 +156,24 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
         }
     }
 
+    // A closed-months file that does not read is made again from the
+    // journal, which holds every close and reopening; the damaged one is kept.
+    std::optional<RegisterFault> closedDamaged;
+    if (const Result<ClosedMonths> closed = ReadClosedMonths(dataDir); !closed) {
+        closedDamaged =
+            RegisterFault{kClosedMonthsName, 0,    RegisterErrorName(RegisterError::ClosedMonthsDamaged),
+                          closed.error(),    true, RegisterError::ClosedMonthsDamaged};
+        report.mended.append(QStringLiteral("按更改日志重建月结记录 %1").arg(kClosedMonthsName));
+        if (apply) {
+            const QString copy = ClosedMonthsPath(dataDir) + QStringLiteral(".repair-") + stamp;
+            if (!QFile::copy(ClosedMonthsPath(dataDir), copy))
+                return R::failure(QStringLiteral("无法保留 %1 的副本").arg(kClosedMonthsName));
+            report.copies.append(copy);
+            if (Status s = WriteClosedMonths(dataDir, ClosedMonthsFromJournal(dataDir)); !s)
+                return R::failure(s.error());
+        }
+    }
+
     // Leftovers of an interrupted compaction first: what the pair is depends on them.
     const CompactionState state = InspectCompaction(dataDir);
     switch (state.kind) {
@@ -194,6 +213,8 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
     if (!apply && state.kind == CompactionState::Kind::Complete)
         structure = InspectPair(StaffTemporaryIn(dataDir), AttendanceTemporaryIn(dataDir));
     report.found = structure.faults;
+    if (closedDamaged)
+        report.found.push_back(*closedDamaged);
 
     // Each fault marked mendable is mended on its own; what is not stays,
     // named, and writers go on refusing while it does.

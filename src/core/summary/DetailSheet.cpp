@@ -84,7 +84,7 @@ void AddHeading(PrintPage &page, const DepartmentDetail &detail, const SheetHead
                               PageText::Align::Left));
     if (detail.closed) {
         PageText closed = Text(kRight - 4200, kMargin + 60, 4200, 330,
-                               QStringLiteral("本月已关账 %1 %2")
+                               QStringLiteral("本月已月结 %1 %2")
                                    .arg(ShortDate(detail.closed->closedOn), detail.closed->chainHead.left(8)),
                                10.5, PageText::Align::Left);
         closed.bold = true;

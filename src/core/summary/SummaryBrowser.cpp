@@ -1,4 +1,5 @@
 #include "core/summary/SummaryBrowser.h"
+#include "core/register/ClosedMonths.h"
 
 #include "core/journal/Journal.h"
 #include "core/records/Text.h"
@@ -188,20 +189,23 @@ DepartmentDetail SummaryBrowser::Detail(const AsOf &asOf)
     Recompute(asOf);
     if (!m_attendance || !m_remarks)
         return {};
-    return DetailOf(m_summary, *m_attendance, *m_remarks, m_month, m_cutoff, m_rest, asOf);
+    DepartmentDetail detail = DetailOf(m_summary, *m_attendance, *m_remarks, m_month, m_cutoff, m_rest, asOf);
+    if (const std::optional<reg::ClosedMonth> closed = reg::CloseOf(m_dataDir, m_month))
+        detail.closed = MonthClose{closed->at.date(), closed->hash};
+    return detail;
 }
 
 PrintDocument SummaryBrowser::DetailSheet(const QString &orgName, const QString &userSerial, const AsOf &asOf)
 {
     return BuildDetailSheet(Detail(asOf), SheetHeading{orgName, userSerial, asOf.Today(), m_month, m_cutoff,
-                                                       journal::AnchorText(m_dataDir)});
+                                                       reg::PaperMark(m_dataDir, m_month)});
 }
 
 PrintDocument SummaryBrowser::Sheet(const QString &orgName, const QString &userSerial, const AsOf &asOf)
 {
     Recompute(asOf);
     return BuildSummarySheet(m_summary, SheetHeading{orgName, userSerial, asOf.Today(), m_month, m_cutoff,
-                                                     journal::AnchorText(m_dataDir)});
+                                                     reg::PaperMark(m_dataDir, m_month)});
 }
 
 } // namespace kq

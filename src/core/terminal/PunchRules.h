@@ -26,6 +26,7 @@ enum class PunchError {
     FutureDate,    // after today
     Superseded,    // its month already holds a later year's days
     TooOld,        // in an attendance year before the one before today's
+    MonthClosed,   // its month was closed by the office
 };
 
 template <> struct ErrorAreaOf<PunchError>

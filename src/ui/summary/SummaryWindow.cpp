@@ -4,6 +4,7 @@
 #include "core/ports/Clock.h"
 #include "core/ports/PrintTarget.h"
 #include "core/ports/Prompter.h"
+#include "core/register/ClosedMonths.h"
 #include "core/shell/Now.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
@@ -267,7 +268,6 @@ void SummaryWindow::Load()
     m_departments->setCurrentIndex(-1);
     m_departments->setPlaceholderText(QStringLiteral(" 部门清单"));
     ShowMonth();
-    m_org->setText(m_session.orgName);
 }
 
 AsOf SummaryWindow::Now() const
@@ -281,6 +281,10 @@ void SummaryWindow::ShowMonth()
     m_months->setCurrentIndex(-1);
     m_months->setPlaceholderText(m_browser.MonthCaption());
     m_months->setToolTip(m_browser.PeriodCaption());
+    // A month the office has signed says so beside the organisation.
+    const std::optional<reg::ClosedMonth> closed = reg::CloseOf(m_session.dataDir, m_browser.Month());
+    m_org->setText(closed ? m_session.orgName + QStringLiteral("    ") + reg::ClosedMark(*closed)
+                          : m_session.orgName);
 }
 
 bool SummaryWindow::Refused()
@@ -383,7 +387,7 @@ void SummaryWindow::ExportClicked()
         return;
     const ExportChoice choice = ChooseExport(name, chosenFilter);
     const WorkbookHeading heading{m_session.orgName, month, m_browser.Cutoff(),
-                                  journal::AnchorText(m_session.dataDir)};
+                                  reg::PaperMark(m_session.dataDir, month)};
     Status s;
     if (detail) {
         const std::vector<DepartmentDetail> details = {m_browser.Detail(Now())};
