@@ -101,6 +101,7 @@ options=$("$ROOT/bin/kqctl" --help | grep -o -- '--[a-z-]*' | sort -u)
 all=$( { complete_words kqctl --; complete_words kqctl month --; complete_words kqctl summary --
   complete_words kqctl demo --; complete_words kqctl adopt --; complete_words kqctl staff list --; complete_words kqctl staff import --
   complete_words kqctl repair --; complete_words kqctl holidays import --; complete_words kqctl journal list --
+  complete_words kqctl month close --; complete_words kqctl month reopen --; complete_words kqctl backup --
 } | sort -u)
 for o in $options; do grep -qx -- "$o" <<<"$all" || fail "completion lacks the option $o"; done
 [ "$(complete_words kqctl staff '')" = "$(printf 'list\nexport\nimport\ndelete')" ] || fail "staff subcommands"
