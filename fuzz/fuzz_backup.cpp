@@ -6,45 +6,23 @@
 // files, and nothing may be written outside the folder.
 
 #include "FuzzSupport.h"
+#include "FuzzZip.h"
 
 #include "backup/Backup.h"
 
 #include <QDirIterator>
-
-#include <zip.h>
 
 using namespace kq;
 
 namespace {
 QByteArray Pack(const QByteArray &manifest)
 {
-    const std::pair<const char *, QByteArray> parts[] = {
+    const std::vector<std::pair<const char *, QByteArray>> parts = {
         {"manifest.json", manifest},
         {"data/RD_XX.DAT", QByteArray(122, ' ')},
         {"data/KQ_GS.DAT", "notice"},
     };
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto &[name, data] : parts) {
-        zip_source_t *part =
-            zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        zip_file_add(archive, name, part, 0);
-    }
-    zip_close(archive);
-    QByteArray out;
-    if (zip_source_open(buffer) == 0) {
-        char chunk[65536];
-        zip_int64_t got = 0;
-        while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
-            out.append(chunk, static_cast<qsizetype>(got));
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return out;
+    return fuzz::Zip(parts);
 }
 } // namespace
 

@@ -6,10 +6,9 @@
 // every change of packed bytes away before the XML is read.
 
 #include "FuzzSupport.h"
+#include "FuzzZip.h"
 
 #include "export/WorkbookReader.h"
-
-#include <zip.h>
 
 using namespace kq;
 
@@ -22,7 +21,7 @@ QByteArray Pack(const QByteArray &bytes)
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     const QByteArray rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    const std::pair<const char *, QByteArray> parts[] = {
+    const std::vector<std::pair<const char *, QByteArray>> parts = {
         {"xl/workbook.xml",
          "<workbook xmlns:r=\"" + rel.chopped(1) +
              "\"><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
@@ -34,29 +33,7 @@ QByteArray Pack(const QByteArray &bytes)
         {"xl/worksheets/sheet1.xml", sheet},
         {"xl/sharedStrings.xml", shared},
     };
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto &[name, data] : parts) {
-        zip_source_t *part =
-            zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, name, part, 0);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    }
-    zip_close(archive);
-    QByteArray out;
-    if (zip_source_open(buffer) == 0) {
-        char chunk[65536];
-        zip_int64_t got = 0;
-        while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
-            out.append(chunk, static_cast<qsizetype>(got));
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return out;
+    return fuzz::Zip(parts);
 }
 } // namespace
 

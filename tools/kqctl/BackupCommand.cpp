@@ -17,13 +17,6 @@ namespace kqctl {
 
 namespace {
 
-QDateTime Moment(const Options &options, const ToolIo &io)
-{
-    if (options.today)
-        return QDateTime(*options.today, options.todayTime);
-    return io.clock ? io.clock->Now() : QDateTime::currentDateTime();
-}
-
 QString Native(const QString &path)
 {
     return QDir::toNativeSeparators(path);

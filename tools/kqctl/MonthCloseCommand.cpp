@@ -67,10 +67,8 @@ int CmdMonthClose(const Options &options, const ToolIo &io, Run &run)
         return kExitFindings;
     }
 
-    const QDateTime at = options.today ? QDateTime(*options.today, options.todayTime)
-                                       : (io.clock ? io.clock->Now() : QDateTime::currentDateTime());
     const kq::Result<kq::reg::ClosedMonth> closed =
-        kq::reg::CloseMonth(*run.HeldRegister(), month, cutoff, today, at);
+        kq::reg::CloseMonth(*run.HeldRegister(), month, cutoff, today, Moment(options, io));
     if (!closed)
         return Fail(io, kExitError, closed.error());
     // The backup of the month as it was signed.

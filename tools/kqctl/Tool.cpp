@@ -146,6 +146,13 @@ QDate Today(const Options &options, const ToolIo &io)
     return io.clock ? io.clock->Now().date() : QDate();
 }
 
+QDateTime Moment(const Options &options, const ToolIo &io)
+{
+    if (options.today)
+        return QDateTime(*options.today, options.todayTime);
+    return io.clock ? io.clock->Now() : QDateTime::currentDateTime();
+}
+
 kq::AsOf Now(const Options &options, const ToolIo &io, const kq::SysParamRecord &sys)
 {
     const kq::Result<kq::Schedule> schedule = kq::LoadSchedule(sys);

@@ -184,6 +184,8 @@ std::optional<Failure> BackupBeforeChanging(const Options &options, const ToolIo
 // A month number 1 to 12, or the usage failure's exit code.
 int ParseMonth(const QString &text, const ToolIo &io, int &month);
 QDate Today(const Options &options, const ToolIo &io);
+// The moment a change is made at: --today (with its time), else the clock.
+QDateTime Moment(const Options &options, const ToolIo &io);
 // The moment the reports count at: --today, else the clock, against the
 // day's punch windows of `sys`.
 kq::AsOf Now(const Options &options, const ToolIo &io, const kq::SysParamRecord &sys);

@@ -181,6 +181,8 @@ Result<ClosedMonth> CloseMonth(Register &reg, AttendanceMonth month, int cutoff,
     if (Status s = CheckClosable(reg.DataDir(), month, cutoff, today); !s)
         return R::failure(s.error());
     Result<ClosedMonths> closed = ReadClosedMonths(reg.DataDir());
+    if (!closed)
+        return R::failure(closed.error());
     journal::Change change;
     change.what = QStringLiteral("month_close");
     change.year = month.year;

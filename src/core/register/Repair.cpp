@@ -5,6 +5,7 @@
 #include "core/ports/Prompter.h"
 #include "core/records/Attendance.h"
 #include "core/records/FileSync.h"
+#include "core/records/RegularFile.h"
 #include "core/records/Staff.h"
 #include "core/register/CompactionRecovery.h"
 #include "core/register/DataLock.h"
@@ -166,8 +167,8 @@ Result<RepairReport> RepairRegister(const QString &dataDir, bool apply)
         report.mended.append(QStringLiteral("按更改日志重建月结记录 %1").arg(kClosedMonthsName));
         if (apply) {
             const QString copy = ClosedMonthsPath(dataDir) + QStringLiteral(".repair-") + stamp;
-            if (!QFile::copy(ClosedMonthsPath(dataDir), copy))
-                return R::failure(QStringLiteral("无法保留 %1 的副本").arg(kClosedMonthsName));
+            if (Status s = CopyThroughPart(ClosedMonthsPath(dataDir), copy); !s)
+                return R::failure(s.error());
             report.copies.append(copy);
             if (Status s = WriteClosedMonths(dataDir, ClosedMonthsFromJournal(dataDir)); !s)
                 return R::failure(s.error());
