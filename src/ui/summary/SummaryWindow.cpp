@@ -98,7 +98,8 @@ void SummaryWindow::BuildControls()
     m_org->setObjectName(QStringLiteral("Label3"));
     m_org->setFont(SongFont(12, true));
     m_org->setStyleSheet(QStringLiteral("color: rgb(0,0,128); background: transparent;"));
-    m_org->setGeometry(TwipRect(3072, 324, 6000, 400));
+    // Wide enough for the name and a closed month's mark after it.
+    m_org->setGeometry(TwipRect(3072, 324, 7000, 400));
     m_labels.append(m_org);
 
     for (int r = 0; r < SummaryBrowser::kVisibleRows; ++r) {
