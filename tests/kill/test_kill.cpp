@@ -135,54 +135,70 @@ void ExpectEndedCleanly(const HelperRun &run)
 // kqctl check finds nothing, except at record `strayAt` when that is given:
 // an add cut short between its records and the header leaves them beyond the
 // header, where writers refuse to go on until the header is raised (the
-// editor offers that mend, as `kqctl repair --apply` makes it). Gives how many such findings there were.
+// editor offers that mend, as `kqctl repair --apply` makes it). Gives how
+// many such findings there were.
 // A kill between a change's journal line and its record leaves the change
 // journaled and not made (nobody was told it was): `kqctl repair --apply`
-// makes it, after which nothing of it is left.
+// makes it, after which nothing of it is left. The repair would also mend
+// whatever else the check found, so every other finding is judged on the
+// check before it.
 int ExpectCheckClean(const Home &home, int strayAt = 0)
 {
     const QDate today(2023, 3, 31);
-    kqctl::test::RunResult r =
-        home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, today);
-    const auto hasCode = [](const kqctl::test::RunResult &run, const QString &code) {
-        const QJsonArray findings = run.Json().value(QStringLiteral("findings")).toArray();
-        return std::any_of(findings.begin(), findings.end(), [&code](const QJsonValue &f) {
-            return f.toObject().value(QStringLiteral("code")).toString() == code;
-        });
+    const auto check = [&home, &today] {
+        return home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, today);
     };
-    if (hasCode(r, QStringLiteral("journal_not_applied"))) {
-        const kqctl::test::RunResult repaired =
-            home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}, today);
-        EXPECT_TRUE(repaired.code == 0 || strayAt > 0)
-            << qPrintable(repaired.Out()) << qPrintable(repaired.Err());
-        r = home.Run({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")}, today);
-        EXPECT_FALSE(hasCode(r, QStringLiteral("journal_not_applied"))) << qPrintable(r.Out());
-    }
-    int strays = 0;
-    const QJsonArray findings = r.Json().value(QStringLiteral("findings")).toArray();
-    for (const auto &f : findings) {
-        const QJsonObject finding = f.toObject();
-        const QString code = finding.value(QStringLiteral("code")).toString();
-        // A journal line the kill cut short: its change was never made, and
-        // the next writer cuts it off.
-        if (code == QStringLiteral("journal_broken") &&
-            finding.value(QStringLiteral("message")).toString().contains(QStringLiteral("unended_line")))
-            continue;
-        // The start of an add (its staff record), or a whole pair the header
-        // does not count yet: the header is then one short of it.
-        const bool stray = (code == QStringLiteral("record_beyond_header") &&
-                            finding.value(QStringLiteral("record")).toInt() == strayAt) ||
-                           (code == QStringLiteral("header_below_pairs") &&
-                            finding.value(QStringLiteral("message"))
-                                .toString()
-                                .contains(QStringLiteral("改为 %1").arg(strayAt)));
-        if (strayAt > 0 && stray)
-            ++strays;
-        else
-            ADD_FAILURE() << "kqctl check: "
-                          << qPrintable(QString::fromUtf8(QJsonDocument(finding).toJson()));
-    }
-    EXPECT_TRUE(r.code == 0 || (r.code == 1 && strays > 0)) << qPrintable(r.Out()) << qPrintable(r.Err());
+    // The findings other than changes left to the repair, and how many of
+    // them are the add's strays; each other one fails the test.
+    const auto judge = [strayAt](const kqctl::test::RunResult &run, bool *notApplied) {
+        int strays = 0;
+        int others = 0;
+        const QJsonArray findings = run.Json().value(QStringLiteral("findings")).toArray();
+        for (const auto &f : findings) {
+            const QJsonObject finding = f.toObject();
+            const QString code = finding.value(QStringLiteral("code")).toString();
+            if (code == QStringLiteral("journal_not_applied")) {
+                *notApplied = true;
+                continue;
+            }
+            // A journal line the kill cut short: its change was never made,
+            // and the next writer cuts it off.
+            if (code == QStringLiteral("journal_broken") &&
+                finding.value(QStringLiteral("message")).toString().contains(QStringLiteral("unended_line")))
+                continue;
+            // The start of an add (its staff record), or a whole pair the
+            // header does not count yet: the header is then one short of it.
+            const bool stray = (code == QStringLiteral("record_beyond_header") &&
+                                finding.value(QStringLiteral("record")).toInt() == strayAt) ||
+                               (code == QStringLiteral("header_below_pairs") &&
+                                finding.value(QStringLiteral("message"))
+                                    .toString()
+                                    .contains(QStringLiteral("改为 %1").arg(strayAt)));
+            if (strayAt > 0 && stray) {
+                ++strays;
+            } else {
+                ++others;
+                ADD_FAILURE() << "kqctl check: "
+                              << qPrintable(QString::fromUtf8(QJsonDocument(finding).toJson()));
+            }
+        }
+        EXPECT_TRUE(run.code == 0 || (run.code == 1 && (strays > 0 || others > 0 || *notApplied)))
+            << qPrintable(run.Out()) << qPrintable(run.Err());
+        return strays;
+    };
+    bool notApplied = false;
+    const int strays = judge(check(), &notApplied);
+    if (!notApplied)
+        return strays;
+    const kqctl::test::RunResult repaired =
+        home.Run({QStringLiteral("repair"), QStringLiteral("--apply")}, today);
+    EXPECT_TRUE(repaired.code == 0 || strayAt > 0)
+        << qPrintable(repaired.Out()) << qPrintable(repaired.Err());
+    bool stillNotApplied = false;
+    const kqctl::test::RunResult after = check();
+    judge(after, &stillNotApplied);
+    EXPECT_FALSE(stillNotApplied) << qPrintable(after.Out());
+    EXPECT_TRUE(after.code == 0 || (after.code == 1 && strays > 0)) << qPrintable(after.Out());
     return strays;
 }
 
