@@ -46,6 +46,7 @@ public:
         m_meanwhile();
         return true;
     }
+    QString AskText(const QString &, const QString &) override { return {}; }
     QString OpenFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString ExistingDirectory(const QString &, const QString &) override { return {}; }
     QString SaveFileName(const QString &, const QString &, const QString &, QString *) override { return {}; }

@@ -4,6 +4,10 @@
 #include "core/register/ClosedMonths.h"
 
 #include <QJsonArray>
+#include <QProcess>
+
+#include <memory>
+#include <vector>
 
 using kqctl::test::Home;
 using kqctl::test::RunResult;
@@ -144,4 +148,39 @@ TEST(KqctlMonthClose, ADamagedListStopsWritersAndRepairRebuildsItFromTheJournal)
     ASSERT_EQ(rebuilt->months.size(), 1u);
     EXPECT_EQ(rebuilt->months[0].month, (kq::AttendanceMonth{1, 2023}));
     EXPECT_EQ(home.Run({QStringLiteral("punch"), QStringLiteral("import"), punches}).code, kqctl::kExitOk);
+}
+
+// Closes started together: the locks let one through; every other is
+// refused (the month is closed already, or a lock is held), and the month
+// is closed once, with one journal line.
+TEST(KqctlMonthClose, ClosesStartedTogetherCloseTheMonthOnce)
+{
+    Home home;
+    const int record = home.Add(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("办公室"));
+    home.SetYear(record, 2, 2023);
+    std::vector<std::unique_ptr<QProcess>> closes;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(KQCTL_BINARY),
+                 {QStringLiteral("month"), QStringLiteral("close"), QStringLiteral("2"),
+                  QStringLiteral("--yes"), QStringLiteral("--today"), QStringLiteral("2023-3-10"),
+                  QStringLiteral("--home"), home.dir.path()});
+        closes.push_back(std::move(p));
+    }
+    int won = 0;
+    for (const auto &p : closes) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        if (p->exitCode() == kqctl::kExitOk)
+            ++won;
+        else
+            EXPECT_TRUE(err.contains(QStringLiteral("已于")) || err.contains(QStringLiteral("正在使用")) ||
+                        err.contains(QStringLiteral("正由另一个程序写入")))
+                << err.toStdString();
+    }
+    EXPECT_EQ(won, 1);
+    const kq::Result<kq::reg::ClosedMonths> closed = kq::reg::ReadClosedMonths(home.dataDir);
+    ASSERT_TRUE(closed.ok());
+    ASSERT_EQ(closed->months.size(), 1u);
+    EXPECT_EQ(Whats(home).count(QStringLiteral("month_close")), 1);
 }

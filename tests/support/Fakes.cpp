@@ -14,6 +14,16 @@ bool FakePrompter::Ask(const QString &text, const QString &title, Default preset
     return answer;
 }
 
+QString FakePrompter::AskText(const QString &text, const QString &)
+{
+    textQuestions.append(text);
+    if (texts.empty())
+        return {};
+    QString answer = texts.front();
+    texts.pop_front();
+    return answer;
+}
+
 QString FakePrompter::ExistingDirectory(const QString &title, const QString &)
 {
     folderTitles.append(title);

@@ -39,6 +39,7 @@ public:
     }
     void Inform(const QString &text, const QString &) override { notes.append(text); }
     bool Ask(const QString &text, const QString &title, Default preset) override;
+    QString AskText(const QString &text, const QString &title) override;
     QString OpenFileName(const QString &title, const QString &directory, const QString &filter) override;
     QString ExistingDirectory(const QString &title, const QString &directory) override;
     QString SaveFileName(const QString &title, const QString &suggested, const QString &filter,
@@ -51,6 +52,8 @@ public:
     QStringList questions;
     std::vector<Default> presets;  // the button each question offered first
     std::deque<bool> answers;      // next answers of Ask; No when empty
+    std::deque<QString> texts;     // next answers of AskText; cancel when empty
+    QStringList textQuestions;     // what each AskText asked
     std::deque<QString> fileNames; // next answers of OpenFileName; cancel when empty
     std::deque<QString> folders;   // next answers of ExistingDirectory; cancel when empty
     QStringList folderTitles;      // the folder dialogs shown

@@ -1,9 +1,12 @@
+#include "backup/Backup.h"
+#include "core/journal/Journal.h"
 #include "core/records/Attendance.h"
 #include "core/records/Calendar.h"
 #include "core/records/Holidays.h"
 #include "core/records/Remarks.h"
 #include "core/records/Staff.h"
 #include "core/records/Text.h"
+#include "core/register/ClosedMonths.h"
 #include "core/shell/ProgramTitle.h"
 #include "core/shell/Session.h"
 #include "core/summary/Detail.h"
@@ -704,6 +707,103 @@ private Q_SLOTS:
         f.Click(QStringLiteral("Command3"));
         QCOMPARE(QFileInfo(f.prompter.saveSuggestions.last()).absolutePath(), documents);
         QCOMPARE(f.prompter.notes.size(), 1); // cancelled dialogs say nothing
+    }
+
+    // The office closes February once it has signed it, after the window
+    // named who has days nobody explained; reopening asks a reason. The
+    // month under way is refused.
+    void closesAndReopensTheMonthShown()
+    {
+        Fixture f;
+        test::TempDir program;
+        f.session.programDir = program.path();
+        f.MakeData(3);
+        f.Open();
+        auto *button = f.Find<QPushButton>(QStringLiteral("CloseMonth"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("月 结"));
+        const AttendanceMonth february{2, 2024};
+        const auto closed = [&f, february] { return reg::CloseOf(f.dir.path(), february); };
+
+        f.Click(QStringLiteral("CloseMonth"));
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        QVERIFY2(f.prompter.warnings.last().contains(QStringLiteral("2024-03-31")),
+                 qPrintable(f.prompter.warnings.last()));
+        QVERIFY(f.prompter.questions.isEmpty());
+
+        // February holds no punches: every member's working days are vacant
+        // and unexplained. Asked with No first, nothing is closed.
+        f.Choose(QStringLiteral("Combo2"), QStringLiteral("2(二月)"));
+        f.prompter.answers = {false};
+        f.Click(QStringLiteral("CloseMonth"));
+        QCOMPARE(f.prompter.questions.size(), 1);
+        const QString question = f.prompter.questions.last();
+        QVERIFY2(question.contains(QStringLiteral("员工01（1001，")) &&
+                     question.contains(QStringLiteral("车间乙")),
+                 qPrintable(question));
+        QVERIFY(question.contains(QStringLiteral("仍要月结2024年2月")));
+        QCOMPARE(f.prompter.presets.back(), Prompter::Default::No);
+        QVERIFY(!closed());
+
+        f.prompter.answers = {true};
+        f.Click(QStringLiteral("CloseMonth"));
+        const std::optional<reg::ClosedMonth> close = closed();
+        QVERIFY(close.has_value());
+        QCOMPARE(close->at, f.clock.Now());
+        QCOMPARE(button->text(), QStringLiteral("反月结"));
+        QVERIFY(f.Find<QLabel>(QStringLiteral("Label3"))->text().endsWith(reg::ClosedMark(*close)));
+        const std::vector<backup::Listed> backups = backup::ListBackups(backup::BackupDirOf(program.path()));
+        QCOMPARE(backups.size(), size_t{1});
+        QCOMPARE(backups.front().reason, backup::Reason::MonthClose);
+        QVERIFY2(f.prompter.notes.last().contains(QDir::toNativeSeparators(backups.front().path)),
+                 qPrintable(f.prompter.notes.last()));
+        QCOMPARE(f.prompter.warnings.size(), 1);
+        Shot(f.window, QStringLiteral("summary_closed.png"));
+
+        // The signed sheet, as printed, quotes the close.
+        f.Choose(QStringLiteral("Combo1"), QStringLiteral("办公室"));
+        f.Click(QStringLiteral("Command2"));
+        QCOMPARE(f.printer.documents.size(), size_t(1));
+        const QString pdf = f.dir.file(QStringLiteral("closed.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            QVERIFY(platform::PaintDocument(printer, f.printer.documents[0]));
+        }
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            const QString text = PdfPage(pdf, 1);
+            QVERIFY2(text.contains(
+                         QStringLiteral("已月结 %1").arg(close->at.toString(QStringLiteral("yyyy-MM-dd")))) &&
+                         text.contains(close->hash.left(8)),
+                     qPrintable(text));
+        }
+        if (const QString shots = qEnvironmentVariable("KQ_SHOTS"); !shots.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
+                               QDir(shots).filePath(QStringLiteral("closed-sheet"))});
+
+        // Reopening without a reason (the box cancelled) changes nothing.
+        f.Click(QStringLiteral("CloseMonth"));
+        QVERIFY(f.prompter.textQuestions.last().contains(reg::ClosedMark(*close)));
+        QVERIFY(closed());
+        f.prompter.texts = {QStringLiteral("  补录出差 ")};
+        f.Click(QStringLiteral("CloseMonth"));
+        QVERIFY(!closed());
+        QCOMPARE(button->text(), QStringLiteral("月 结"));
+        QCOMPARE(f.Find<QLabel>(QStringLiteral("Label3"))->text(), f.session.orgName);
+
+        QStringList whats;
+        journal::Line last;
+        journal::Read(f.dir.path(), [&](const journal::Line &line) {
+            whats.append(line.change.what);
+            last = line;
+            return true;
+        });
+        QCOMPARE(whats, (QStringList{QStringLiteral("month_close"), QStringLiteral("month_reopen")}));
+        QCOMPARE(last.change.reason, QStringLiteral("补录出差"));
+        QCOMPARE(last.who.place, QStringLiteral("汇总打印"));
     }
 
     void passwordGateKeepsTheWindowDisabled()

@@ -50,12 +50,17 @@ std::optional<Failure> BackupBeforeChanging(const Options &options, const ToolIo
         {programDir, dataDir}, reason, Moment(options, io), kq::ReadInstallation(programDir).backupFolder);
     if (!made)
         return Failure{kExitError, QStringLiteral("改动前无法备份，没有改动：%1").arg(made.error())};
-    if (io.err) {
-        io.err->write(QStringLiteral("已备份：%1\n").arg(Native(made->path)).toUtf8());
-        if (!made->copyWarning.isEmpty())
-            io.err->write(QStringLiteral("警告：%1\n").arg(made->copyWarning).toUtf8());
-    }
+    SayBackedUp(io, made->path, made->copyWarning);
     return std::nullopt;
+}
+
+void SayBackedUp(const ToolIo &io, const QString &path, const QString &copyWarning)
+{
+    if (!io.err)
+        return;
+    io.err->write(QStringLiteral("已备份：%1\n").arg(Native(path)).toUtf8());
+    if (!copyWarning.isEmpty())
+        io.err->write(QStringLiteral("警告：%1\n").arg(copyWarning).toUtf8());
 }
 
 int CmdBackup(const Options &options, const ToolIo &io, Run &run)

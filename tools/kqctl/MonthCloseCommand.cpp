@@ -2,8 +2,10 @@
 // signed stays as signed until it is reopened with a reason.
 #include "Tool.h"
 
+#include "backup/MonthCloseDesk.h"
 #include "core/records/Holidays.h"
 #include "core/register/ClosedMonths.h"
+#include "core/shell/Installation.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,11 +19,6 @@ namespace {
 kq::AttendanceMonth MonthOf(const Options &options, int index, const QDate &today, int cutoff)
 {
     return options.year ? kq::AttendanceMonth{index, *options.year} : kq::LatestMonth(index, today, cutoff);
-}
-
-QString Named(kq::AttendanceMonth month)
-{
-    return QStringLiteral("%1年%2月").arg(month.year).arg(month.index);
 }
 
 } // namespace
@@ -57,27 +54,31 @@ int CmdMonthClose(const Options &options, const ToolIo &io, Run &run)
                          {QStringLiteral("days"), QStringLiteral("未说明的天数")}};
         for (const kq::reg::Unexplained &u : *unexplained)
             table.rows.append({Cell::Text(u.staff), Cell::Text(u.name), Cell::Int(u.days)});
-        const QJsonObject json{{QStringLiteral("month"), Named(month)},
+        const QJsonObject json{{QStringLiteral("month"), kq::reg::MonthName(month)},
                                {QStringLiteral("closed"), false},
                                {QStringLiteral("unexplained"), RowsToJson(table)}};
         Emit(io, options.format, table, json,
              {QStringLiteral("%1：%2 人有未说明的空缺或缺勤（没有备注）；核对后加 --yes 月结")
-                  .arg(Named(month))
+                  .arg(kq::reg::MonthName(month))
                   .arg(unexplained->size())});
         return kExitFindings;
     }
 
-    const kq::Result<kq::reg::ClosedMonth> closed =
-        kq::reg::CloseMonth(*run.HeldRegister(), month, cutoff, today, Moment(options, io));
-    if (!closed)
-        return Fail(io, kExitError, closed.error());
+    const kq::Result<kq::backup::MonthCloseReport> report =
+        kq::backup::CloseAndBackUp(*run.HeldRegister(), {home.programDir, home.dataDir}, month, cutoff, today,
+                                   Moment(options, io), kq::ReadInstallation(home.programDir).backupFolder);
+    if (!report)
+        return Fail(io, kExitError, report.error());
     // The backup of the month as it was signed.
-    if (auto failure =
-            BackupBeforeChanging(options, io, home.programDir, home.dataDir, kq::backup::Reason::MonthClose))
-        return Fail(io, kExitError, QStringLiteral("%1已月结，但%2").arg(Named(month), failure->message));
+    if (report->backupPath.isEmpty())
+        return Fail(
+            io, kExitError,
+            QStringLiteral("%1已月结，但无法备份：%2").arg(kq::reg::MonthName(month), report->backupProblem));
+    SayBackedUp(io, report->backupPath, report->copyWarning);
+    const kq::reg::ClosedMonth *closed = &report->closed;
     const QString text =
         QStringLiteral("%1 %2（更改日志 第 %3 条）%4\n")
-            .arg(Named(month), kq::reg::ClosedMark(*closed))
+            .arg(kq::reg::MonthName(month), kq::reg::ClosedMark(*closed))
             .arg(closed->seq)
             .arg(unexplained->empty()
                      ? QString()
@@ -101,7 +102,9 @@ int CmdMonthReopen(const Options &options, const ToolIo &io, Run &run)
     const kq::AttendanceMonth month = MonthOf(options, index, Today(options, io), home.sys.cutoffDay);
     if (kq::Status s = kq::reg::ReopenMonth(*run.HeldRegister(), month, *options.reason); !s)
         return Fail(io, kExitError, s.error());
-    Write(io, QStringLiteral("%1已重新打开：%2\n").arg(Named(month), options.reason->trimmed()).toUtf8());
+    Write(io, QStringLiteral("%1已重新打开：%2\n")
+                  .arg(kq::reg::MonthName(month), options.reason->trimmed())
+                  .toUtf8());
     return kExitOk;
 }
 
@@ -129,7 +132,7 @@ int CmdMonthStatus(const Options &options, const ToolIo &io, Run &)
         const QString state =
             c ? QStringLiteral("closed") : (ended ? QStringLiteral("open") : QStringLiteral("running"));
         table.rows.append(
-            {Cell::Text(Named(month)), Cell::Text(state),
+            {Cell::Text(kq::reg::MonthName(month)), Cell::Text(state),
              c ? Cell::Text(c->at.toString(Qt::ISODate)) : Cell::Null(),
              c ? Cell::Text(QStringLiteral("第 %1 条 %2").arg(c->seq).arg(c->hash.left(8))) : Cell::Null()});
     }

@@ -179,6 +179,8 @@ int CmdMonthStatus(const Options &options, const ToolIo &io, Run &run);
 std::optional<Failure> BackupBeforeChanging(const Options &options, const ToolIo &io,
                                             const QString &programDir, const QString &dataDir,
                                             kq::backup::Reason reason);
+// Tells on stderr where a backup went, and why its second folder has no copy.
+void SayBackedUp(const ToolIo &io, const QString &path, const QString &copyWarning);
 
 // Shared by the commands.
 // A month number 1 to 12, or the usage failure's exit code.

@@ -38,6 +38,12 @@ bool NoOpPrompter::Ask(const QString &text, const QString &title, Default)
     return false;
 }
 
+QString NoOpPrompter::AskText(const QString &text, const QString &title)
+{
+    qCInfo(kqWindow).noquote() << "nobody to answer, taken as cancelled:" << title << text;
+    return {};
+}
+
 void NoOpShutdown::RequestPowerOff()
 {
     qCWarning(kqTerminal) << "no shutdown in this program: the computer stays on";

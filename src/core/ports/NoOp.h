@@ -42,6 +42,7 @@ public:
     void Warn(const QString &text, const QString &title) override;
     void Inform(const QString &, const QString &) override {}
     bool Ask(const QString &text, const QString &title, Default preset) override;
+    QString AskText(const QString &text, const QString &title) override;
     QString OpenFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString ExistingDirectory(const QString &, const QString &) override { return {}; }
     QString SaveFileName(const QString &, const QString &, const QString &, QString *) override { return {}; }

@@ -17,6 +17,9 @@ public:
     // A question with Yes and No; true for Yes. `preset` is the button that
     // Enter takes.
     virtual bool Ask(const QString &text, const QString &title = {}, Default preset = Default::Yes) = 0;
+    // A question answered with a line of text, with OK and Cancel; the empty
+    // text when it was cancelled.
+    virtual QString AskText(const QString &text, const QString &title = {}) = 0;
     // An open-file dialog; the empty text when it was cancelled.
     virtual QString OpenFileName(const QString &title, const QString &directory, const QString &filter) = 0;
     // A dialog choosing an existing folder; the empty text when it was

@@ -31,11 +31,6 @@ QString MonthKey(AttendanceMonth month)
         .arg(month.index, 2, 10, QLatin1Char('0'));
 }
 
-QString MonthName(AttendanceMonth month)
-{
-    return QStringLiteral("%1年%2月").arg(month.year).arg(month.index);
-}
-
 void Sort(ClosedMonths &closed)
 {
     std::sort(closed.months.begin(), closed.months.end(), [](const ClosedMonth &a, const ClosedMonth &b) {
@@ -44,6 +39,11 @@ void Sort(ClosedMonths &closed)
 }
 
 } // namespace
+
+QString MonthName(AttendanceMonth month)
+{
+    return QStringLiteral("%1年%2月").arg(month.year).arg(month.index);
+}
 
 QString ClosedMonthsPath(const QString &dataDir)
 {

@@ -40,6 +40,9 @@ struct ClosedMonths final
     const ClosedMonth *Find(AttendanceMonth month) const;
 };
 
+// "2026年11月": how messages name a month.
+QString MonthName(AttendanceMonth month);
+
 // A missing file closes nothing; a line that does not read is refused with
 // the file and the line's number.
 Result<ClosedMonths> ReadClosedMonths(const QString &dataDir);

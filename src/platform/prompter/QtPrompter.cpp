@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kq::platform {
@@ -40,6 +41,19 @@ bool QtPrompter::Ask(const QString &text, const QString &title, Default preset)
                     QApplication::activeWindow());
     box.setDefaultButton(preset == Default::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString QtPrompter::AskText(const QString &text, const QString &title)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(TitleOr(title));
+    dialog.setLabelText(text);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue();
 }
 
 QString QtPrompter::OpenFileName(const QString &title, const QString &directory, const QString &filter)

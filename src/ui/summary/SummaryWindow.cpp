@@ -1,5 +1,6 @@
 #include "ui/summary/SummaryWindow.h"
 
+#include "backup/MonthCloseDesk.h"
 #include "core/journal/Journal.h"
 #include "core/ports/Clock.h"
 #include "core/ports/PrintTarget.h"
@@ -217,6 +218,15 @@ void SummaryWindow::BuildControls()
     m_detailChoice = choice("Option1_1", QStringLiteral("明细表"), 7410);
     m_summaryChoice->setChecked(true);
     m_detailChoice->setToolTip(QStringLiteral("每人一行、每天一格的考勤明细表（A4 横向）"));
+
+    // Beside the two choices, between the table and the panel: a close is
+    // for the whole organisation, not for the department shown.
+    m_closeMonth = new QPushButton(this);
+    m_closeMonth->setObjectName(QStringLiteral("CloseMonth"));
+    m_closeMonth->setFont(SongFont(10));
+    m_closeMonth->setGeometry(TwipRect(8490, 5985, 960, 300));
+    connect(m_closeMonth, &QPushButton::clicked, this, &SummaryWindow::CloseMonthClicked);
+    m_buttons.append(m_closeMonth);
 }
 
 void SummaryWindow::Load()
@@ -286,6 +296,10 @@ void SummaryWindow::ShowMonth()
     const std::optional<reg::ClosedMonth> closed = reg::CloseOf(m_session.dataDir, m_browser.Month());
     m_org->setText(closed ? m_session.orgName + QStringLiteral("    ") + reg::ClosedMark(*closed)
                           : m_session.orgName);
+    m_closeMonth->setText(closed ? QStringLiteral("反月结") : QStringLiteral("月 结"));
+    m_closeMonth->setToolTip(closed ? QStringLiteral("说明原因后重新打开这个月，它的考勤又可以改动")
+                                    : QStringLiteral("全单位这个月的考勤核对签字后月结：之后不能再改动，"
+                                                     "月结时的数据另行备份"));
 }
 
 bool SummaryWindow::Refused()
@@ -408,6 +422,50 @@ void SummaryWindow::ExportClicked()
     m_session.prompter->Inform(
         ExportedText(choice.path, detail ? QStringLiteral("考勤明细表") : QStringLiteral("月汇总")),
         ApplicationTitle());
+}
+
+void SummaryWindow::CloseMonthClicked()
+{
+    if (Refused())
+        return;
+    const AttendanceMonth month = m_browser.Month();
+    const journal::Actor who = journal::ThisProcess(windowTitle());
+    if (const std::optional<reg::ClosedMonth> closed = reg::CloseOf(m_session.dataDir, month)) {
+        const QString reason =
+            m_session.prompter->AskText(backup::ReopenQuestion(*closed), ApplicationTitle());
+        if (reason.trimmed().isEmpty())
+            return;
+        if (Status s = backup::ReopenNow(m_session.dataDir, month, reason, who); !s) {
+            Warn(s.error());
+            return;
+        }
+        ShowMonth();
+        m_session.prompter->Inform(
+            QStringLiteral("%1已反月结：%2").arg(reg::MonthName(month), reason.trimmed()),
+            ApplicationTitle());
+        return;
+    }
+    const QDateTime now = m_session.clock->Now();
+    const Result<QString> question = backup::CloseQuestion(
+        m_session.dataDir, month, m_session.sysParam.cutoffDay, m_session.sysParam.restDays, now.date());
+    if (!question) {
+        Warn(question.error());
+        return;
+    }
+    if (!m_session.prompter->Ask(*question, ApplicationTitle(), Prompter::Default::No))
+        return;
+    const Result<backup::MonthCloseReport> report =
+        backup::CloseNow({m_session.programDir, m_session.dataDir}, month, m_session.sysParam.cutoffDay,
+                         now.date(), now, m_session.backupFolder, who);
+    if (!report) {
+        Warn(report.error());
+        return;
+    }
+    ShowMonth();
+    if (report->backupPath.isEmpty())
+        Warn(backup::ClosedText(*report));
+    else
+        m_session.prompter->Inform(backup::ClosedText(*report), ApplicationTitle());
 }
 
 bool SummaryWindow::DetailChosen() const

@@ -54,6 +54,9 @@ private:
     // Whether the print and export buttons are for the daily detail
     // ("明细表") rather than the summary sheet ("汇总表").
     bool DetailChosen() const;
+    // Closes the month shown once the office has signed it, or reopens a
+    // closed one with a reason.
+    void CloseMonthClicked();
     void ExitClicked();
     void Release();
 
@@ -74,6 +77,7 @@ private:
     QList<QPushButton *> m_buttons;
     QRadioButton *m_summaryChoice = nullptr; // Option1_0, "汇总表"
     QRadioButton *m_detailChoice = nullptr;  // Option1_1, "明细表"
+    QPushButton *m_closeMonth = nullptr;     // "月结", or "反月结" for a closed month
 };
 
 } // namespace kq::ui
