@@ -13,6 +13,8 @@
 //       clock from 2023-03-31 09:00 (10 of them); "B <path>" after each
 //   restore <programDir> <zip>                a restore of the backup;
 //       "R" once it is done
+//   stamp <programDir> <yyyy-MM-dd>           the old program's records
+//       given their years, as the first writer gives them; "S <records>"
 // It exits 0 when it has nothing more to write, 2 on a refused write.
 // With KQ_KILL_CUT=N:K in its environment it ends itself inside its N-th
 // write of a data file (counted from 1), after putting on the disk the part
@@ -30,6 +32,7 @@
 #include "core/records/Text.h"
 #include "core/register/Register.h"
 #include "core/register/Repair.h"
+#include "core/register/YearStamps.h"
 #include "core/shell/Session.h"
 #include "core/staff/StaffRegister.h"
 #include "core/terminal/Terminal.h"
@@ -226,6 +229,16 @@ int RestoreBackup(const LoadedSysParams &params, const QString &programDir, cons
     return 0;
 }
 
+int Stamp(const LoadedSysParams &params, const QDate &today)
+{
+    const Result<reg::StampReport> stamped =
+        reg::StampUnmarkedRecords(params.dataDir, today, params.record.cutoffDay);
+    if (!stamped)
+        return Refused(stamped.error());
+    Say(QStringLiteral("S %1").arg(stamped->records));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,6 +267,8 @@ int main(int argc, char **argv)
         return Add(*params, QString::fromUtf8(argv[3]), argc > 4 ? std::atoi(argv[4]) : 5000);
     if (mode == QStringLiteral("backup"))
         return MakeBackups(*params, programDir, std::atoi(argv[3]));
+    if (mode == QStringLiteral("stamp"))
+        return Stamp(*params, QDate::fromString(QString::fromUtf8(argv[3]), Qt::ISODate));
     if (mode == QStringLiteral("restore"))
         return RestoreBackup(*params, programDir, QString::fromUtf8(argv[3]));
     return 64;

@@ -6,6 +6,7 @@
 #include "core/records/Remarks.h"
 #include "core/register/Repair.h"
 #include "core/register/RestoreSwitch.h"
+#include "core/register/YearStamps.h"
 #include "core/terminal/Schedule.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -513,6 +515,60 @@ TEST_P(CutTest, AWriteCutAtAnyPlaceLeavesValidRecordsAndEveryAcknowledgedChange)
         // Each member's change takes at least one write, cut at least before it.
         EXPECT_GE(cuts, 12);
     }
+}
+
+// The old program's records get their years in writes a kill can cut at a
+// page boundary. Record 41 has one between the marker and the year
+// of December: whatever write is cut where, the record is left without the
+// marker (the next writer stamps it) or with every year it needs.
+TEST_F(KillTest, AStampCutAtAnyPlaceLeavesTheRecordUnmarkedOrWithItsYears)
+{
+    Home home;
+    int record = 0;
+    for (int i = 1; i <= 40; ++i)
+        record = home.Add(QString::number(4000 + i), QStringLiteral("职工%1").arg(i), QStringLiteral("四科"));
+    ASSERT_EQ(record, 41);
+    home.SetWord(record, 3, 5, 85);
+    home.SetWord(record, 12, 7, 85);
+    const Snapshot before(home.dataDir);
+    const QStringList stamp{QStringLiteral("stamp"), home.dir.path(), QStringLiteral("2023-03-10")};
+    const std::array<int, 13> years = kq::reg::StampYears(QDate(2023, 3, 10), 25);
+    const auto expectYears = [&] {
+        kq::AttendanceFile attendance(home.dataDir);
+        EXPECT_TRUE(attendance.OpenReadOnly().ok());
+        const kq::AttendanceRecord r = attendance.Read(record);
+        if (!r.HasMarker())
+            return false;
+        EXPECT_EQ(r.YearOf(3), years[3]);
+        EXPECT_EQ(r.YearOf(12), years[12]);
+        return true;
+    };
+    int cuts = 0;
+    for (int write = 1;; ++write) {
+        bool cutThisWrite = false;
+        for (int at = 0;; ++at) {
+            SCOPED_TRACE(QStringLiteral("write %1, place %2").arg(write).arg(at).toStdString());
+            before.Restore();
+            const HelperRun run =
+                RunHelper(stamp, 100000, 100000, QStringLiteral("%1:%2").arg(write).arg(at).toUtf8());
+            if (!run.Cut()) {
+                ExpectEndedCleanly(run);
+                break;
+            }
+            ++cuts;
+            cutThisWrite = true;
+            (void)expectYears();
+            // The next writer finishes what the cut left.
+            ExpectEndedCleanly(RunHelper(stamp, 100000, 100000));
+            EXPECT_TRUE(expectYears());
+            ExpectCheckClean(home);
+            if (HasFailure())
+                return;
+        }
+        if (!cutThisWrite)
+            break;
+    }
+    EXPECT_GE(cuts, 2);
 }
 
 // Backups killed at any moment: a file under a backup's own name is always

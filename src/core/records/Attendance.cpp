@@ -103,6 +103,13 @@ bool AttendanceRecord::HasMarker() const
     return QByteArrayView(m_bytes).sliced(kMarkerOffset, 4) == QByteArrayView(kMarker, 4);
 }
 
+QByteArray AttendanceRecord::BytesWithoutMarker() const
+{
+    QByteArray bytes = m_bytes;
+    PutBytes(bytes, kMarkerOffset, QByteArray(4, '\0'));
+    return bytes;
+}
+
 int AttendanceRecord::YearOf(int month) const
 {
     if (month < 1 || month > 12 || !HasMarker())

@@ -83,6 +83,9 @@ public:
     // True when the record carries the marker of the year stamps (a record
     // the old program wrote has none).
     bool HasMarker() const;
+    // The record's bytes without that marker: year stamps written so count
+    // for nothing until the marker follows them.
+    QByteArray BytesWithoutMarker() const;
 
     static int Offset(int position, int month) { return 4 * (position * kMonthSlots + month); }
     // Where the tables of status words and of remark pointers start in the

@@ -109,6 +109,13 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
     for (const qint64 n : unmarked) {
         AttendanceRecord record = AttendanceRecord::FromBytes(file.Read(n));
         StampRecord(record, years);
+        // The years reach the file before the marker that makes them count.
+        // Written together, a write cut at a page boundary between them would
+        // leave a marked record whose months hold days of no year, which the
+        // check passes and no later run stamps; the marker alone is four
+        // bytes on a four-byte boundary, which no page boundary cuts.
+        if (Status s = file.WriteUnsynced(n, record.BytesWithoutMarker()); !s)
+            return Result<StampReport>::failure(s.error());
         if (Status s = file.WriteUnsynced(n, record.ToBytes()); !s)
             return Result<StampReport>::failure(s.error());
     }
