@@ -7,7 +7,7 @@ KQ_BUILD_PACKAGES=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libben
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
   xvfb xauth x11-utils xdotool faketime imagemagick poppler-utils time
   espeak-ng sox libsox-fmt-mp3 lame socat pulseaudio dbus clang-format
-  libxlsxwriter-dev libzip-dev pkg-config fonts-wqy-microhei python3-openpyxl clang libclang-rt-14-dev clang-tidy
+  libxlsxwriter-dev libzip-dev libssl-dev pkg-config fonts-wqy-microhei python3-openpyxl clang libclang-rt-14-dev clang-tidy
   desktop-file-utils appstream dpkg-dev file python3 man-db lintian)
 
 kq_ensure_packages() {

@@ -1,5 +1,6 @@
 #include "backup/Backup.h"
 
+#include "backup/Sha256.h"
 #include "core/journal/Journal.h"
 #include "core/log/Log.h"
 #include "core/records/Attendance.h"
@@ -16,7 +17,6 @@
 #include "core/shell/Installation.h"
 #include "core/staff/Photo.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,11 +117,6 @@ bool IsPhotoName(const QString &name)
             return false;
     }
     return !staff::IsDataDirectoryFileName(name);
-}
-
-QString SumOf(QCryptographicHash &hash)
-{
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 // One file to put in the zip: read again at the zip's close, through the
@@ -258,7 +253,7 @@ Result<QString> HashFile(const QString &path, qint64 &size)
     QFile file;
     if (Status s = OpenRegularFile(file, path); !s)
         return Result<QString>::failure(s.error());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     size = 0;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
@@ -267,10 +262,10 @@ Result<QString> HashFile(const QString &path, qint64 &size)
             return Result<QString>::failure(QStringLiteral("%1：%2").arg(path, file.errorString()));
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), read));
+        hash.AddData(QByteArrayView(buffer.constData(), read));
         size += read;
     }
-    return SumOf(hash);
+    return hash.HexResult();
 }
 
 const QRegularExpression &FileNamePattern()
@@ -474,7 +469,7 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
         return refuse(QStringLiteral("没有清单 %1").arg(kManifestName));
 
     // Reads one entry through, at most `cap` bytes, into `sink`.
-    const auto readEntry = [&zip](zip_int64_t index, qint64 cap, QCryptographicHash &hash, qint64 &size,
+    const auto readEntry = [&zip](zip_int64_t index, qint64 cap, Sha256 &hash, qint64 &size,
                                   const std::function<bool(const char *, qint64)> &sink) -> QString {
         ZipFilePtr entry(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(index), 0));
         if (!entry)
@@ -491,7 +486,7 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
             size += read;
             if (size > cap)
                 return QStringLiteral("比清单所记的长");
-            hash.addData(QByteArrayView(buffer.constData(), read));
+            hash.AddData(QByteArrayView(buffer.constData(), read));
             if (sink && !sink(buffer.constData(), read))
                 return QStringLiteral("无法写出");
         }
@@ -500,7 +495,7 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
     Checked checked;
     {
         QByteArray json;
-        QCryptographicHash ignored(QCryptographicHash::Sha256);
+        Sha256 ignored;
         qint64 size = 0;
         const QString problem =
             readEntry(manifestIndex, kMaxManifestBytes, ignored, size, [&json](const char *bytes, qint64 n) {
@@ -559,16 +554,15 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
             if (Status s = CreateNewFile(out, outPath); !s)
                 return refuse(s.error());
         }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        std::function<bool(const char *, qint64)> sink;
+        if (write)
+            sink = [&out](const char *bytes, qint64 n) { return out.write(bytes, n) == n; };
+        Sha256 hash;
         qint64 size = 0;
-        const QString problem =
-            readEntry(i, e->size, hash, size,
-                      write ? std::function<bool(const char *, qint64)>(
-                                  [&out](const char *bytes, qint64 n) { return out.write(bytes, n) == n; })
-                            : std::function<bool(const char *, qint64)>());
+        const QString problem = readEntry(i, e->size, hash, size, sink);
         if (!problem.isEmpty())
             return refuse(QStringLiteral("%1 读不出（%2）").arg(name, problem));
-        if (size != e->size || SumOf(hash) != e->sha256)
+        if (size != e->size || hash.HexResult() != e->sha256)
             return refuse(QStringLiteral("%1 与清单所记的大小或校验和不符").arg(name));
         if (write && !out.flush())
             return refuse(QStringLiteral("无法写出 %1（%2）").arg(out.fileName(), out.errorString()));
@@ -632,7 +626,11 @@ Result<Manifest> WriteBackup(const Sources &sources, const QString &path, Reason
                 return false;
             }
             const auto i = static_cast<zip_uint64_t>(index);
-            return zip_file_set_external_attributes(zip.get(), i, 0, ZIP_OPSYS_UNIX,
+            // The records are mostly zero bytes: the fastest deflate already
+            // packs them to a few hundredths, and the slower levels gain little
+            // but take several times as long.
+            return zip_set_file_compression(zip.get(), i, ZIP_CM_DEFLATE, 1) == 0 &&
+                   zip_file_set_external_attributes(zip.get(), i, 0, ZIP_OPSYS_UNIX,
                                                     (S_IFREG | 0644U) << 16) == 0 &&
                    zip_file_set_mtime(zip.get(), i, static_cast<time_t>(mtime.toSecsSinceEpoch()), 0) == 0;
         };
