@@ -417,7 +417,7 @@ QString BackupFileName(const QDateTime &at, Reason reason)
         .arg(at.toString(QStringLiteral("yyyyMMdd-HHmmss")), ReasonName(reason));
 }
 
-Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
+Result<Checked> VerifyBackup(const QString &path, const QString &extractTo, Inspect inspect)
 {
     using R = Result<Checked>;
     const auto refuse = [&path](const QString &why) { return R::failure(Failed(path, why)); };
@@ -522,9 +522,10 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
 
     // Where the checked files go: all of them into `extractTo`, else the
     // register pair alone into a folder of its own for the structure check.
+    const bool structure = !extractTo.isEmpty() || inspect == Inspect::Structure;
     std::optional<QTemporaryDir> scratch;
     QString target = extractTo;
-    if (target.isEmpty()) {
+    if (target.isEmpty() && structure) {
         scratch.emplace();
         if (!scratch->isValid())
             return refuse(QStringLiteral("无法建立临时文件夹（%1）").arg(scratch->errorString()));
@@ -535,7 +536,7 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
     const QString staffName = kDataPrefix + QStringLiteral("RD_XX.DAT");
     const QString attendanceName = kDataPrefix + QStringLiteral("KQ_JL.DAT");
     for (const QString &dir : {dataOut, programOut})
-        if (!QDir().mkpath(dir))
+        if (structure && !QDir().mkpath(dir))
             return refuse(QStringLiteral("无法建立文件夹 %1").arg(dir));
 
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -543,7 +544,8 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
             continue;
         const QString name = QString::fromUtf8(zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0));
         const Entry *e = checked.manifest.Find(name);
-        const bool write = !extractTo.isEmpty() || name == staffName || name == attendanceName;
+        const bool write =
+            !extractTo.isEmpty() || (structure && (name == staffName || name == attendanceName));
         QFile out;
         if (write) {
             const QString outPath = name.startsWith(kProgramPrefix)
@@ -567,8 +569,9 @@ Result<Checked> VerifyBackup(const QString &path, const QString &extractTo)
         if (write && !out.flush())
             return refuse(QStringLiteral("无法写出 %1（%2）").arg(out.fileName(), out.errorString()));
     }
-    checked.registerFaults = StructureOf(QDir(dataOut).filePath(QStringLiteral("RD_XX.DAT")),
-                                         QDir(dataOut).filePath(QStringLiteral("KQ_JL.DAT")));
+    if (structure)
+        checked.registerFaults = StructureOf(QDir(dataOut).filePath(QStringLiteral("RD_XX.DAT")),
+                                             QDir(dataOut).filePath(QStringLiteral("KQ_JL.DAT")));
     return checked;
 }
 
@@ -598,8 +601,6 @@ Result<Manifest> WriteBackup(const Sources &sources, const QString &path, Reason
             return refuse(sum.error());
         manifest.entries.push_back({f.name, size, *sum});
     }
-    const QStringList structure =
-        StructureOf(StaffFile::PathIn(sources.dataDir), AttendanceFile::PathIn(sources.dataDir));
 
     const QString part = path + QStringLiteral(".part");
     if ((QFileInfo::exists(part) || IsLink(part)) && !QFile::remove(part))
@@ -671,14 +672,12 @@ Result<Manifest> WriteBackup(const Sources &sources, const QString &path, Reason
             return refuse(QStringLiteral("无法写到磁盘上（%1）").arg(written.errorString()));
         }
     }
-    const Result<Checked> checked = VerifyBackup(part);
+    // The sums were taken of the files before they were packed: a file
+    // another program changed meanwhile differs from its sum here.
+    const Result<Checked> checked = VerifyBackup(part, {}, Inspect::Sums);
     if (!checked) {
         dropPart();
         return refuse(QStringLiteral("读回检查没有通过，数据可能正被别的程序改动：%1").arg(checked.error()));
-    }
-    if (checked->registerFaults != structure) {
-        dropPart();
-        return refuse(QStringLiteral("读回的职工名册结构与数据目录中的不同"));
     }
     if (!QFile::rename(part, path)) {
         dropPart();

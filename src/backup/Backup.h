@@ -79,9 +79,9 @@ struct Sources final
 };
 
 // Makes a backup at `path`, a name nothing stands under: written as
-// `path` + ".part", read back and checked (every sum, and the register
-// pair's structure against the data directory's own), pushed to the disk and
-// only then renamed to `path`. The caller holds the data directory's lock.
+// `path` + ".part", read back and checked (every byte against the sums taken
+// of the files before they were packed), pushed to the disk and only then
+// renamed to `path`. The caller holds the data directory's lock.
 Result<Manifest> WriteBackup(const Sources &sources, const QString &path, Reason reason, const QDateTime &at);
 
 // What reading a backup found: its manifest, and the register pair's
@@ -97,8 +97,13 @@ struct Checked final
 // with its size and sum, and every listed file there. With `extractTo` (an
 // empty folder), the checked files are written there under their names
 // without the "data/" and "program/" prefixes' folders merged: data files
-// in `extractTo`/data, program files in `extractTo`/program.
-Result<Checked> VerifyBackup(const QString &path, const QString &extractTo = {});
+// in `extractTo`/data, program files in `extractTo`/program. `Sums` alone
+// skips the register pair's structure (`registerFaults` stays empty) where
+// nothing is extracted: the writer's own read-back, whose sums were taken of
+// the files it packed.
+enum class Inspect { Structure, Sums };
+Result<Checked> VerifyBackup(const QString &path, const QString &extractTo = {},
+                             Inspect inspect = Inspect::Structure);
 
 // A backup found in a folder.
 struct Listed final
