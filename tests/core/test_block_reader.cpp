@@ -140,15 +140,26 @@ TEST(BlockReader, GivesTheRecordsOfThePlainReader)
             EXPECT_EQ(a.recordNo, b.recordNo);
         }
     }
-    // Jumps back and forth, as the summary asks for attendance pairs.
-    BlockReader reader(attendance.Raw());
-    std::mt19937 random(7);
-    for (int i = 0; i < 400; ++i) {
-        const int n = i % 3 == 0 ? static_cast<int>(random() % 305) : (i % 300) + 1;
-        ASSERT_EQ(reader.At(n).toByteArray(), attendance.Raw().Read(n)) << "attendance record " << n;
+    // Jumps back and forth, as the summary asks for attendance pairs; read
+    // or looked at through a mapping, the records are the same.
+    for (const BlockReader::Source source : {BlockReader::Source::Read, BlockReader::Source::Mapped}) {
+        BlockReader reader(attendance.Raw(), BlockReader::kBlockBytes, source);
+        std::mt19937 random(7);
+        for (int i = 0; i < 400; ++i) {
+            const int n = i % 3 == 0 ? static_cast<int>(random() % 305) : (i % 300) + 1;
+            ASSERT_EQ(reader.At(n).toByteArray(), attendance.Raw().Read(n)) << "attendance record " << n;
+        }
+        EXPECT_EQ(reader.At(301).toByteArray(), attendance.Raw().Read(301)); // the cut one
+        EXPECT_EQ(reader.At(0).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
+        EXPECT_EQ(reader.At(302).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
     }
-    EXPECT_EQ(reader.At(301).toByteArray(), attendance.Raw().Read(301)); // the cut one
-    EXPECT_EQ(reader.At(0).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
+    // An empty file has nothing to map: it reads as zeros.
+    const QString empty = reg.dir.file(QStringLiteral("EMPTY.DAT"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    RecordFile none(empty, kAttendanceRecordLength);
+    ASSERT_TRUE(none.OpenReadOnly().ok());
+    BlockReader mapped(none, BlockReader::kBlockBytes, BlockReader::Source::Mapped);
+    EXPECT_EQ(mapped.At(2).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
 }
 
 TEST(BlockReader, DecodingStartsFreshOnEveryField)

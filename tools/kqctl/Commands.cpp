@@ -151,7 +151,7 @@ std::vector<Command> MakeCommands()
         {{QStringLiteral("STAFFNO..."), QStringLiteral("给职工加删除标记（压缩后才去掉）")}}, 1, kAny,
         Access::Register, CmdStaffDelete);
     add(QStringLiteral("compact"), {{QString(), QStringLiteral("压缩职工文件和考勤文件，去掉已删除的职工")}},
-        0, 0, Access::Register, CmdCompact);
+        0, 0, Access::RegisterAsIs, CmdCompact);
     add(QStringLiteral("punch import"),
         {{QStringLiteral("FILE.csv [--dry-run]"), QStringLiteral("导入打卡（每行：职工工号,日期,时间；\n"
                                                                  "--dry-run 只检查，不写入）")}},

@@ -312,7 +312,8 @@ int CmdCompact(const Options &options, const ToolIo &io, Run &run)
             return Fail(io, kExitError, s.error());
         before = staff.LastRecordNo();
     }
-    const kq::Result<int> compacted = kq::reg::CompactRegister(home.dataDir, Today(options, io), before);
+    const kq::Result<int> compacted =
+        kq::reg::CompactOpenRegister(*run.HeldRegister(), Today(options, io), before);
     if (!compacted)
         return Fail(io, kExitError, compacted.error());
     const int last = *compacted;

@@ -310,7 +310,7 @@ std::optional<Failure> Run::OpenHome(Home &home)
         return failure;
     if (auto failure = LockProgramDir(home.programDir))
         return failure;
-    if (m_access != Access::Register)
+    if (m_access != Access::Register && m_access != Access::RegisterAsIs)
         return LockDataDir(home.dataDir);
     if (auto failure = RequireRegisterFiles(home))
         return failure;
@@ -319,7 +319,8 @@ std::optional<Failure> Run::OpenHome(Home &home)
     // their years first.
     kq::Result<std::unique_ptr<kq::reg::Register>> opened = kq::reg::Register::OpenForWriting(
         home.dataDir,
-        {Today(m_options, m_io), home.sys.cutoffDay, nullptr, {}, kq::journal::ThisProcess(m_command)});
+        {Today(m_options, m_io), m_access == Access::RegisterAsIs ? 0 : home.sys.cutoffDay, nullptr, {},
+         kq::journal::ThisProcess(m_command)});
     if (!opened)
         return FailureOf(kq::Status::failure(opened.code(), opened.error()));
     m_register = std::move(*opened);

@@ -104,6 +104,10 @@ enum class Access {
     Data,     // holds the data directory's lock alone: reads it whole, beside a running program
     Writes,   // holds the program's lock and the data directory's lock
     Register, // as Writes, on a sound register whose records carry their years
+    // As Register, the records as they are: for a command that moves whole
+    // records and changes no day, which gains nothing from the years and
+    // would pay a read of every record for them.
+    RegisterAsIs,
 };
 
 // The locks of one run of a command, taken as its table entry asks when the

@@ -2,11 +2,48 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
+
 namespace kq {
 
-BlockReader::BlockReader(const RecordFile &file, qint64 blockBytes)
-    : m_file(file), m_perBlock(static_cast<int>(std::max<qint64>(1, blockBytes / file.RecordLength())))
+BlockReader::BlockReader(const RecordFile &file, qint64 blockBytes, Source source)
+    : m_file(file), m_perBlock(static_cast<int>(std::max<qint64>(1, blockBytes / file.RecordLength()))),
+      m_source(source)
 {}
+
+BlockReader::~BlockReader()
+{
+#ifdef Q_OS_UNIX
+    if (m_map)
+        ::munmap(const_cast<uchar *>(m_map), static_cast<size_t>(m_mapBytes));
+#endif
+}
+
+void BlockReader::Map()
+{
+    m_source = Source::Read; // once: where it cannot be mapped, it is read
+    auto mapped = std::make_unique<QFile>(m_file.Path());
+    const qint64 bytes = m_file.SizeInBytes();
+    if (bytes <= 0 || !mapped->open(QIODevice::ReadOnly))
+        return;
+#ifdef Q_OS_UNIX
+    // Set up in one call: a scan touching a few bytes of every record would
+    // otherwise take a fault for every few pages.
+    void *map = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE,
+                       mapped->handle(), 0);
+    if (map == MAP_FAILED)
+        return;
+    m_map = static_cast<const uchar *>(map);
+#else
+    m_map = mapped->map(0, bytes);
+    if (!m_map)
+        return;
+#endif
+    m_mapBytes = bytes;
+    m_mapped = std::move(mapped);
+}
 
 void BlockReader::Reset()
 {
@@ -19,6 +56,13 @@ void BlockReader::Reset()
 QByteArrayView BlockReader::At(qint64 recordNo)
 {
     const int length = m_file.RecordLength();
+    if (m_source == Source::Mapped)
+        Map();
+    // A record the file holds whole; one it cuts short is read, as zeros
+    // where it has no bytes.
+    if (const qint64 offset = (recordNo - 1) * length;
+        m_map && recordNo >= 1 && offset + length <= m_mapBytes)
+        return QByteArrayView(m_map + offset, length);
     const bool sequential = m_previous < 0 || recordNo == m_previous + 1;
     m_previous = recordNo;
     if (m_first == 0 || recordNo < m_first || recordNo >= m_first + m_count) {

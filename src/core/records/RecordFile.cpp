@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -224,6 +225,47 @@ Status RecordFile::WriteBlockUnsynced(qint64 first, const QByteArray &records)
         return Status::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, reason));
     }
     return {};
+}
+
+Result<bool> RecordFile::CopyBlockUnsynced(qint64 first, int sourceHandle, qint64 sourceOffset, qint64 bytes)
+{
+    using R = Result<bool>;
+    if (!m_file)
+        return R::failure(QStringLiteral("文件未打开：%1").arg(m_path));
+    if (first < 1 || bytes <= 0 || bytes % m_recordLength != 0 || sourceOffset < 0)
+        return R::failure(QStringLiteral("记录号无效：%1").arg(first));
+#ifdef Q_OS_LINUX
+    if (!m_file->flush())
+        return R::failure(QStringLiteral("无法写入文件 %1：%2").arg(m_path, m_file->errorString()));
+    const qint64 before = m_file->size();
+    loff_t in = sourceOffset;
+    loff_t out = (first - 1) * m_recordLength;
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::copy_file_range(sourceHandle, &in, m_file->handle(), &out,
+                                            static_cast<size_t>(bytes - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            if (done == 0 && (n == 0 || error == EXDEV || error == ENOSYS || error == EOPNOTSUPP ||
+                              error == EINVAL || error == EBADF))
+                return false;
+            // As for a write: what the disk took of a refused block must not
+            // stay behind at the end of the file.
+            if (m_file->size() > before)
+                m_file->resize(before);
+            return R::failure(QStringLiteral("无法写入文件 %1：%2")
+                                  .arg(m_path, n == 0 ? QStringLiteral("源文件比预期的短")
+                                                      : QString::fromLocal8Bit(std::strerror(error))));
+        }
+        done += n;
+    }
+    return true;
+#else
+    Q_UNUSED(sourceHandle)
+    return false;
+#endif
 }
 
 Status RecordFile::Write(qint64 recordNo, const QByteArray &record)

@@ -92,6 +92,11 @@ public:
     // Whole records from `first` in one write, without pushing to the disk:
     // for files rebuilt from start to end that sync once.
     Status WriteBlockUnsynced(qint64 first, const QByteArray &records);
+    // The same for `bytes` of whole records that lie at `sourceOffset` in the
+    // open file `sourceHandle`, copied by the system from file to file
+    // without passing through the process. False, with nothing written, where
+    // the system cannot copy between those two files; the caller then writes.
+    Result<bool> CopyBlockUnsynced(qint64 first, int sourceHandle, qint64 sourceOffset, qint64 bytes);
     Status Sync();
     // Cuts the file to its first `records` records (nothing when shorter).
     Status Truncate(qint64 records);

@@ -47,12 +47,15 @@ private:
 };
 
 // Appends records to a file being rebuilt from its start, in large writes:
-// runs of records that lie one after another in a mapped source go to the
-// system straight from the mapping, without a copy of ours in between.
+// runs of records that lie one after another in a mapped source are copied
+// by the system from the old file to the new one, or where it cannot, go to
+// it straight from the mapping, without a copy of ours in between.
 class SequentialWriter final
 {
 public:
-    explicit SequentialWriter(RecordFile &file) : m_file(file) {}
+    explicit SequentialWriter(RecordFile &file, const BlockReader *source = nullptr)
+        : m_file(file), m_source(source)
+    {}
 
     // Bytes that stay where they are until the writer is flushed.
     Status AppendMapped(QByteArrayView records)
@@ -89,8 +92,19 @@ public:
             m_run.isEmpty() ? m_owned : QByteArray::fromRawData(m_run.data(), m_run.size());
         if (bytes.isEmpty())
             return {};
-        if (Status s = m_file.WriteBlockUnsynced(m_next, bytes); !s)
-            return s;
+        bool copied = false;
+        if (!m_run.isEmpty() && m_source && m_copyWorks) {
+            const Result<bool> copy = m_file.CopyBlockUnsynced(m_next, m_source->MappedHandle(),
+                                                               m_source->OffsetOf(m_run), m_run.size());
+            if (!copy)
+                return Status::failure(copy.error());
+            copied = *copy;
+            m_copyWorks = copied;
+        }
+        if (!copied) {
+            if (Status s = m_file.WriteBlockUnsynced(m_next, bytes); !s)
+                return s;
+        }
         m_next += bytes.size() / m_file.RecordLength();
         m_run = {};
         m_owned.clear();
@@ -101,7 +115,9 @@ private:
     static constexpr qsizetype kWriteBytes = 1024 * 1024;
 
     RecordFile &m_file;
-    qint64 m_next = 2; // record 1, the header, is written last
+    const BlockReader *m_source;
+    bool m_copyWorks = true; // asked of the system once
+    qint64 m_next = 2;       // record 1, the header, is written last
     QByteArrayView m_run;
     QByteArray m_owned;
 };
@@ -133,15 +149,10 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
     // are: mapped, they go from the old file's pages to the new file's
     // without passing through a buffer of ours. Where the file cannot be
     // mapped (or for a last record the file cuts short) they are read.
-    QFile mappedFile(oldAttendance.Raw().Path());
-    const qint64 attendanceBytes = oldAttendance.Raw().SizeInBytes();
-    const uchar *mapped = nullptr;
-    if (attendanceBytes > 0 && mappedFile.open(QIODevice::ReadOnly))
-        mapped = mappedFile.map(0, attendanceBytes);
     BlockReader staffReader(oldStaff.Raw());
-    BlockReader attendanceReader(oldAttendance.Raw());
+    BlockReader attendanceReader(oldAttendance.Raw(), BlockReader::kBlockBytes, BlockReader::Source::Mapped);
     SequentialWriter staffOut(newStaff);
-    SequentialWriter attendanceOut(newAttendance);
+    SequentialWriter attendanceOut(newAttendance, &attendanceReader);
     int n = 1;
     for (int r = 2; r <= last; ++r) {
         // The records are copied as bytes, only the staff record's RecordNo
@@ -159,11 +170,8 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
         // for a RecordNo that names none, the record at its own number when
         // that one carries its key. Only a member without either starts afresh.
         const auto attendanceAt = [&](qint64 number) {
-            const qint64 offset = (number - 1) * kAttendanceRecordLength;
-            const bool whole = mapped && offset + kAttendanceRecordLength <= attendanceBytes;
-            return std::pair{whole ? QByteArrayView(mapped + offset, kAttendanceRecordLength)
-                                   : attendanceReader.At(number),
-                             whole};
+            const QByteArrayView record = attendanceReader.At(number);
+            return std::pair{record, attendanceReader.Lasting(record)};
         };
         qint64 pair = recordNo;
         if (recordNo < 2) {
@@ -178,16 +186,18 @@ Result<int> BuildNewPair(const QString &dataDir, const QDate &today, int lastRec
             SetUpAttendance(attendance, key.Text(), today);
             written = attendanceOut.AppendCopy(attendance.ToBytes());
         } else {
-            const auto [attendance, whole] = attendanceAt(pair);
-            // A damaged RecordNo must not hand one member's history to another.
-            const StaffKey attendanceKey(attendance.first(kAttendanceKeyWidth));
-            if (pair > attendanceCount ||
-                (!attendanceKey.IsEmpty() && !(attendanceKey == key.AttendanceForm())))
+            // A damaged RecordNo must not hand one member's history to
+            // another. The register's check, made as it was opened for
+            // writing under the lock still held, refused every record that
+            // carries another member's key; the records are not looked at
+            // again here, so that the system copies them untouched.
+            if (pair > attendanceCount)
                 return R::failure(QStringLiteral("职工记录 %1（工号 %2）与考勤记录 %3 不配对，压缩未进行；"
                                                  "请运行 kqctl repair 查看")
                                       .arg(r)
                                       .arg(key.Text())
                                       .arg(pair));
+            const auto [attendance, whole] = attendanceAt(pair);
             written = whole ? attendanceOut.AppendMapped(attendance) : attendanceOut.AppendCopy(attendance);
         }
         if (!written)
@@ -250,15 +260,22 @@ Status Switch(const QString &dataDir, Boundaries &steps, bool &committed)
 Result<int> CompactRegister(const QString &dataDir, const QDate &today, int lastRecordNo,
                             const CompactionHook &hook)
 {
-    // Through the register's door, its files closed again at once: the
-    // compaction reads and writes files of its own. A damaged register is
-    // never rewritten: that would drop members.
+    // Through the register's door: a damaged register is never rewritten,
+    // as that would drop members.
     Register::Options options;
     options.actor.place = QStringLiteral("compact");
     Result<std::unique_ptr<Register>> held = Register::OpenForWriting(dataDir, options);
     if (!held)
         return Result<int>::failure(held.code(), held.error());
-    (*held)->CloseFiles();
+    return CompactOpenRegister(**held, today, lastRecordNo, hook);
+}
+
+Result<int> CompactOpenRegister(Register &reg, const QDate &today, int lastRecordNo,
+                                const CompactionHook &hook)
+{
+    // The compaction reads and writes files of its own.
+    const QString dataDir = reg.DataDir();
+    reg.CloseFiles();
     Boundaries steps(hook);
     const Result<int> built = BuildNewPair(dataDir, today, lastRecordNo, steps);
     // The members' records move and the deleted ones go; no day changes.
@@ -268,7 +285,7 @@ Result<int> CompactRegister(const QString &dataDir, const QDate &today, int last
         change.what = QStringLiteral("compact");
         change.before = lastRecordNo;
         change.after = *built;
-        const Result<qint64> seq = (*held)->JournalChange(change);
+        const Result<qint64> seq = reg.JournalChange(change);
         if (!seq) {
             (void)RecoverInterruptedCompaction(dataDir);
             return Result<int>::failure(seq.error());
@@ -278,7 +295,7 @@ Result<int> CompactRegister(const QString &dataDir, const QDate &today, int last
     bool committed = false;
     const Status switched = built ? Switch(dataDir, steps, committed) : Status::failure(built.error());
     if (!switched && !committed && journaled)
-        (*held)->WithdrawChange(*journaled);
+        reg.WithdrawChange(*journaled);
     if (!switched) {
         // Undo a build or finish a switch, so the directory holds one pair;
         // once committed, a finished switch is a finished compaction.

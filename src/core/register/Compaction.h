@@ -28,4 +28,10 @@ using CompactionHook = std::function<bool(int boundary)>;
 Result<int> CompactRegister(const QString &dataDir, const QDate &today, int lastRecordNo = 0,
                             const CompactionHook &hook = {});
 
+class Register;
+// The same for a register its caller has opened for writing (checked and
+// stamped already): it is not read through a second time.
+Result<int> CompactOpenRegister(Register &reg, const QDate &today, int lastRecordNo = 0,
+                                const CompactionHook &hook = {});
+
 } // namespace kq::reg

@@ -48,8 +48,9 @@ std::int16_t Int16At(QByteArrayView record, int offset)
 class Inspector final
 {
 public:
-    Inspector(const QString &staffPath, const QString &attendancePath)
-        : m_staff(staffPath, kStaffRecordLength), m_attendance(attendancePath, kAttendanceRecordLength)
+    Inspector(const QString &staffPath, const QString &attendancePath, Locked locked)
+        : m_staff(staffPath, kStaffRecordLength), m_attendance(attendancePath, kAttendanceRecordLength),
+          m_locked(locked)
     {}
 
     RegisterStructure Run()
@@ -260,7 +261,9 @@ private:
         const qint64 present =
             std::min<qint64>(m_attendanceSize - (n - 1) * kAttendanceRecordLength, kAttendanceKeyWidth);
         if (!m_attendanceReader)
-            m_attendanceReader.emplace(m_attendance);
+            m_attendanceReader.emplace(m_attendance, BlockReader::kBlockBytes,
+                                       m_locked == Locked::Yes ? BlockReader::Source::Mapped
+                                                               : BlockReader::Source::Read);
         return StaffKey(m_attendanceReader->At(n).first(present));
     }
 
@@ -278,6 +281,7 @@ private:
 
     RecordFile m_staff;
     RecordFile m_attendance;
+    Locked m_locked;
     std::optional<BlockReader> m_attendanceReader;
     qint64 m_attendanceSize = 0;
     qint64 m_attendanceCount = 0;
@@ -287,14 +291,14 @@ private:
 
 } // namespace
 
-RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath)
+RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath, Locked locked)
 {
-    return Inspector(staffPath, attendancePath).Run();
+    return Inspector(staffPath, attendancePath, locked).Run();
 }
 
-RegisterStructure InspectRegister(const QString &dataDir)
+RegisterStructure InspectRegister(const QString &dataDir, Locked locked)
 {
-    return InspectPair(StaffFile::PathIn(dataDir), AttendanceFile::PathIn(dataDir));
+    return InspectPair(StaffFile::PathIn(dataDir), AttendanceFile::PathIn(dataDir), locked);
 }
 
 QString DamagedRegisterMessage(const QString &dataDir, const RegisterStructure &structure)
@@ -321,9 +325,9 @@ Status DamagedRegisterRefusal(const QString &dataDir, const RegisterStructure &s
     return Status::failure(structure.faults.front().error, DamagedRegisterMessage(dataDir, structure));
 }
 
-Status RequireSoundRegister(const QString &dataDir)
+Status RequireSoundRegister(const QString &dataDir, Locked locked)
 {
-    return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
+    return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir, locked));
 }
 
 } // namespace kq::reg
