@@ -485,12 +485,12 @@ void IdleLines(const char *what, const Idle &idle, bool memoryTarget)
         ++g_failures;
     std::printf("%-46s %8.2f %% of a core, after %.1f s of start  (target < 0.5 %%) %s\n", what, idle.percent,
                 idle.settledAfter, cpuHolds ? "ok" : "MISSED");
-    const bool memoryHolds = idle.peakKb >= 0 && idle.peakKb <= 80 * 1024;
+    const bool memoryHolds = idle.peakKb >= 0 && idle.peakKb <= 64 * 1024;
     if (memoryTarget && !memoryHolds)
         ++g_failures;
     std::printf("%-46s %8.1f MB resident, %.1f MB at most%s%s\n", "",
                 static_cast<double>(idle.rssKb) / 1024.0, static_cast<double>(idle.peakKb) / 1024.0,
-                memoryTarget ? "  (target <= 80 MB) " : "",
+                memoryTarget ? "  (target <= 64 MB) " : "",
                 memoryTarget ? (memoryHolds ? "ok" : "MISSED") : "");
     std::fflush(stdout);
 }
@@ -546,20 +546,22 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
                                .arg(menu.cpuSeconds * 1e3, 0, 'f', 0)
                                .arg(empty.cpuSeconds * 1e3, 0, 'f', 0)
                                .toUtf8();
-    Line("start-up to the main menu shown", menu.seconds, "an empty Qt window shown", empty.seconds, 1.2,
-         cpu.constData());
-    if (withTexts) {
-        // Not a target: how much of the start-up is the menu's text alone.
-        const Child text = median(texts);
-        if (text.status == 0) {
-            const QByteArray textCpu =
-                QStringLiteral(" (CPU %1 ms)").arg(text.cpuSeconds * 1e3, 0, 'f', 0).toUtf8();
-            Line("  a Qt window with the menu's picture and texts", text.seconds, "an empty Qt window shown",
-                 empty.seconds, 0, textCpu.constData());
-            Line("  the main menu against that window", menu.seconds, "the menu's picture and texts",
-                 text.seconds, 0);
-        }
+    // The floor is a window showing the menu's picture and texts: an empty
+    // window draws no text, and the fonts' first use is most of the gap.
+    const Child text = withTexts ? median(texts) : Child{};
+    if (withTexts && text.status == 0) {
+        const QByteArray textCpu =
+            QStringLiteral(" (CPU %1 ms)").arg(text.cpuSeconds * 1e3, 0, 'f', 0).toUtf8();
+        Line("start-up to the main menu shown", menu.seconds, "the menu's picture and texts", text.seconds,
+             1.10, cpu.constData());
+        Line("  a Qt window with the menu's picture and texts", text.seconds, "an empty Qt window shown",
+             empty.seconds, 0, textCpu.constData());
+    } else {
+        ++g_failures;
+        std::printf("the window with the menu's texts did not start: the start-up has no floor\n");
     }
+    Line("  the main menu against the empty window", menu.seconds, "an empty Qt window shown", empty.seconds,
+         0);
 
     const double window = 15;
     IdleLines("main menu, idle", MeasureIdle({kq, QStringLiteral("--home"), demoHome}, {}, 2, window), false);
@@ -589,6 +591,99 @@ void ProgramWindows(const QString &kq, const QString &emptyWindow, const QString
 }
 
 } // namespace
+
+// A million rows imported, punches and then members: the peak memory of
+// the tool, and its time against reading the file once and writing the
+// files it adds to with a sync. The register's copy takes the punches; the
+// staff file fills up at 32,766 records and refuses the rest.
+void Imports(const QString &kqctl, const QString &bigHome, const QString &bigData)
+{
+    const QString home = QDir(bigHome).filePath(QStringLiteral("imports"));
+    const QString data = QDir(home).filePath(QStringLiteral("KQDEMO"));
+    (void)Run({kqctl, QStringLiteral("demo"), QStringLiteral("--home"), home, QStringLiteral("--today"),
+               QStringLiteral("%1-6-14").arg(kYear)});
+    constexpr int kRows = 1000000;
+    const QString punches = QDir(bigHome).filePath(QStringLiteral("punches.csv"));
+    const QString members = QDir(bigHome).filePath(QStringLiteral("members.csv"));
+    {
+        QFile out(punches);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        QByteArray rows;
+        for (int i = 0; i < kRows; ++i) {
+            const int member = i % 32000 + 1;
+            const QDate day = QDate(kYear, 1, 1).addDays(i / 32000);
+            rows += kq::bench::StaffNumberOf(member).toLatin1() + ',' + day.toString(Qt::ISODate).toLatin1() +
+                    (i % 2 ? ",17:35\n" : ",07:55\n");
+            if (rows.size() > (1 << 20)) {
+                out.write(rows);
+                rows.clear();
+            }
+        }
+        out.write(rows);
+    }
+    {
+        QFile out(members);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        QByteArray rows;
+        for (int i = 0; i < kRows; ++i) {
+            // 姓名,民族,性别,身份证号,文化程度,从事专业,联系方式,工龄起计,职工工号,所在部门,聘任岗位,工资级别
+            rows += QStringLiteral("员工%1,,男,,,,,,%2,办公室,,0\n").arg(i).arg(500000 + i).toUtf8();
+            if (rows.size() > (1 << 20)) {
+                out.write(rows);
+                rows.clear();
+            }
+        }
+        out.write(rows);
+    }
+    const auto fresh = [&] {
+        for (const QString &name : {QStringLiteral("RD_XX.DAT"), QStringLiteral("KQ_JL.DAT")}) {
+            QFile::remove(QDir(data).filePath(name));
+            QFile::copy(QDir(bigData).filePath(name), QDir(data).filePath(name));
+        }
+        for (const QString &log : QDir(data).entryList({QStringLiteral("KQ_RZ_*.LOG")}))
+            QFile::remove(QDir(data).filePath(log));
+    };
+    const struct
+    {
+        const char *what;
+        QStringList command;
+        QString file;
+    } imports[] = {
+        {"punch import, 1,000,000 rows (process)",
+         {kqctl, QStringLiteral("punch"), QStringLiteral("import"), punches, QStringLiteral("--home"), home,
+          QStringLiteral("--format"), QStringLiteral("csv")},
+         punches},
+        {"staff import, 1,000,000 rows (process)",
+         {kqctl, QStringLiteral("staff"), QStringLiteral("import"), members, QStringLiteral("--home"), home,
+          QStringLiteral("--format"), QStringLiteral("csv")},
+         members},
+    };
+    for (const auto &import : imports) {
+        fresh();
+        const auto start = Clock::now();
+        const Child run = Run(import.command);
+        const double seconds = Seconds(Clock::now() - start);
+        (void)run;
+        const auto floorStart = Clock::now();
+        ReadWhole(import.file);
+        CopyAndSync(kq::StaffFile::PathIn(bigData), QDir(home).filePath(QStringLiteral("RD_XX.cp")));
+        CopyAndSync(kq::AttendanceFile::PathIn(bigData), QDir(home).filePath(QStringLiteral("KQ_JL.cp")));
+        const double floor = Seconds(Clock::now() - floorStart);
+        fresh();
+        const long peakKb = PeakMemoryKb(import.command, QDir(home).filePath(QStringLiteral("time.txt")));
+        const bool memoryHolds = peakKb >= 0 && peakKb <= 64 * 1024;
+        if (!memoryHolds)
+            ++g_failures;
+        const QByteArray memory = QStringLiteral("  peak memory %1 MB (target <= 64 MB) %2")
+                                      .arg(static_cast<double>(peakKb) / 1024.0, 0, 'f', 1)
+                                      .arg(memoryHolds ? QStringLiteral("ok") : QStringLiteral("MISSED"))
+                                      .toUtf8();
+        Line(import.what, seconds, "read the file + copy the pair + sync", floor, 3.0, memory.constData());
+    }
+    fresh();
+}
 
 int main(int argc, char **argv)
 {
@@ -731,32 +826,42 @@ int main(int argc, char **argv)
     Windows(bigData, bigMembers);
 
     {
-        // Compaction of a copy each time, so every run has the same work.
-        const QString copyDir = QDir(bigHome).filePath(QStringLiteral("compact"));
-        QDir().mkpath(copyDir);
+        // kqctl compact, the whole process, on a copy each time so that every
+        // run has the same work, in turns with copying the files it rewrites.
+        const QString copyHome = QDir(bigHome).filePath(QStringLiteral("compact"));
+        const QString copyData = QDir(copyHome).filePath(QStringLiteral("KQDEMO"));
+        (void)Run({kqctl, QStringLiteral("demo"), QStringLiteral("--home"), copyHome,
+                   QStringLiteral("--today"), QStringLiteral("%1-6-14").arg(kYear)});
         const auto prepare = [&] {
             for (const QString &name : {QStringLiteral("RD_XX.DAT"), QStringLiteral("KQ_JL.DAT")}) {
-                QFile::remove(QDir(copyDir).filePath(name));
-                QFile::copy(QDir(bigData).filePath(name), QDir(copyDir).filePath(name));
+                QFile::remove(QDir(copyData).filePath(name));
+                QFile::copy(QDir(bigData).filePath(name), QDir(copyData).filePath(name));
             }
         };
         std::vector<double> compactions;
         std::vector<double> copies;
+        int failed = 0;
         for (int i = 0; i < 5; ++i) {
             prepare();
-            auto start = Clock::now();
-            (void)kq::reg::CompactRegister(copyDir, QDate(kYear, 6, 14));
-            compactions.push_back(Seconds(Clock::now() - start));
-            start = Clock::now();
-            CopyAndSync(kq::StaffFile::PathIn(bigData), QDir(copyDir).filePath(QStringLiteral("RD_XX.cp")));
+            const Child compacted =
+                Run({kqctl, QStringLiteral("compact"), QStringLiteral("--home"), copyHome});
+            failed += compacted.status != 0;
+            compactions.push_back(compacted.seconds);
+            const auto start = Clock::now();
+            CopyAndSync(kq::StaffFile::PathIn(bigData), QDir(copyHome).filePath(QStringLiteral("RD_XX.cp")));
             CopyAndSync(kq::AttendanceFile::PathIn(bigData),
-                        QDir(copyDir).filePath(QStringLiteral("KQ_JL.cp")));
+                        QDir(copyHome).filePath(QStringLiteral("KQ_JL.cp")));
             copies.push_back(Seconds(Clock::now() - start));
         }
+        if (failed)
+            std::printf("kqctl compact failed %d times\n", failed);
         std::sort(compactions.begin(), compactions.end());
         std::sort(copies.begin(), copies.end());
-        Line("exit compaction, 32,766 members", compactions[2], "copy both files + sync", copies[2], 2.0);
+        Line("kqctl compact, 32,766 members (process)", compactions[2], "copy both files + sync", copies[2],
+             1.5);
     }
+
+    Imports(kqctl, bigHome, bigData);
 
     {
         // A backup of the whole register in turns with copying what it holds.
