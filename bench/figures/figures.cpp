@@ -211,11 +211,13 @@ long PeakMemoryKb(const QStringList &arguments, const QString &scratch)
     const Child child =
         Run(QStringList{time, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), scratch} +
             arguments);
+    // An import that refused rows ends with 1, and time(1) then says so on
+    // a line before the figure.
     QFile f(scratch);
-    if (child.status != 0 || !f.open(QIODevice::ReadOnly))
+    if ((child.status != 0 && child.status != 1) || !f.open(QIODevice::ReadOnly))
         return -1;
     bool ok = false;
-    const long kb = QString::fromLatin1(f.readAll()).trimmed().toLong(&ok);
+    const long kb = QString::fromLatin1(f.readAll()).trimmed().split(u'\n').last().toLong(&ok);
     return ok ? kb : -1;
 }
 

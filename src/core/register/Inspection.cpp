@@ -262,7 +262,7 @@ private:
             std::min<qint64>(m_attendanceSize - (n - 1) * kAttendanceRecordLength, kAttendanceKeyWidth);
         if (!m_attendanceReader)
             m_attendanceReader.emplace(m_attendance, BlockReader::kBlockBytes,
-                                       m_locked == Locked::Yes ? BlockReader::Source::Mapped
+                                       m_locked == Locked::Yes ? BlockReader::Source::Windows
                                                                : BlockReader::Source::Read);
         return StaffKey(m_attendanceReader->At(n).first(present));
     }

@@ -77,7 +77,7 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
         // marker alone, so where the writer holds the lock the records are
         // looked at through a mapping, not read whole.
         BlockReader reader(file, kScanBlock * kAttendanceRecordLength,
-                           dryRun ? BlockReader::Source::Read : BlockReader::Source::Mapped);
+                           dryRun ? BlockReader::Source::Read : BlockReader::Source::Windows);
         for (qint64 n = 2; n <= end; ++n) {
             if (NeedsStamps(AttendanceRecord::Over(reader.At(n))))
                 unmarked.push_back(n);
