@@ -142,8 +142,7 @@ TEST(BlockReader, GivesTheRecordsOfThePlainReader)
     }
     // Jumps back and forth, as the summary asks for attendance pairs; read
     // or looked at through a mapping, the records are the same.
-    for (const BlockReader::Source source :
-         {BlockReader::Source::Read, BlockReader::Source::Windows, BlockReader::Source::Mapped}) {
+    for (const BlockReader::Source source : {BlockReader::Source::Read, BlockReader::Source::Mapped}) {
         BlockReader reader(attendance.Raw(), BlockReader::kBlockBytes, source);
         std::mt19937 random(7);
         for (int i = 0; i < 400; ++i) {
@@ -161,33 +160,6 @@ TEST(BlockReader, GivesTheRecordsOfThePlainReader)
     ASSERT_TRUE(none.OpenReadOnly().ok());
     BlockReader mapped(none, BlockReader::kBlockBytes, BlockReader::Source::Mapped);
     EXPECT_EQ(mapped.At(2).toByteArray(), QByteArray(kAttendanceRecordLength, '\0'));
-}
-
-// A scan through windows of the file moves its window along, forth and
-// back, over a file several windows long.
-TEST(BlockReader, AWindowedScanGivesEveryRecordOfALargeFile)
-{
-    test::TempDir dir;
-    const QString path = dir.file(QStringLiteral("LARGE.DAT"));
-    constexpr int kRecords = 4000; // 14 MB
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        for (int n = 1; n <= kRecords; ++n) {
-            QByteArray record(kAttendanceRecordLength, static_cast<char>(n % 251));
-            record.replace(0, 4, QByteArray::number(n).rightJustified(4, '0').right(4));
-            ASSERT_EQ(out.write(record), record.size());
-        }
-    }
-    RecordFile file(path, kAttendanceRecordLength);
-    ASSERT_TRUE(file.OpenReadOnly().ok());
-    BlockReader reader(file, BlockReader::kBlockBytes, BlockReader::Source::Windows);
-    std::mt19937 random(11);
-    for (int i = 0; i < 3000; ++i) {
-        const int n = i < kRecords / 2 ? 2 * i + 1 : static_cast<int>(random() % (kRecords + 2));
-        ASSERT_EQ(reader.At(n).toByteArray(), file.Read(n)) << "record " << n;
-        EXPECT_FALSE(reader.Lasting(reader.At(n)));
-    }
 }
 
 TEST(BlockReader, DecodingStartsFreshOnEveryField)

@@ -19,18 +19,17 @@ namespace kq {
 // scattered lookups do not drag blocks they never use.
 // The reader sees the file as it was when each block was read: it is for
 // scans that do not write the file meanwhile.
-// Mapped, the records are looked at where the system keeps the file's
-// pages, never copied: a scan that reads a few bytes of each record then
-// costs next to nothing. `Windows` maps a few megabytes at a time, the part
-// being scanned, so that the process does not grow by the file's size;
-// `Mapped` maps the whole file once, for records handed on whole (Lasting).
+// Mapped, the whole file is mapped once and a record is handed on where the
+// system keeps its pages (Lasting): for a copy the system makes from file
+// to file, whose pages the process never touches. Looked at through a
+// mapping, a scan of every record costs more than reading it in blocks.
 // Only for a caller holding the data directory's lock, since a file cut
 // shorter under a mapping ends the process.
 class BlockReader final
 {
 public:
     static constexpr qint64 kBlockBytes = 64 * 1024;
-    enum class Source { Read, Windows, Mapped };
+    enum class Source { Read, Mapped };
 
     explicit BlockReader(const RecordFile &file, qint64 blockBytes = kBlockBytes,
                          Source source = Source::Read);
@@ -46,8 +45,7 @@ public:
     // it is for the reader's life, not only until the next call.
     bool Lasting(QByteArrayView record) const
     {
-        return m_source == Source::Mapped && m_map &&
-               record.data() >= reinterpret_cast<const char *>(m_map) &&
+        return m_map && record.data() >= reinterpret_cast<const char *>(m_map) &&
                record.data() + record.size() <= reinterpret_cast<const char *>(m_map) + m_mapBytes;
     }
     // Where lasting bytes lie in the file, and the file open for reading
@@ -61,17 +59,13 @@ public:
     int RecordsPerBlock() const { return m_perBlock; }
 
 private:
-    void OpenMapping();
-    bool MapAt(qint64 start, qint64 bytes);
-    void Unmap();
+    void Map();
 
     const RecordFile &m_file;
     int m_perBlock;
     Source m_source;
     std::unique_ptr<QFile> m_mapped; // the file the mapping is of
-    qint64 m_fileBytes = 0;
-    const uchar *m_map = nullptr;
-    qint64 m_mapStart = 0; // where in the file the mapping starts
+    const uchar *m_map = nullptr;    // unmapped with the file
     qint64 m_mapBytes = 0;
     QByteArray m_buffer;
     qint64 m_first = 0; // record number of the buffer's first record, 0 when empty

@@ -48,9 +48,8 @@ std::int16_t Int16At(QByteArrayView record, int offset)
 class Inspector final
 {
 public:
-    Inspector(const QString &staffPath, const QString &attendancePath, Locked locked)
-        : m_staff(staffPath, kStaffRecordLength), m_attendance(attendancePath, kAttendanceRecordLength),
-          m_locked(locked)
+    Inspector(const QString &staffPath, const QString &attendancePath)
+        : m_staff(staffPath, kStaffRecordLength), m_attendance(attendancePath, kAttendanceRecordLength)
     {}
 
     RegisterStructure Run()
@@ -261,9 +260,7 @@ private:
         const qint64 present =
             std::min<qint64>(m_attendanceSize - (n - 1) * kAttendanceRecordLength, kAttendanceKeyWidth);
         if (!m_attendanceReader)
-            m_attendanceReader.emplace(m_attendance, BlockReader::kBlockBytes,
-                                       m_locked == Locked::Yes ? BlockReader::Source::Windows
-                                                               : BlockReader::Source::Read);
+            m_attendanceReader.emplace(m_attendance);
         return StaffKey(m_attendanceReader->At(n).first(present));
     }
 
@@ -281,7 +278,6 @@ private:
 
     RecordFile m_staff;
     RecordFile m_attendance;
-    Locked m_locked;
     std::optional<BlockReader> m_attendanceReader;
     qint64 m_attendanceSize = 0;
     qint64 m_attendanceCount = 0;
@@ -291,14 +287,14 @@ private:
 
 } // namespace
 
-RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath, Locked locked)
+RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath)
 {
-    return Inspector(staffPath, attendancePath, locked).Run();
+    return Inspector(staffPath, attendancePath).Run();
 }
 
-RegisterStructure InspectRegister(const QString &dataDir, Locked locked)
+RegisterStructure InspectRegister(const QString &dataDir)
 {
-    return InspectPair(StaffFile::PathIn(dataDir), AttendanceFile::PathIn(dataDir), locked);
+    return InspectPair(StaffFile::PathIn(dataDir), AttendanceFile::PathIn(dataDir));
 }
 
 QString DamagedRegisterMessage(const QString &dataDir, const RegisterStructure &structure)
@@ -325,9 +321,9 @@ Status DamagedRegisterRefusal(const QString &dataDir, const RegisterStructure &s
     return Status::failure(structure.faults.front().error, DamagedRegisterMessage(dataDir, structure));
 }
 
-Status RequireSoundRegister(const QString &dataDir, Locked locked)
+Status RequireSoundRegister(const QString &dataDir)
 {
-    return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir, locked));
+    return DamagedRegisterRefusal(dataDir, InspectRegister(dataDir));
 }
 
 } // namespace kq::reg

@@ -25,18 +25,12 @@ struct RegisterStructure final
     bool Sound() const { return faults.empty(); }
 };
 
-// Whether the caller holds the data directory's lock: then the attendance
-// file's keys are looked at through a mapping of it instead of reading its
-// hundred megabytes, as nothing can cut it shorter meanwhile.
-enum class Locked { No, Yes };
-
-RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath,
-                              Locked locked = Locked::No);
-RegisterStructure InspectRegister(const QString &dataDir, Locked locked = Locked::No);
+RegisterStructure InspectPair(const QString &staffPath, const QString &attendancePath);
+RegisterStructure InspectRegister(const QString &dataDir);
 
 // The refusal a writer gives on a damaged register, with the code of its
 // first fault; success when sound.
-Status RequireSoundRegister(const QString &dataDir, Locked locked = Locked::No);
+Status RequireSoundRegister(const QString &dataDir);
 
 // The refusal naming the faults of a damaged register, as above.
 Status DamagedRegisterRefusal(const QString &dataDir, const RegisterStructure &structure);

@@ -37,7 +37,7 @@ Status PrepareDataForWriting(const QString &dataDir)
         return s;
     if (Status s = RecoverInterruptedCompaction(dataDir); !s)
         return s;
-    return RequireSoundRegister(dataDir, Locked::Yes);
+    return RequireSoundRegister(dataDir);
 }
 
 Status PrepareForReading(const QString &dataDir, const QDate &today, int cutoffDay)

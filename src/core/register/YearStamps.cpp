@@ -1,7 +1,6 @@
 #include "core/register/YearStamps.h"
 
 #include "core/records/Attendance.h"
-#include "core/records/BlockReader.h"
 #include "core/records/Calendar.h"
 #include "core/records/FileSync.h"
 #include "core/records/RecordFile.h"
@@ -72,15 +71,18 @@ Result<StampReport> StampFiles(const QString &staffPath, const QString &attendan
         return Result<StampReport>::failure(s.error());
     const qint64 end = std::min<qint64>(last, file.RecordCount());
     std::vector<qint64> unmarked;
-    {
-        // Every writer asks this first. A stamped record answers from its
-        // marker alone, so where the writer holds the lock the records are
-        // looked at through a mapping, not read whole.
-        BlockReader reader(file, kScanBlock * kAttendanceRecordLength,
-                           dryRun ? BlockReader::Source::Read : BlockReader::Source::Windows);
-        for (qint64 n = 2; n <= end; ++n) {
-            if (NeedsStamps(AttendanceRecord::Over(reader.At(n))))
-                unmarked.push_back(n);
+    QByteArray block;
+    for (qint64 first = 2; first <= end; first += kScanBlock) {
+        const int count = static_cast<int>(std::min<qint64>(kScanBlock, end - first + 1));
+        file.ReadBlock(first, count, block);
+        const QByteArrayView records(block);
+        for (int i = 0; i < count; ++i) {
+            // Every window that writes asks this first: the records are
+            // looked at where they lie in the block, not copied.
+            const AttendanceRecord record = AttendanceRecord::Over(
+                records.sliced(qsizetype{i} * kAttendanceRecordLength, kAttendanceRecordLength));
+            if (NeedsStamps(record))
+                unmarked.push_back(first + i);
         }
     }
     StampReport report;
