@@ -318,9 +318,11 @@ std::optional<Failure> Run::OpenHome(Home &home)
     // written onto a damaged register, and the old program's records get
     // their years first.
     kq::Result<std::unique_ptr<kq::reg::Register>> opened = kq::reg::Register::OpenForWriting(
-        home.dataDir,
-        {Today(m_options, m_io), m_access == Access::RegisterAsIs ? 0 : home.sys.cutoffDay, nullptr, {},
-         kq::journal::ThisProcess(m_command)});
+        home.dataDir, {Today(m_options, m_io),
+                       m_access == Access::RegisterAsIs ? 0 : home.sys.cutoffDay,
+                       nullptr,
+                       {},
+                       kq::journal::ThisProcess(m_command)});
     if (!opened)
         return FailureOf(kq::Status::failure(opened.code(), opened.error()));
     m_register = std::move(*opened);
