@@ -152,6 +152,24 @@ const std::vector<Writer> &Writers()
 
 } // namespace
 
+// The compaction copies the records without looking at their keys again,
+// trusting the check of the door its register came through: a register held
+// with its lock alone, never checked, is refused, even a damaged one.
+TEST(RegisterGuard, TheCompactionOfARegisterNotOpenedThroughItsDoorIsRefused)
+{
+    test::TempDir dir;
+    ThreeMembers(dir.path());
+    test::SetStaffRecordNo(dir.path(), 4, 2);
+    const QByteArray staff = Bytes(StaffFile::PathIn(dir.path()));
+    const QByteArray attendance = Bytes(AttendanceFile::PathIn(dir.path()));
+    Result<std::unique_ptr<Register>> held = Register::Hold(dir.path());
+    ASSERT_TRUE(held.ok()) << held.error().toStdString();
+    const Result<int> r = CompactOpenRegister(**held, kToday);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(Bytes(StaffFile::PathIn(dir.path())), staff);
+    EXPECT_EQ(Bytes(AttendanceFile::PathIn(dir.path())), attendance);
+}
+
 // A register that the check flags is never written: the writer refuses with
 // a message naming the fault and the repair, and both files stay as they were.
 TEST(RegisterGuard, EveryWriterRefusesADamagedRegisterAndWritesNothing)

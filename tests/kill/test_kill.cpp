@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <poll.h>
 #include <random>
 #include <sys/wait.h>
@@ -402,6 +403,37 @@ private:
     QHash<QString, QByteArray> m_files;
 };
 
+// Runs the helper with `arguments` once for every place a kill can cut one
+// of its writes (before each write, and at each page boundary inside it),
+// from `before` each time, and hands each cut run to `cut`. Stops at the
+// first failure; gives how many runs were cut.
+int CutEveryWrite(const Snapshot &before, const QStringList &arguments,
+                  const std::function<void(const HelperRun &)> &cut)
+{
+    int cuts = 0;
+    for (int write = 1;; ++write) {
+        bool cutThisWrite = false;
+        for (int at = 0;; ++at) {
+            SCOPED_TRACE(QStringLiteral("write %1, place %2").arg(write).arg(at).toStdString());
+            before.Restore();
+            const HelperRun run =
+                RunHelper(arguments, 100000, 100000, QStringLiteral("%1:%2").arg(write).arg(at).toUtf8());
+            if (!run.Cut()) {
+                ExpectEndedCleanly(run);
+                break;
+            }
+            ++cuts;
+            cutThisWrite = true;
+            cut(run);
+            if (::testing::Test::HasFailure())
+                return cuts;
+        }
+        if (!cutThisWrite)
+            break;
+    }
+    return cuts;
+}
+
 // A kill can also fall inside one write, cutting it at a page boundary. Every
 // write of a punch and of a remark, cut before its first byte and at each
 // page boundary it crosses, must leave records the check passes and every
@@ -469,49 +501,32 @@ TEST_P(CutTest, AWriteCutAtAnyPlaceLeavesValidRecordsAndEveryAcknowledgedChange)
     };
     for (const Writer &writer : writers) {
         SCOPED_TRACE(writer.name);
-        int cuts = 0;
-        for (int write = 1;; ++write) {
-            bool cutThisWrite = false;
-            for (int at = 0;; ++at) {
-                SCOPED_TRACE(QStringLiteral("write %1, place %2").arg(write).arg(at).toStdString());
-                before.Restore();
-                const HelperRun run = RunHelper(writer.arguments, 100000, 100000,
-                                                QStringLiteral("%1:%2").arg(write).arg(at).toUtf8());
-                if (!run.Cut()) {
-                    ExpectEndedCleanly(run);
-                    break;
+        const int cuts = CutEveryWrite(before, writer.arguments, [&](const HelperRun &run) {
+            kq::AttendanceFile attendance(home.dataDir);
+            kq::RemarksFile remarks(home.dataDir);
+            ASSERT_TRUE(attendance.OpenReadOnly().ok());
+            ASSERT_TRUE(remarks.OpenReadOnly().ok());
+            for (const QString &line : run.lines) {
+                const QStringList f = line.split(u' ');
+                if (f[0] == QStringLiteral("OK")) {
+                    const kq::AttendanceRecord record = attendance.Read(recordOf.value(f[1]));
+                    EXPECT_TRUE(record.StatusWordFor(place.position, place.month.index, place.month.year) &
+                                kind->bit)
+                        << qPrintable(line);
+                } else {
+                    ASSERT_TRUE(f.size() == 7 && f[0] == QStringLiteral("R")) << qPrintable(line);
+                    const kq::AttendanceRecord record = attendance.Read(f[1].toInt());
+                    EXPECT_EQ(remarks.Read(record.RemarkPointerFor(f[3].toInt(), f[2].toInt(), 2023)),
+                              f.mid(4).join(u' '))
+                        << qPrintable(line);
                 }
-                ++cuts;
-                cutThisWrite = true;
-                kq::AttendanceFile attendance(home.dataDir);
-                kq::RemarksFile remarks(home.dataDir);
-                ASSERT_TRUE(attendance.OpenReadOnly().ok());
-                ASSERT_TRUE(remarks.OpenReadOnly().ok());
-                for (const QString &line : run.lines) {
-                    const QStringList f = line.split(u' ');
-                    if (f[0] == QStringLiteral("OK")) {
-                        const kq::AttendanceRecord record = attendance.Read(recordOf.value(f[1]));
-                        EXPECT_TRUE(
-                            record.StatusWordFor(place.position, place.month.index, place.month.year) &
-                            kind->bit)
-                            << qPrintable(line);
-                    } else {
-                        ASSERT_TRUE(f.size() == 7 && f[0] == QStringLiteral("R")) << qPrintable(line);
-                        const kq::AttendanceRecord record = attendance.Read(f[1].toInt());
-                        EXPECT_EQ(remarks.Read(record.RemarkPointerFor(f[3].toInt(), f[2].toInt(), 2023)),
-                                  f.mid(4).join(u' '))
-                            << qPrintable(line);
-                    }
-                }
-                if (lastYearsMonth)
-                    expectLastYearKept(attendance);
-                ExpectCheckClean(home);
-                if (HasFailure())
-                    return;
             }
-            if (!cutThisWrite)
-                break;
-        }
+            if (lastYearsMonth)
+                expectLastYearKept(attendance);
+            ExpectCheckClean(home);
+        });
+        if (HasFailure())
+            return;
         // Each member's change takes at least one write, cut at least before it.
         EXPECT_GE(cuts, 12);
     }
@@ -543,31 +558,13 @@ TEST_F(KillTest, AStampCutAtAnyPlaceLeavesTheRecordUnmarkedOrWithItsYears)
         EXPECT_EQ(r.YearOf(12), years[12]);
         return true;
     };
-    int cuts = 0;
-    for (int write = 1;; ++write) {
-        bool cutThisWrite = false;
-        for (int at = 0;; ++at) {
-            SCOPED_TRACE(QStringLiteral("write %1, place %2").arg(write).arg(at).toStdString());
-            before.Restore();
-            const HelperRun run =
-                RunHelper(stamp, 100000, 100000, QStringLiteral("%1:%2").arg(write).arg(at).toUtf8());
-            if (!run.Cut()) {
-                ExpectEndedCleanly(run);
-                break;
-            }
-            ++cuts;
-            cutThisWrite = true;
-            (void)expectYears();
-            // The next writer finishes what the cut left.
-            ExpectEndedCleanly(RunHelper(stamp, 100000, 100000));
-            EXPECT_TRUE(expectYears());
-            ExpectCheckClean(home);
-            if (HasFailure())
-                return;
-        }
-        if (!cutThisWrite)
-            break;
-    }
+    const int cuts = CutEveryWrite(before, stamp, [&](const HelperRun &) {
+        (void)expectYears();
+        // The next writer finishes what the cut left.
+        ExpectEndedCleanly(RunHelper(stamp, 100000, 100000));
+        EXPECT_TRUE(expectYears());
+        ExpectCheckClean(home);
+    });
     EXPECT_GE(cuts, 2);
 }
 

@@ -316,7 +316,7 @@ std::optional<Failure> Run::OpenHome(Home &home)
         return failure;
     // A register writer goes through the register's door: nothing is
     // written onto a damaged register, and the old program's records get
-    // their years first.
+    // their years first (except for a command that takes them as they are).
     kq::Result<std::unique_ptr<kq::reg::Register>> opened = kq::reg::Register::OpenForWriting(
         home.dataDir, {Today(m_options, m_io),
                        m_access == Access::RegisterAsIs ? 0 : home.sys.cutoffDay,

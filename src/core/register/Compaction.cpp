@@ -273,6 +273,11 @@ Result<int> CompactRegister(const QString &dataDir, const QDate &today, int last
 Result<int> CompactOpenRegister(Register &reg, const QDate &today, int lastRecordNo,
                                 const CompactionHook &hook)
 {
+    // The build copies the records without looking at their keys again: the
+    // register must have been opened through its door, which checked them,
+    // and still name the files it opened.
+    if (Status s = reg.EnsureCurrent(); !s)
+        return Result<int>::failure(s.code(), s.error());
     // The compaction reads and writes files of its own.
     const QString dataDir = reg.DataDir();
     reg.CloseFiles();

@@ -29,8 +29,9 @@ Result<int> CompactRegister(const QString &dataDir, const QDate &today, int last
                             const CompactionHook &hook = {});
 
 class Register;
-// The same for a register its caller has opened for writing (checked and
-// stamped already): it is not read through a second time.
+// The same for a register its caller has opened for writing, whose check
+// the compaction trusts instead of reading the register through a second
+// time; a register held without its files open is refused.
 Result<int> CompactOpenRegister(Register &reg, const QDate &today, int lastRecordNo = 0,
                                 const CompactionHook &hook = {});
 
